@@ -1,0 +1,43 @@
+// The single exit path for errors.
+#include "app/fatal.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+static FatalHook fatalHook = nullptr;
+
+void setFatalHook(FatalHook hook)
+{
+    fatalHook = hook;
+}
+
+[[noreturn]] static void endWith(int exitCode, const std::string& message)
+{
+    if (fatalHook) fatalHook(exitCode, message);
+    std::fputs(message.c_str(), stderr);
+    std::fflush(stdout);
+    std::exit(exitCode);
+}
+
+void fatalError(int exitCode, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string message(length > 0 ? size_t(length) : 0, '\0');
+    std::vsnprintf(message.data(), message.size() + 1, format, again);
+    va_end(again);
+    endWith(exitCode, message);
+}
+
+void fatalOpenError(const char* path)
+{
+    const std::string reason = std::strerror(errno);
+    endWith(EXIT_CODE_BAD_INPUT, std::string(path) + ": " + reason + "\n");
+}

@@ -1,0 +1,25 @@
+// The one path by which the program ends on an error: the message goes to the standard
+// error stream and the process exits with the code. Tests and fuzzers set a hook to catch it.
+#pragma once
+
+#include <string>
+
+// Exit codes.
+constexpr int EXIT_CODE_QUIT = 0;
+constexpr int EXIT_CODE_BAD_INPUT = 1;     // no files, unreadable file, bad index, bad binary length
+constexpr int EXIT_CODE_NOT_OFF = 2;       // no OFF, missing counts, empty directory
+constexpr int EXIT_CODE_NOT_FOUND = 3;     // first name does not exist
+constexpr int EXIT_CODE_BAD_CLIP = 5;
+constexpr int EXIT_CODE_BINARY_LENGTH = 10;
+constexpr int EXIT_CODE_BAD_OPTION = 100;
+
+// Called instead of printing and exiting when set. It must not return: a test hook throws,
+// a fuzzer's jumps back. If it does return, the program exits as usual.
+using FatalHook = void (*)(int exitCode, const std::string& message);
+void setFatalHook(FatalHook hook);
+
+[[noreturn]] void fatalError(int exitCode, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// The system's own report for a file that cannot be opened: "path: reason", exit code 1.
+[[noreturn]] void fatalOpenError(const char* path);

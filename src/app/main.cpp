@@ -1,0 +1,7 @@
+// meshreel: plays a sequence of OFF surface files as a movie.
+#include "app/viewer_state.h"
+
+int main(int argc, char** argv)
+{
+    return runViewer(argc, argv);
+}

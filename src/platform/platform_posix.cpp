@@ -1,0 +1,111 @@
+// POSIX and Linux implementations of the platform services.
+#include "platform/platform.h"
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysinfo.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+PathKind queryPathKind(const char* path)
+{
+    struct stat info;
+    if (stat(path, &info) != 0) return PATH_MISSING;
+    return S_ISDIR(info.st_mode) ? PATH_DIRECTORY : PATH_FILE;
+}
+
+bool matchesOffPattern(const char* name)
+{
+    for (const char* p = name; *p; ++p) {
+        if (p[0] == '.' && (p[1] | 0x20) == 'o' && (p[2] | 0x20) == 'f' && (p[3] | 0x20) == 'f')
+            return true;
+    }
+    return false;
+}
+
+bool listOffEntries(const char* directory, std::vector<std::string>& names)
+{
+    DIR* dir = opendir(directory);
+    if (!dir) return false;
+    while (const dirent* entry = readdir(dir)) {
+        if (matchesOffPattern(entry->d_name)) names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    return true;
+}
+
+// Reads one "Name:   123 kB" figure from a /proc file; 0 when it is absent.
+static uint64_t readProcKilobytes(const char* path, const char* key)
+{
+    FILE* file = std::fopen(path, "r");
+    if (!file) return 0;
+    char line[256];
+    uint64_t kilobytes = 0;
+    const size_t keyLength = std::strlen(key);
+    while (std::fgets(line, sizeof line, file)) {
+        if (std::strncmp(line, key, keyLength) == 0 && line[keyLength] == ':') {
+            kilobytes = std::strtoull(line + keyLength + 1, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(file);
+    return kilobytes * 1024;
+}
+
+// The user address space a process of this build could map when nothing limits it.
+static uint64_t userAddressSpaceBytes()
+{
+    if (sizeof(void*) == 4) return uint64_t(3) << 30;  // the usual 3/1 split; 4 GiB under a 64-bit kernel
+    return uint64_t(1) << 47;
+}
+
+MemoryStatus queryMemoryStatus()
+{
+    MemoryStatus status = {};
+    struct sysinfo info;
+    if (sysinfo(&info) == 0) {
+        status.totalPhysicalBytes = uint64_t(info.totalram) * info.mem_unit;
+        status.availablePhysicalBytes = uint64_t(info.freeram) * info.mem_unit;
+    }
+    // MemAvailable counts reclaimable page cache as well, which is what the system can really give
+    const uint64_t available = readProcKilobytes("/proc/meminfo", "MemAvailable");
+    if (available > 0) status.availablePhysicalBytes = available;
+    if (status.availablePhysicalBytes > status.totalPhysicalBytes)
+        status.availablePhysicalBytes = status.totalPhysicalBytes;
+
+    uint64_t addressSpace = userAddressSpaceBytes();
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        uint64_t(limit.rlim_cur) < addressSpace)
+        addressSpace = limit.rlim_cur;
+    const uint64_t mapped = readProcKilobytes("/proc/self/status", "VmSize");
+    status.availableVirtualBytes = mapped < addressSpace ? addressSpace - mapped : 0;
+    return status;
+}
+
+static int64_t monotonicMilliseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Taken when the program is loaded, so the clock counts from the process start.
+static const int64_t processStartMs = monotonicMilliseconds();
+
+int64_t elapsedMilliseconds()
+{
+    return monotonicMilliseconds() - processStartMs;
+}
+
+void sleepMilliseconds(int64_t milliseconds)
+{
+    if (milliseconds <= 0) return;
+    timespec wait = {time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}

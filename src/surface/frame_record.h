@@ -1,0 +1,67 @@
+// Surface files: the per-frame record and frame table, the slot layout, the header options
+// line, the text and binary OFF readers, and the normals and edge batches of a loaded frame.
+#pragma once
+
+#include <cstdint>
+
+constexpr int MAX_LABELS = 10;
+constexpr int LABEL_TEXT_CHARS = 200;
+constexpr int LINE_BUFFER_BYTES = 2000;  // a line is at most 1999 characters; a longer one splits
+
+// Bytes of a frame's slot per vertex (position and normal), facet (indices and RGBA) and edge.
+constexpr int64_t SLOT_BYTES_PER_VERTEX = 24;
+constexpr int64_t SLOT_BYTES_PER_FACET = 28;
+constexpr int64_t SLOT_BYTES_PER_EDGE = 12;
+
+struct TextLabel {
+    double x;     // window fractions, from the left
+    double y;     // from the top of the control strip upwards
+    double size;  // text height as a fraction of the window height
+    char text[LABEL_TEXT_CHARS + 1];
+};
+
+struct FrameRecord {
+    int loaded;       // 1 while the geometry is resident in its slot
+    int swapBytes;    // binary file with every 32-bit word byte-reversed; survives reloads
+    int hasOpacity;   // header names OPACITY: facets carry their own alpha
+    int vertexCount;
+    int facetCount;
+    float* vertices;     // start of the slot: V (x, y, z)
+    float* normals;      // V unit normals
+    int* facets;         // F (i, j, k)
+    float* facetColors;  // F (r, g, b, a)
+    int edgeCount;
+    int edgesPerColor[16];
+    int* edges;          // E (a, b, colour) as read; then E pairs (a, b) grouped by colour
+    int lastUse;         // use stamp of the last request
+    int64_t fileLength;  // bytes of a binary file; 0 for a text file
+    TextLabel* labels[MAX_LABELS];
+};
+
+extern FrameRecord* frameTable;
+
+// ---- frame_table.cpp ----
+// frameCount zeroed records, created once at start-up.
+void allocateFrameTable(int frameCount);
+// Bytes a frame's slot needs: 24V + 28F + 12E, in 64 bits.
+int64_t frameNeedBytes(int64_t vertexCount, int64_t facetCount, int64_t edgeCount);
+// Frees a record's labels and clears its label pointers.
+void releaseLabels(FrameRecord& record);
+
+// ---- header_line.cpp ----
+// Applies the keywords of a file's first line to the record and the viewer state.
+void parseHeaderLine(const char* line, int frameIndex);
+
+// ---- text_off.cpp ----
+void prescanTextOff(const char* path, int frameIndex);
+void loadTextOff(const char* path, int frameIndex);
+
+// ---- binary_off.cpp ----
+void prescanBinaryOff(const char* path, int frameIndex);
+void loadBinaryOff(const char* path, int frameIndex);
+void reverseWordBytes(void* word);
+
+// ---- normals_edges.cpp ----
+int compareEdgeColors(const void* first, const void* second);
+void buildEdgeBatches(int frameIndex);
+void computeVertexNormals(int frameIndex);

@@ -1,0 +1,47 @@
+// Helpers shared by the unit and black-box tests: a private X display, temporary
+// directories with fixture files, running the real binary, and catching fatal errors.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Starts an Xvfb of this test process's own and points DISPLAY at it, so parallel test
+// processes never share a display. Safe to call more than once.
+void ensurePrivateDisplay();
+
+// A fresh directory under the system's temporary folder, removed with all it holds.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return root; }
+    // Writes `content` to path()/name (creating subfolders) and returns the full path.
+    std::string write(const std::string& name, const std::string& content) const;
+    std::string makeDirectory(const std::string& name) const;
+
+private:
+    std::string root;
+};
+
+// What the program did.
+struct RunResult {
+    int exitCode = -1;     // -1 when it did not exit normally
+    int signal = 0;        // the signal that ended it, if any
+    bool timedOut = false; // killed after the time limit
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` with `args` (argv[0] included), in `workingDirectory` when not empty, with
+// standard input closed; kills it after `timeoutSeconds`.
+RunResult runProgram(const std::vector<std::string>& args, const std::string& workingDirectory = "",
+                     double timeoutSeconds = 30);
+
+// The exception the unit tests' fatal hook throws in place of exiting.
+struct FatalExit {
+    int exitCode;
+    std::string message;
+};
+void installThrowingFatalHook();

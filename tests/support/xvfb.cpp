@@ -1,0 +1,57 @@
+// A private Xvfb for one test process, so tests that open windows never share a display.
+#include "test_support.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+static pid_t xvfbPid = 0;
+
+static void stopXvfb()
+{
+    if (xvfbPid > 0) {
+        kill(xvfbPid, SIGTERM);
+        waitpid(xvfbPid, nullptr, 0);
+        xvfbPid = 0;
+    }
+}
+
+void ensurePrivateDisplay()
+{
+    if (xvfbPid > 0) return;
+    int ready[2];
+    if (pipe(ready) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
+    xvfbPid = fork();
+    if (xvfbPid == 0) {
+        close(ready[0]);
+        const std::string fd = std::to_string(ready[1]);
+        // -displayfd lets Xvfb pick a free display number and tell us which
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        std::perror("Xvfb");
+        _exit(127);
+    }
+    close(ready[1]);
+    char number[32] = {};
+    ssize_t got = 0, total = 0;
+    while (total < ssize_t(sizeof number) - 1 &&
+           (got = read(ready[0], number + total, sizeof number - 1 - total)) > 0) {
+        total += got;
+        if (number[total - 1] == '\n') break;
+    }
+    close(ready[0]);
+    if (total <= 0) {
+        std::fprintf(stderr, "test support: Xvfb did not start (is it installed?)\n");
+        std::exit(1);
+    }
+    const std::string display = ":" + std::to_string(std::atoi(number));
+    setenv("DISPLAY", display.c_str(), 1);
+    std::atexit(stopXvfb);
+}
