@@ -4,6 +4,8 @@
 
 #include "app/viewer_state.h"
 
+struct FrameRecord;
+
 // ---- view.cpp ----
 void fitView();
 // result = left * right; result may be left or right.
@@ -12,7 +14,12 @@ void handleReshape(int width, int height);
 
 // ---- draw_frame.cpp ----
 void displayFrame();
+
+// ---- depth_sort.cpp ----
+// qsort order of two DepthEntry keys: -1, 1, or 0 when equal or either is not a number.
 int compareDepth(const void* a, const void* b);
+// Fills viewer.depthOrder with the frame's facets, farthest from the viewer first.
+void sortFacetsBackToFront(const FrameRecord& frame);
 
 // ---- control_panel.cpp ----
 void drawControlPanel();

@@ -9,6 +9,10 @@
 // processes never share a display. Safe to call more than once.
 void ensurePrivateDisplay();
 
+// Initialises GLUT once for this process and creates one 400 x 400 window on the private
+// display, current from then on. For unit tests of code that calls GLUT or OpenGL.
+void ensureGlutWindow();
+
 // A fresh directory under the system's temporary folder, removed with all it holds.
 class TempDir {
 public:
