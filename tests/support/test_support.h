@@ -38,8 +38,8 @@ struct RunResult {
     std::string err;
 };
 
-// Runs `program` with `args` (argv[0] included), in `workingDirectory` when not empty, with
-// standard input closed; kills it after `timeoutSeconds`.
+// Runs `args[0]` (a path, or a name looked up in PATH) with `args` (argv[0] included), in
+// `workingDirectory` when not empty, with standard input closed; kills it after `timeoutSeconds`.
 RunResult runProgram(const std::vector<std::string>& args, const std::string& workingDirectory = "",
                      double timeoutSeconds = 30);
 
