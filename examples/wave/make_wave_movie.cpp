@@ -7,7 +7,7 @@
 static const int FRAME_COUNT = 36;
 static const int GRID = 20;  // vertices along each side
 static const double PI = 3.14159265358979323846;
-static const double TILT = 55 * PI / 180;  // the square leans back, so the wave is seen from above
+static const double TILT = 30 * PI / 180;  // the square leans back, so the wave is seen from above
 
 // Palette colours from trough to crest: blue, cyan, green, yellow, red.
 static const int BAND_COLOURS[5] = {1, 3, 2, 14, 4};
