@@ -61,12 +61,7 @@ static void placeThumb()
 
 void drawControlPanel()
 {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, 0, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
+    beginWindowOverlay();
     glLoadIdentity();
     glDisable(GL_LIGHTING);
     // integer quotient: a window under 200 pixels asks for width 0, which OpenGL refuses
@@ -92,7 +87,5 @@ void drawControlPanel()
     drawChevron(0.6 * left + 0.4 * right, 0.9 * left + 0.1 * right);
 
     glEnable(GL_LIGHTING);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
+    endWindowOverlay();
 }

@@ -21,6 +21,12 @@ int compareDepth(const void* a, const void* b);
 // Fills viewer.depthOrder with the frame's facets, farthest from the viewer first.
 void sortFacetsBackToFront(const FrameRecord& frame);
 
+// ---- window_overlay.cpp ----
+// Saves both matrices and sets up window fractions; the matrix mode is then GL_MODELVIEW.
+void beginWindowOverlay();
+// Restores both matrices; the matrix mode is then GL_PROJECTION.
+void endWindowOverlay();
+
 // ---- control_panel.cpp ----
 void drawControlPanel();
 

@@ -73,16 +73,9 @@ static void drawLabel(const TextLabel& label)
 
 void drawTextLabels()
 {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, 0, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
+    beginWindowOverlay();
     const FrameRecord& frame = frameTable[viewer.currentFrame];
     for (const TextLabel* label : frame.labels)
         if (label) drawLabel(*label);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
+    endWindowOverlay();
 }

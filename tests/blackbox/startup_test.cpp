@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <regex>
 
 namespace {
 
@@ -35,6 +35,18 @@ RunResult runAndQuit(const std::vector<std::string>& args, const std::string& wo
     return viewer.waitForExit();
 }
 
+// Every run of digits becomes one "#".
+std::string withoutFigures(const std::string& text)
+{
+    std::string result;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!std::isdigit((unsigned char)text[i]))
+            result += text[i];
+        else if (i == 0 || !std::isdigit((unsigned char)text[i - 1]))
+            result += '#';
+    return result;
+}
+
 RunResult runMeshreel(std::vector<std::string> args, const std::string& workingDirectory)
 {
     args.insert(args.begin(), MESHREEL_BINARY);
@@ -43,7 +55,7 @@ RunResult runMeshreel(std::vector<std::string> args, const std::string& workingD
 
 }  // namespace
 
-TEST(Startup, PrintsProgressAndAllocationThenQuitsOnQ)
+TEST(Startup, PrintsItsLinesThenQuitsOnQ)
 {
     struct Case {
         int frames;
@@ -52,39 +64,31 @@ TEST(Startup, PrintsProgressAndAllocationThenQuitsOnQ)
         {9, ""},
         {25, "\rReading frame 10    \rReading frame 20    "},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.frames << " frames");
-        TempDir dir;
-        writeMovie(dir, c.frames);
-        const RunResult run = runAndQuit({"movie"}, dir.path());
-        EXPECT_EQ(run.exitCode, 0);
-        EXPECT_EQ(run.err, BANNER);
-        const std::string count = std::to_string(c.frames);
-        // a slot per frame, and the triangles' slots add up to less than a megabyte
-        EXPECT_EQ(run.out, "\n" + c.progress + "\nAllocating " + count + " memory frames for " +
-                               count + " frames; total 0 MB\n");
-    }
-}
+    const std::string MEMORY_REPORT = "There are # total Mbytes of physical memory.\n"
+                                      "There are # total Mbytes of avialable physical memory.\n"
+                                      "There are # total Mbytes of available virtual memory.\n";
+    for (const Case& c : cases)
+        for (bool report : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.frames << " frames, memory report " << report);
+            TempDir dir;
+            writeMovie(dir, c.frames);
+            std::vector<std::string> args{"movie"};
+            if (report) args.insert(args.begin(), "-m");
+            const RunResult run = runAndQuit(args, dir.path());
+            EXPECT_EQ(run.exitCode, 0);
+            EXPECT_EQ(run.err, BANNER);
 
-TEST(Startup, MemoryReportComesFirstWithM)
-{
-    for (int frames : {9, 25}) {
-        SCOPED_TRACE(testing::Message() << frames << " frames");
-        TempDir dir;
-        writeMovie(dir, frames);
-        const RunResult run = runAndQuit({"-m", "movie"}, dir.path());
-        EXPECT_EQ(run.exitCode, 0);
-        // the figures are this machine's; the words are the program's own
-        const std::regex report(
-            "There are [0-9]+ total Mbytes of physical memory\\.\n"
-            "There are [0-9]+ total Mbytes of avialable physical memory\\.\n"
-            "There are [0-9]+ total Mbytes of available virtual memory\\.\n"
-            "\n" +
-            std::string(frames == 25 ? "\rReading frame 10    \rReading frame 20    " : "") +
-            "\nAllocating " + std::to_string(frames) + " memory frames for " +
-            std::to_string(frames) + " frames; total 0 MB\n");
-        EXPECT_TRUE(std::regex_match(run.out, report)) << run.out;
-    }
+            // the report's figures are this machine's; its words are the program's own
+            size_t reportBytes = 0;
+            for (int line = 0; report && line < 3; ++line)
+                reportBytes = run.out.find('\n', reportBytes) + 1;
+            EXPECT_EQ(withoutFigures(run.out.substr(0, reportBytes)), report ? MEMORY_REPORT : "");
+            // a slot per frame, and the triangles' slots add up to less than a megabyte
+            const std::string count = std::to_string(c.frames);
+            EXPECT_EQ(run.out.substr(reportBytes), "\n" + c.progress + "\nAllocating " + count +
+                                                       " memory frames for " + count +
+                                                       " frames; total 0 MB\n");
+        }
 }
 
 TEST(Startup, PrescanMeetsTheFileThatSortsFirst)

@@ -28,6 +28,19 @@ void waitABit()
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+// Reads until `test` holds or time runs out; returns the last reading.
+template <typename Read, typename Test>
+auto pollUntil(Read read, const Test& test, double seconds) -> decltype(read())
+{
+    const auto deadline = deadlineAfter(seconds);
+    auto last = read();
+    while (!test(last) && Clock::now() < deadline) {
+        waitABit();
+        last = read();
+    }
+    return last;
+}
+
 std::string readFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -185,12 +198,8 @@ std::string ViewerWindow::title() const
 
 bool ViewerWindow::waitForTitle(const std::string& expected, double seconds)
 {
-    const auto deadline = deadlineAfter(seconds);
-    while (Clock::now() < deadline) {
-        if (title() == expected) return true;
-        waitABit();
-    }
-    return false;
+    const auto isExpected = [&](const std::string& title) { return title == expected; };
+    return pollUntil([this] { return title(); }, isExpected, seconds) == expected;
 }
 
 WindowSize ViewerWindow::size() const
@@ -207,13 +216,7 @@ WindowSize ViewerWindow::size() const
 WindowSize ViewerWindow::waitForSize(const std::function<bool(WindowSize)>& test,
                                      double seconds) const
 {
-    const auto deadline = deadlineAfter(seconds);
-    WindowSize last = size();
-    while (!test(last) && Clock::now() < deadline) {
-        waitABit();
-        last = size();
-    }
-    return last;
+    return pollUntil([this] { return size(); }, test, seconds);
 }
 
 void ViewerWindow::pressKeys(const std::vector<std::string>& keys) const
@@ -263,13 +266,7 @@ Image ViewerWindow::capture() const
 Image ViewerWindow::waitForImage(const std::function<bool(const Image&)>& test,
                                  double seconds) const
 {
-    const auto deadline = deadlineAfter(seconds);
-    Image last = capture();
-    while (!test(last) && Clock::now() < deadline) {
-        waitABit();
-        last = capture();
-    }
-    return last;
+    return pollUntil([this] { return capture(); }, test, seconds);
 }
 
 RunResult ViewerWindow::waitForExit(double seconds)
