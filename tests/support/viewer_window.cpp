@@ -181,8 +181,9 @@ bool ViewerWindow::waitForWindow(double seconds)
     const auto deadline = deadlineAfter(seconds);
     while (Clock::now() < deadline && isRunning()) {
         // one program at a time per display, so its title finds it; GLUT's menu windows
-        // carry no such name
-        std::istringstream found(toolOutput({"xdotool", "search", "--name", "^meshreel, frame"}));
+        // carry no such name. Only a mapped window can be captured.
+        std::istringstream found(
+            toolOutput({"xdotool", "search", "--onlyvisible", "--name", "^meshreel, frame"}));
         if (found >> windowId) return true;
         waitABit();
     }

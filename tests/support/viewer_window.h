@@ -46,7 +46,8 @@ public:
     ViewerWindow(const ViewerWindow&) = delete;
     ViewerWindow& operator=(const ViewerWindow&) = delete;
 
-    // Polls for the program's top-level window; false when the program ended or time ran out.
+    // Polls for the program's top-level window to be mapped; false when the program ended or
+    // time ran out.
     bool waitForWindow(double seconds = 20);
     std::string title() const;
     // Polls the title until it equals `expected`; false when time ran out.
