@@ -47,25 +47,23 @@ static bool isBlendedRedraw(const FrameRecord& frame)
     return viewer.translucent != 0 || (frame.hasOpacity != 0 && viewer.useOpacity != 0);
 }
 
-// The facet's own normal for flat shading.
-static void setFlatNormal(const float* p0, const float* p1, const float* p2)
+void computeFacetNormal(const float* p0, const float* p1, const float* p2, float* normal)
 {
     const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
     const float e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-    float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                  e1[0] * e2[1] - e2[0] * e1[1]};
-    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    normal[0] = e1[1] * e2[2] - e1[2] * e2[1];
+    normal[1] = e1[2] * e2[0] - e1[0] * e2[2];
+    normal[2] = e1[0] * e2[1] - e2[0] * e1[1];
+    const float length =
+        std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
     if (length > 0) {
-        n[0] /= length;
-        n[1] /= length;
-        n[2] /= length;
+        for (int k = 0; k < 3; ++k) normal[k] /= length;
     } else {
         // a facet of zero area covers no pixel, but 0/0 must not reach OpenGL's lighting:
         // it gets the model's x axis, which faces the viewer in the start view
-        n[0] = 1;
-        n[1] = n[2] = 0;
+        normal[0] = 1;
+        normal[1] = normal[2] = 0;
     }
-    glNormal3fv(n);
 }
 
 static void drawFacetTriangle(const FrameRecord& frame, int facet, const float* colour)
@@ -84,7 +82,9 @@ static void drawFacetTriangle(const FrameRecord& frame, int facet, const float* 
     const float* p0 = frame.vertices + 3 * corners[0];
     const float* p1 = frame.vertices + 3 * corners[1];
     const float* p2 = frame.vertices + 3 * corners[2];
-    setFlatNormal(p0, p1, p2);
+    float normal[3];
+    computeFacetNormal(p0, p1, p2, normal);
+    glNormal3fv(normal);
     glColor4fv(colour);
     glBegin(GL_TRIANGLES);
     glVertex3fv(p0);
