@@ -58,10 +58,13 @@ inline void prescanMovie()
     }
 }
 
-// Prescans every file and sizes and allocates the cache for `memoryBytes`, as start-up does.
-inline void openMovie(const std::vector<std::string>& paths, double memoryBytes = AMPLE_MEMORY_BYTES)
+// Prescans every file, as binary ones with `binaryInput`, and sizes and allocates the cache
+// for `memoryBytes`, as start-up does.
+inline void openMovie(const std::vector<std::string>& paths, int binaryInput = 0,
+                      double memoryBytes = AMPLE_MEMORY_BYTES)
 {
     startMovie(paths);
+    viewer.binaryInput = binaryInput;
     prescanMovie();
     viewer.availableMemory = memoryBytes;
     testing::internal::CaptureStdout();  // the progress and allocation lines
