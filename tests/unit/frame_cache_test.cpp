@@ -144,6 +144,7 @@ TEST(FrameCache, MemoryReportPrintsWholeMegabytesRoundedDown)
 
 TEST(FrameCache, MemoryQueryPrintsOnlyWithTheReportOption)
 {
+    releaseMovieMemory();
     resetViewerState();
     EXPECT_EQ(stdoutOf(queryAvailableMemory), "");
     EXPECT_GT(viewer.availableMemory, 0);
