@@ -9,6 +9,10 @@
 // processes never share a display. Safe to call more than once.
 void ensurePrivateDisplay();
 
+// Initialises GLUT once for this process and creates one 400 x 400 window on the private
+// display, current from then on. For unit tests of code that calls GLUT or OpenGL.
+void ensureGlutWindow();
+
 // A fresh directory under the system's temporary folder, removed with all it holds.
 class TempDir {
 public:
@@ -34,8 +38,8 @@ struct RunResult {
     std::string err;
 };
 
-// Runs `program` with `args` (argv[0] included), in `workingDirectory` when not empty, with
-// standard input closed; kills it after `timeoutSeconds`.
+// Runs `args[0]` (a path, or a name looked up in PATH) with `args` (argv[0] included), in
+// `workingDirectory` when not empty, with standard input closed; kills it after `timeoutSeconds`.
 RunResult runProgram(const std::vector<std::string>& args, const std::string& workingDirectory = "",
                      double timeoutSeconds = 30);
 
