@@ -9,9 +9,12 @@
 // processes never share a display. Safe to call more than once.
 void ensurePrivateDisplay();
 
-// Initialises GLUT once for this process and creates one 400 x 400 window on the private
-// display, current from then on. For unit tests of code that calls GLUT or OpenGL.
+// Initialises GLUT once and makes a window current, so glutPostRedisplay and OpenGL calls
+// work in unit tests. Safe to call from every fixture.
 void ensureGlutWindow();
+// True when a redisplay of that window was requested since the last call: lets GLUT handle
+// its pending work once, drawing with a display callback that only counts.
+bool takeRedisplayRequest();
 
 // A fresh directory under the system's temporary folder, removed with all it holds.
 class TempDir {
