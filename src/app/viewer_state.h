@@ -134,3 +134,5 @@ int compareFileNames(const char* a, const char* b);
 // ---- startup.cpp ----
 // The start-up sequence, from the banner to GLUT's event loop.
 int runViewer(int argc, char** argv);
+// Depth test, clear colour, material and the two lights, handed to OpenGL once at start-up.
+void setUpOpenGlState();
