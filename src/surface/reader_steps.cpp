@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-FILE* openSurfaceFile(const char* path, const char* mode)
+SurfaceFile openSurfaceFile(const char* path, const char* mode)
 {
-    FILE* file = std::fopen(path, mode);
+    SurfaceFile file(std::fopen(path, mode));
     if (!file) fatalOpenError(path);
     return file;
 }
