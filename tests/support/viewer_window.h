@@ -64,6 +64,9 @@ public:
     void pressButton(int x, int y) const;
     void releaseButton(int x, int y) const;
     void click(int x, int y) const;
+    // Opens the right button's pop-up menu at (x, y) and chooses entry `index`, 0 the first,
+    // of its `entryCount` entries, with a left click.
+    void chooseMenuEntry(int x, int y, int index, int entryCount) const;
     void resize(int width, int height) const;
 
     Image capture() const;
