@@ -21,13 +21,13 @@ pids+=($!)
 until [ -s "$work/display" ]; do sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 
-build/meshreel examples/wave >/dev/null 2>&1 &
+build/meshreel build/examples/wave >/dev/null 2>&1 &
 pids+=($!)
 window="$(xdotool search --sync --name '^meshreel, frame' | head -n 1)"
 
 # Halt the movie ("S"), then press the slider halfway along its track (it runs from 10 % to
 # 95 % of the 400-pixel width, in the bottom 20 pixels), and wait for that frame's title.
-frames="$(find examples/wave -maxdepth 1 -iname '*.off*' | wc -l)"
+frames="$(find build/examples/wave -maxdepth 1 -iname '*.off*' | wc -l)"
 xdotool mousemove --window "$window" 200 200 key S
 xdotool mousemove --window "$window" 210 395 click 1
 xdotool search --sync --name "^meshreel, frame $(printf %04d $((frames / 2 + 1))) " >/dev/null
