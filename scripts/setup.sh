@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages meshreel needs to build and test, skipping those present.
+# Installs the Debian packages meshreel needs to build and test, and any named as arguments,
+# skipping those present.
 set -euo pipefail
 
 packages=(
@@ -7,6 +8,8 @@ packages=(
   freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libgtest-dev libbenchmark-dev
   xvfb xdotool x11-apps x11-utils
+  groff-base
+  "$@"
 )
 
 missing=()
