@@ -53,6 +53,9 @@ TEST(MemoryStatus, AvailableVirtualIsWhatThisProcessCanStillMap)
 
 TEST(MemoryStatus, AvailableVirtualHonoursTheAddressSpaceLimit)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's shadow memory alone maps more than the limit this test sets";
+#endif
     rlimit before;
     ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
     rlimit limited = before;
