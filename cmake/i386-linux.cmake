@@ -2,8 +2,8 @@
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux.cmake ...
 # The native compiler builds with -m32 and links the i386 libraries under
 # /usr/lib/i386-linux-gnu; the amd64 ones must never be found.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR i686)
+# No CMAKE_SYSTEM_NAME: the x86 host runs 32-bit programs itself, so this is no cross build,
+# and programs built here may run during the build (generators) and as tests.
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 
 set(CMAKE_C_FLAGS_INIT "-m32")
