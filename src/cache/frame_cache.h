@@ -2,6 +2,10 @@
 // used first.
 #pragma once
 
+struct MemoryStatus;
+
+// Prints the three lines of the memory report, in whole megabytes.
+void printMemoryReport(const MemoryStatus& status);
 // Reads the memory status once; with -m prints the memory report.
 void queryAvailableMemory();
 // After every prescan: the largest need, facet count and file length over all frames.

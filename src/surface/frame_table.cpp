@@ -1,0 +1,29 @@
+// The frame table: one record per input file, the bytes a frame's slot needs, and the
+// release of a record's text labels.
+#include "surface/frame_record.h"
+
+#include "app/viewer_state.h"
+
+#include <cstdlib>
+
+FrameRecord* frameTable = nullptr;
+
+void allocateFrameTable(int frameCount)
+{
+    frameTable = static_cast<FrameRecord*>(
+        allocateZeroed(uint64_t(frameCount) * sizeof(FrameRecord), "the frame table"));
+}
+
+int64_t frameNeedBytes(int64_t vertexCount, int64_t facetCount, int64_t edgeCount)
+{
+    return SLOT_BYTES_PER_VERTEX * vertexCount + SLOT_BYTES_PER_FACET * facetCount +
+           SLOT_BYTES_PER_EDGE * edgeCount;
+}
+
+void releaseLabels(FrameRecord& record)
+{
+    for (TextLabel*& label : record.labels) {
+        std::free(label);
+        label = nullptr;
+    }
+}

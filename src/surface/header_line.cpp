@@ -1,0 +1,113 @@
+// The options of a surface file's first line: keywords found as plain substrings, acting on
+// the frame's record and on the viewer state.
+#include "surface/frame_record.h"
+
+#include "app/fatal.h"
+#include "app/viewer_state.h"
+#include "surface/number_scan.h"
+
+#include <cstdio>
+#include <cstring>
+
+// Where the numbers of an item begin: five characters after the keyword's start, or
+// nowhere when the keyword ends the line.
+static const char* findItemNumbers(const char* keyword, const char* lineEnd)
+{
+    return keyword[4] == '\0' ? lineEnd : keyword + 5;
+}
+
+static void setSwitchIfUnset(const char* line, const char* keyword, int& setting)
+{
+    if (setting == SWITCH_UNSET && std::strstr(line, keyword)) setting = 1;
+}
+
+static void startMovieIfNamed(const char* line, const char* keyword, int playMode)
+{
+    if (!std::strstr(line, keyword)) return;
+    viewer.playMode = playMode;
+    viewer.movieState = MOVIE_RUNNING;
+}
+
+static void readHeaderClip(const char* line, const char* lineEnd)
+{
+    const char* keyword = std::strstr(line, "CLIP");
+    if (!keyword) return;
+    viewer.clipEnabled = 1;
+    if (scanDoubles(findItemNumbers(keyword, lineEnd), lineEnd, viewer.headerClip, 4) < 4)
+        fatalError(EXIT_CODE_BAD_CLIP,
+                   "\nmeshreel error: need 4 clip coefficients in first line of %s after 'CLIP'\n\n",
+                   viewer.fileNames[0].c_str());
+    viewer.headerClipGiven = 1;
+    // stored as (-a, -b, -c, d): OpenGL keeps the side where a x + b y + c z <= d
+    for (int i = 0; i < 3; ++i) viewer.headerClip[i] = -viewer.headerClip[i];
+}
+
+static void readHeaderView(const char* line, const char* lineEnd, int frameIndex)
+{
+    if (viewer.headerViewGiven != 0) return;
+    const char* keyword = std::strstr(line, "VIEW");
+    if (!keyword) return;
+    const int count = scanDoubles(findItemNumbers(keyword, lineEnd), lineEnd, viewer.headerView, 16);
+    if (count == 16) {
+        viewer.headerViewGiven = 1;
+        return;
+    }
+    // not fatal: a later file's VIEW may still be complete
+    std::fprintf(stderr, "\nmeshreel error: only %d values for view matrix in %s\n\n", count,
+                 viewer.fileNames[frameIndex].c_str());
+}
+
+// Stores the text after an opening quote, up to the closing quote or the line's end and at
+// most LABEL_TEXT_CHARS; returns where storing stopped.
+static const char* storeLabelText(TextLabel& label, const char* text)
+{
+    int length = 0;
+    while (length < LABEL_TEXT_CHARS && text[length] != '"' && text[length] != '\0') {
+        label.text[length] = text[length];
+        ++length;
+    }
+    return text + length;
+}
+
+static void readTextLabels(const char* line, const char* lineEnd, FrameRecord& record)
+{
+    const char* from = line;
+    for (int taken = 0; taken < MAX_LABELS; ++taken) {
+        const char* item = std::strstr(from, " TEXT ");
+        if (!item) return;
+        TextLabel* label = static_cast<TextLabel*>(allocateZeroed(sizeof(TextLabel), "a text label"));
+        record.labels[taken] = label;
+        double numbers[3] = {0, 0, 0};  // missing numbers leave the label at 0
+        scanDoubles(item + 5, lineEnd, numbers, 3);
+        label->x = numbers[0];
+        label->y = numbers[1];
+        label->size = numbers[2];
+        const char* quote = std::strchr(item, '"');
+        if (!quote) return;
+        from = storeLabelText(*label, quote + 1);
+    }
+}
+
+void parseHeaderLine(const char* line, int frameIndex)
+{
+    FrameRecord& record = frameTable[frameIndex];
+    const char* lineEnd = line + std::strlen(line);
+    const bool firstFrame = frameIndex == 0;
+
+    record.hasOpacity = std::strstr(line, "OPACITY") ? 1 : 0;
+    setSwitchIfUnset(line, "BBOX", viewer.showBoundingBox);
+    if (firstFrame) {
+        // in this order, so PLAY wins over CYCLE and CYCLE over LOOP
+        startMovieIfNamed(line, "LOOP", PLAY_LOOP);
+        startMovieIfNamed(line, "CYCLE", PLAY_CYCLE);
+        startMovieIfNamed(line, "PLAY", PLAY_FORWARD);
+        readHeaderClip(line, lineEnd);
+        if (std::strstr(line, "FACETS_OFF")) viewer.showFacets = 0;
+    }
+    setSwitchIfUnset(line, "SMOOTH", viewer.smoothShading);
+    setSwitchIfUnset(line, "SHOW_EDGES", viewer.showEdges);
+    readHeaderView(line, lineEnd, frameIndex);
+    // every parse replaces the labels, so the old ones are freed, not left behind
+    releaseLabels(record);
+    readTextLabels(line, lineEnd, record);
+}

@@ -1,0 +1,34 @@
+// Steps the text and binary OFF readers share: opening a file, its first line, the checks of
+// counts, facets and slot room, the slot layout and the running bounding box.
+#pragma once
+
+#include "surface/frame_record.h"
+
+#include <cstdio>
+
+// Opens a surface file or ends the program with the system's report.
+FILE* openSurfaceFile(const char* path, const char* mode);
+
+// Reads the first line into `line` (LINE_BUFFER_BYTES) as fgets does and ends the program
+// when it does not contain OFF.
+void readFirstLine(FILE* file, char* line, const char* path);
+
+// Refuses counts a frame cannot be given memory for: negative ones (with `negativeExitCode`,
+// which differs between the readers) and ones whose need exceeds the address space.
+void refuseBadCounts(const FrameRecord& record, const char* path, int negativeExitCode);
+
+// Refuses a full load whose counts need more than a slot holds: the file changed after the
+// prescan sized the slots.
+void refuseOversizedFrame(const FrameRecord& record, const char* path);
+
+// Points normals, facets, facetColors and edges into the slot that starts at vertices.
+void layOutSlot(FrameRecord& record);
+
+// Widens the run's bounding box by one vertex; a NaN coordinate changes nothing.
+void widenBoundingBox(const float* vertex);
+
+// Ends the program when a facet's corner is not a vertex of the frame.
+void checkFacetCorners(const int* corners, int vertexCount);
+
+// Stores a facet's RGBA: the palette's red, green and blue with the facet's own alpha.
+void storeFacetColor(float* rgba, int colour, float alpha, const char* path);

@@ -1,0 +1,326 @@
+// The text OFF reader: prescan of the first two lines, records one per line as fgets cuts
+// them, opacity, the index and colour checks, short files and files changed after the prescan.
+#include "movie_fixture.h"
+
+#include <cmath>
+
+namespace {
+
+//  2
+//  | \      one facet in colour 4, its line ending in opacity 0.25
+//  0---1
+const char* const TRIANGLE_RECORDS =
+    "0 0 0\n"
+    "1 0 0\n"
+    "0 1 0\n"
+    "3 0 1 2 4 0.25\n";
+
+void expectVertex(const FrameRecord& record, int k, float x, float y, float z)
+{
+    EXPECT_EQ(record.vertices[3 * k], x) << "vertex " << k;
+    EXPECT_EQ(record.vertices[3 * k + 1], y) << "vertex " << k;
+    EXPECT_EQ(record.vertices[3 * k + 2], z) << "vertex " << k;
+}
+
+void expectFacet(const FrameRecord& record, int k, int i, int j, int l)
+{
+    EXPECT_EQ(record.facets[3 * k], i) << "facet " << k;
+    EXPECT_EQ(record.facets[3 * k + 1], j) << "facet " << k;
+    EXPECT_EQ(record.facets[3 * k + 2], l) << "facet " << k;
+}
+
+void expectColor(const FrameRecord& record, int k, const float* rgb, float alpha)
+{
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(record.facetColors[4 * k + c], rgb[c]) << "facet " << k;
+    EXPECT_EQ(record.facetColors[4 * k + 3], alpha) << "facet " << k;
+}
+
+struct FailureCase {
+    const char* name;
+    std::string content;
+    int exitCode;
+    std::string message;  // "%s" stands for the file's path
+};
+
+std::string withPath(std::string message, const std::string& path)
+{
+    const size_t at = message.find("%s");
+    if (at != std::string::npos) message.replace(at, 2, path);
+    return message;
+}
+
+}  // namespace
+
+TEST(TextOff, PrescanTakesOptionsAndCountsAndReadsNoFurther)
+{
+    TempDir dir;
+    startMovie({dir.write("a.off", "OFF OPACITY TEXT 0.1 0.2 0.3 \"t\"\n  4\t2 1 extra\nnot a vertex\n")});
+    prescanTextOff(viewer.fileNames[0].c_str(), 0);
+    const FrameRecord& record = frameTable[0];
+    EXPECT_EQ(record.vertexCount, 4);
+    EXPECT_EQ(record.facetCount, 2);
+    EXPECT_EQ(record.edgeCount, 1);
+    EXPECT_EQ(record.hasOpacity, 1);
+    EXPECT_EQ(record.fileLength, 0);
+    ASSERT_NE(record.labels[0], nullptr);
+    EXPECT_STREQ(record.labels[0]->text, "t");
+}
+
+TEST(TextOff, BadFirstTwoLinesEndTheProgram)
+{
+    const std::string noOff = "%s is not an OFF file; bad first line, no OFF.\n";
+    const std::string noCounts = "%s is not an OFF file; missing counts on line 2.\n";
+    const FailureCase cases[] = {
+        {"empty file", "", 2, noOff},
+        {"lower case", "off\n3 1 0\n", 2, noOff},
+        {"no second line", "OFF\n", 2, noCounts},
+        {"two counts", "OFF\n3 1\n", 2, noCounts},
+        {"a word among counts", "OFF\n3 x 1\n", 2, noCounts},
+        {"blank second line", "OFF\n\n3 1 0\n", 2, noCounts},
+        // the first 1999 characters are line 1, its newline alone is line 2
+        {"header of 1999 characters", "OFF" + std::string(1996, 'x') + "\n3 1 0\n", 2, noCounts},
+        {"negative vertices", "OFF\n-1 0 0\n", 2,
+         "%s is not an OFF file; negative counts: -1 vertices, 0 facets, 0 edges.\n"},
+        {"negative edges", "OFF\n3 1 -2\n", 2,
+         "%s is not an OFF file; negative counts: 3 vertices, 1 facets, -2 edges.\n"},
+    };
+    for (const FailureCase& c : cases) {
+        TempDir dir;
+        const std::string path = dir.write("a.off", c.content);
+        startMovie({path});
+        const FatalExit fatal = fatalExitOf([&] { prescanTextOff(path.c_str(), 0); });
+        EXPECT_EQ(fatal.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(fatal.message, withPath(c.message, path)) << c.name;
+    }
+}
+
+TEST(TextOff, HeaderOfNineteenNinetyEightCharactersStillLeavesLineTwo)
+{
+    TempDir dir;
+    const std::string path = dir.write("a.off", "OFF" + std::string(1995, 'x') + "\n3 1 0\n");
+    startMovie({path});
+    prescanTextOff(path.c_str(), 0);
+    EXPECT_EQ(frameTable[0].vertexCount, 3);
+}
+
+TEST(TextOff, MissingFileGivesTheSystemReport)
+{
+    TempDir dir;
+    const std::string path = dir.path() + "/gone.off";
+    startMovie({path});
+    const FatalExit fatal = fatalExitOf([&] { prescanTextOff(path.c_str(), 0); });
+    EXPECT_EQ(fatal.exitCode, 1);
+    EXPECT_EQ(fatal.message, path + ": No such file or directory\n");
+}
+
+TEST(TextOff, OpacityIsTheFacetsOnlyWithTheKeyword)
+{
+    TempDir dir;
+    const FrameRecord& plain = loadOneFrame(dir, std::string("OFF\n3 1 0\n") + TRIANGLE_RECORDS);
+    expectColor(plain, 0, palette[4], 1.0f);
+    const FrameRecord& translucent = loadOneFrame(dir, std::string("OFF OPACITY\n3 1 0\n") + TRIANGLE_RECORDS);
+    EXPECT_EQ(translucent.hasOpacity, 1);
+    expectColor(translucent, 0, palette[4], 0.25f);
+}
+
+TEST(TextOff, LoadLaysTheArraysOutBackToBack)
+{
+    TempDir dir;
+    const FrameRecord& record = loadOneFrame(dir, std::string("OFF\n3 1 1\n") + TRIANGLE_RECORDS + "2 1 2 7\n");
+    const float* slot = record.vertices;
+    EXPECT_EQ(record.normals, slot + 9);
+    EXPECT_EQ(reinterpret_cast<const float*>(record.facets), slot + 18);
+    EXPECT_EQ(record.facetColors, slot + 21);
+    EXPECT_EQ(reinterpret_cast<const float*>(record.edges), slot + 25);
+    expectVertex(record, 1, 1, 0, 0);
+    expectFacet(record, 0, 0, 1, 2);
+    EXPECT_EQ(record.edges[0], 1);
+    EXPECT_EQ(record.edges[1], 2);
+    EXPECT_EQ(record.edgesPerColor[7], 1);
+    EXPECT_EQ(record.normals[2], 1.0f);  // the triangle faces +z
+}
+
+TEST(TextOff, QuadrilateralIsReadAsItsFirstTriangle)
+{
+    TempDir dir;
+    const FrameRecord& record =
+        loadOneFrame(dir, "OFF\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3 5\n");
+    expectFacet(record, 0, 0, 1, 2);
+    expectColor(record, 0, palette[3], 1.0f);
+}
+
+TEST(TextOff, MissingNumbersLeaveZeros)
+{
+    TempDir dir;
+    // a vertex with one coordinate, a facet without its last corner, colour and opacity
+    const FrameRecord& record = loadOneFrame(dir, "OFF OPACITY\n3 1 1\n1\n2 2\n3 3 3 junk 9\n3 1 2\n2 1\n");
+    expectVertex(record, 0, 1, 0, 0);
+    expectVertex(record, 1, 2, 2, 0);
+    expectVertex(record, 2, 3, 3, 3);
+    expectFacet(record, 0, 1, 2, 0);
+    expectColor(record, 0, palette[0], 0.0f);
+    EXPECT_EQ(record.edges[0], 1);
+    EXPECT_EQ(record.edges[1], 0);
+    EXPECT_EQ(record.edgesPerColor[0], 1);
+}
+
+TEST(TextOff, BlankLineIsAVertexAtTheOriginAndShiftsTheRest)
+{
+    TempDir dir;
+    const FrameRecord& record = loadOneFrame(dir, "OFF\n3 0 0\n5 5 5\n\n6 6 6\n7 7 7\n");
+    expectVertex(record, 0, 5, 5, 5);
+    expectVertex(record, 1, 0, 0, 0);
+    expectVertex(record, 2, 6, 6, 6);
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(viewer.bboxMin[axis], 0);  // the blank line's origin
+        EXPECT_EQ(viewer.bboxMax[axis], 6);  // 7 7 7 was never read
+    }
+}
+
+TEST(TextOff, LinesLongerThanNineteenNinetyNineCharactersSplit)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        size_t lineLength;  // characters before the newline
+        float secondVertexX;
+    } cases[] = {
+        {"1998 characters are one record", 1998, 9},
+        {"1999 characters leave the newline a record of its own", 1999, 0},
+        {"2500 characters split", 2500, 0},
+    };
+    for (const Case& c : cases) {
+        std::string longLine = "1 2 3";
+        longLine.resize(c.lineLength, ' ');
+        const FrameRecord& record = loadOneFrame(dir, "OFF\n2 0 0\n" + longLine + "\n9 9 9\n");
+        expectVertex(record, 0, 1, 2, 3);
+        EXPECT_EQ(record.vertices[3], c.secondVertexX) << c.name;
+    }
+    // a number cut by the split reads as two
+    std::string cut = std::string(1997, ' ') + "12345\n";
+    const FrameRecord& record = loadOneFrame(dir, "OFF\n2 0 0\n" + cut);
+    EXPECT_EQ(record.vertices[0], 12);
+    EXPECT_EQ(record.vertices[3], 345);
+}
+
+TEST(TextOff, CarriageReturnsAreWhiteSpace)
+{
+    TempDir dir;
+    const FrameRecord& record = loadOneFrame(dir, "OFF\r\n3 1 0\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n3 0 1 2 4\r\n");
+    expectVertex(record, 2, 0, 1, 0);
+    expectFacet(record, 0, 0, 1, 2);
+    expectColor(record, 0, palette[4], 1.0f);
+}
+
+TEST(TextOff, FileEndingEarlyLeavesTheMissingRecordsZero)
+{
+    TempDir dir;
+    // two facets and two edges announced, one facet and nothing after it present
+    const FrameRecord& record = loadOneFrame(dir, "OFF\n3 2 2\n1 1 1\n2 2 2\n3 3 3\n3 0 1 2 4");
+    expectFacet(record, 0, 0, 1, 2);
+    expectColor(record, 0, palette[4], 1.0f);
+    expectFacet(record, 1, 0, 0, 0);
+    const float none[3] = {0, 0, 0};
+    expectColor(record, 1, none, 0.0f);
+    EXPECT_EQ(record.edgesPerColor[0], 2);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(record.edges[i], 0);
+
+    // missing vertices neither move nor widen the box
+    const FrameRecord& shortVertices = loadOneFrame(dir, "OFF\n3 0 0\n1 1 1\n");
+    expectVertex(shortVertices, 1, 0, 0, 0);
+    EXPECT_EQ(viewer.bboxMin[0], 1);
+}
+
+TEST(TextOff, RecordsAfterTheLastEdgeAreNeverRead)
+{
+    TempDir dir;
+    const FrameRecord& record = loadOneFrame(dir, std::string("OFF\n3 1 0\n") + TRIANGLE_RECORDS + "3 0 1 99 99\nrubbish\n");
+    expectFacet(record, 0, 0, 1, 2);
+}
+
+TEST(TextOff, EmptyFrameLoads)
+{
+    TempDir dir;
+    const FrameRecord& record = loadOneFrame(dir, "OFF\n0 0 0\n");
+    EXPECT_EQ(record.vertexCount, 0);
+    EXPECT_EQ(record.normals, record.vertices);
+    EXPECT_EQ(reinterpret_cast<float*>(record.edges), record.vertices);
+    for (int count : record.edgesPerColor) EXPECT_EQ(count, 0);
+}
+
+TEST(TextOff, BadFacetsAndEdgesEndTheFullLoad)
+{
+    const std::string tooLarge =
+        "\n\nmeshreel FATAL ERROR: A vertex of a facet has index larger than the numbers of vertices.\n\n";
+    const std::string negative = "\n\nmeshreel FATAL ERROR: A vertex of a facet has a negative index.\n\n";
+    const std::string vertices = "0 0 0\n1 0 0\n0 1 0\n";
+    const FailureCase cases[] = {
+        {"corner equal to V", "OFF\n3 1 0\n" + vertices + "3 0 1 3 0\n", 1, tooLarge},
+        {"too large is reported before negative", "OFF\n3 1 0\n" + vertices + "3 -1 3 0 0\n", 1, tooLarge},
+        {"negative corner", "OFF\n3 1 0\n" + vertices + "3 0 -1 2 0\n", 1, negative},
+        {"no vertices, a missing facet", "OFF\n0 1 0\n", 1, tooLarge},
+        {"facet colour 16", "OFF\n3 1 0\n" + vertices + "3 0 1 2 16\n", 1,
+         "\n\nmeshreel FATAL ERROR: A facet in %s has colour number 16; colour numbers run from 0 to 15.\n\n"},
+        {"facet colour -1", "OFF\n3 1 0\n" + vertices + "3 0 1 2 -1\n", 1,
+         "\n\nmeshreel FATAL ERROR: A facet in %s has colour number -1; colour numbers run from 0 to 15.\n\n"},
+        {"edge colour 16", "OFF\n3 0 1\n" + vertices + "2 0 1 16\n", 1,
+         "\n\nmeshreel FATAL ERROR: An edge in %s has colour number 16; colour numbers run from 0 to 15.\n\n"},
+        {"edge end equal to V", "OFF\n3 0 1\n" + vertices + "2 0 3 1\n", 1,
+         "\n\nmeshreel FATAL ERROR: An edge in %s has vertex index 3, but the file has 3 vertices.\n\n"},
+        {"negative edge end", "OFF\n3 0 1\n" + vertices + "2 -1 0 1\n", 1,
+         "\n\nmeshreel FATAL ERROR: An edge in %s has vertex index -1, but the file has 3 vertices.\n\n"},
+        {"no vertices, a missing edge", "OFF\n0 0 1\n", 1,
+         "\n\nmeshreel FATAL ERROR: An edge in %s has vertex index 0, but the file has 0 vertices.\n\n"},
+    };
+    for (const FailureCase& c : cases) {
+        TempDir dir;
+        const std::string path = dir.write("a.off", c.content);
+        openMovie({path});
+        const FatalExit fatal = fatalExitOf([] { makeFrameResident(0); });
+        EXPECT_EQ(fatal.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(fatal.message, withPath(c.message, path)) << c.name;
+    }
+}
+
+TEST(TextOff, FileChangedAfterThePrescanIsRefused)
+{
+    TempDir dir;
+    const std::string path = dir.write("a.off", std::string("OFF\n3 1 0\n") + TRIANGLE_RECORDS);
+    openMovie({path});
+    dir.write("a.off", std::string("OFF\n4 1 0\n") + TRIANGLE_RECORDS + "5 5 5\n");
+    FatalExit fatal = fatalExitOf([] { makeFrameResident(0); });
+    EXPECT_EQ(fatal.exitCode, 1);
+    EXPECT_EQ(fatal.message, "\nmeshreel error: " + path +
+                                 " has changed since start-up: it needs 124 bytes, but a frame slot holds 100\n\n");
+
+    openMovie({path});
+    dir.write("a.off", "OFF\n-3 1 0\n");
+    fatal = fatalExitOf([] { makeFrameResident(0); });
+    EXPECT_EQ(fatal.exitCode, 2);
+    EXPECT_EQ(fatal.message, path + " is not an OFF file; negative counts: -3 vertices, 1 facets, 0 edges.\n");
+}
+
+TEST(TextOff, BinaryFirstLineHandsTheFileToTheBinaryReader)
+{
+    TempDir dir;
+    const std::string path = dir.write("a.off", binaryOff("OFF BINARY LOOP\n", triangleWords(false)));
+    openMovie({path});
+    EXPECT_EQ(frameTable[0].fileLength, int64_t(16 + 4 * (3 + 9 + 5 + 4)));
+    EXPECT_EQ(viewer.playMode, PLAY_LOOP);
+    makeFrameResident(0);
+    expectVertex(frameTable[0], 1, 1, 0, 0);
+    expectColor(frameTable[0], 0, palette[4], 1.0f);
+}
+
+TEST(TextOff, BoundingBoxGrowsOverEveryFullLoad)
+{
+    TempDir dir;
+    openMovie({dir.write("0.off", "OFF\n2 0 0\n0 0 0\n1 1 1\n"), dir.write("1.off", "OFF\n2 0 0\n-1 0.5 nan\n2 0 0\n")});
+    makeFrameResident(0);
+    makeFrameResident(1);
+    const double low[3] = {-1, 0, 0}, high[3] = {2, 1, 1};
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(viewer.bboxMin[axis], low[axis]);
+        EXPECT_EQ(viewer.bboxMax[axis], high[axis]);
+    }
+}
