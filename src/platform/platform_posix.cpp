@@ -39,6 +39,11 @@ bool listOffEntries(const char* directory, std::vector<std::string>& names)
     return true;
 }
 
+int64_t tellFile(std::FILE* file)
+{
+    return int64_t(ftello(file));  // off_t has 64 bits, as the build asks for large files
+}
+
 // Reads one "Name:   123 kB" figure from a /proc file; 0 when it is absent.
 static uint64_t readProcKilobytes(const char* path, const char* key)
 {
