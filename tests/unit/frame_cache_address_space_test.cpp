@@ -13,7 +13,8 @@
 
 namespace {
 
-// The few pages a second query may find mapped or unmapped since the first.
+// The few pages this process may map or unmap between two queries. (The physical figure is
+// not compared: other processes change it at any time.)
 const double QUERY_SLACK_BYTES = 1 << 20;
 
 }  // namespace
@@ -25,7 +26,6 @@ TEST(FrameCacheAddressSpace, BudgetIsAtMostTheFreeAddressSpace)
     const MemoryStatus status = queryMemoryStatus();
     EXPECT_GT(viewer.availableMemory, 0);
     EXPECT_LE(viewer.availableMemory, double(status.availableVirtualBytes) + QUERY_SLACK_BYTES);
-    EXPECT_LE(viewer.availableMemory, double(status.availablePhysicalBytes) + QUERY_SLACK_BYTES);
     if (sizeof(void*) == 4) {
         EXPECT_LE(viewer.availableMemory, double(uint64_t(4) << 30));
     }
