@@ -4,6 +4,7 @@
 
 #include "app/fatal.h"
 #include "app/viewer_state.h"
+#include "platform/platform.h"
 #include "surface/reader_steps.h"
 
 #include <cstring>
@@ -62,13 +63,13 @@ void prescanBinaryOff(const char* path, int frameIndex)
     FILE* file = openSurfaceFile(path, "rb");
     char line[LINE_BUFFER_BYTES];
     readFirstLine(file, line, path);
-    const int64_t lineBytes = std::ftell(file);  // fgets may have read zero bytes into the line
+    const int64_t lineBytes = tellFile(file);  // fgets may have read zero bytes into the line
     parseHeaderLine(line, frameIndex);
     unsigned char counts[COUNT_BYTES] = {};  // a file too short for them reads zeros
     (void)std::fread(counts, 1, sizeof counts, file);
     takeCounts(record, counts);
     std::fseek(file, 0, SEEK_END);
-    record.fileLength = std::ftell(file);
+    record.fileLength = tellFile(file);
     std::fclose(file);
 
     int64_t expected = expectedFileLength(record, lineBytes);
@@ -140,7 +141,7 @@ void loadBinaryOff(const char* path, int frameIndex)
     FILE* file = openSurfaceFile(path, "rb");
     char line[LINE_BUFFER_BYTES];
     readFirstLine(file, line, path);
-    const int64_t lineBytes = std::ftell(file);
+    const int64_t lineBytes = tellFile(file);
     parseHeaderLine(line, frameIndex);
     const int64_t dataBytes = readFileRest(file, path);
     std::fclose(file);
