@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds meshreel and opens it on the bundled example movie.
+# Installs what is missing, builds meshreel with its example movie and opens the movie.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh build
-exec build/meshreel "$@" examples/wave
+exec build/meshreel "$@" build/examples/wave

@@ -4,6 +4,8 @@
 
 #include "app/viewer_state.h"
 
+struct FrameRecord;
+
 // ---- view.cpp ----
 void fitView();
 // result = left * right; result may be left or right.
@@ -12,7 +14,20 @@ void handleReshape(int width, int height);
 
 // ---- draw_frame.cpp ----
 void displayFrame();
+// Unit normal of the triangle p0 p1 p2 by its corners' order; (1, 0, 0) when it has no area.
+void computeFacetNormal(const float* p0, const float* p1, const float* p2, float* normal);
+
+// ---- depth_sort.cpp ----
+// qsort order of two DepthEntry keys: -1, 1, or 0 when equal or either is not a number.
 int compareDepth(const void* a, const void* b);
+// Fills viewer.depthOrder with the frame's facets, farthest from the viewer first.
+void sortFacetsBackToFront(const FrameRecord& frame);
+
+// ---- window_overlay.cpp ----
+// Saves both matrices and sets up window fractions; the matrix mode is then GL_MODELVIEW.
+void beginWindowOverlay();
+// Restores both matrices; the matrix mode is then GL_PROJECTION.
+void endWindowOverlay();
 
 // ---- control_panel.cpp ----
 void drawControlPanel();

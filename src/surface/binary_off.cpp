@@ -4,6 +4,7 @@
 
 #include "app/fatal.h"
 #include "app/viewer_state.h"
+#include "platform/platform.h"
 #include "surface/reader_steps.h"
 
 #include <cstring>
@@ -62,13 +63,13 @@ void prescanBinaryOff(const char* path, int frameIndex)
     SurfaceFile file = openSurfaceFile(path, "rb");
     char line[LINE_BUFFER_BYTES];
     readFirstLine(file.get(), line, path);
-    const int64_t lineBytes = std::ftell(file.get());  // fgets may have read zero bytes into the line
+    const int64_t lineBytes = tellFile(file.get());  // fgets may have read zero bytes into the line
     parseHeaderLine(line, frameIndex);
     unsigned char counts[COUNT_BYTES] = {};  // a file too short for them reads zeros
     (void)std::fread(counts, 1, sizeof counts, file.get());
     takeCounts(record, counts);
     std::fseek(file.get(), 0, SEEK_END);
-    record.fileLength = std::ftell(file.get());
+    record.fileLength = tellFile(file.get());
     file.reset();
 
     int64_t expected = expectedFileLength(record, lineBytes);
@@ -140,7 +141,7 @@ void loadBinaryOff(const char* path, int frameIndex)
     SurfaceFile file = openSurfaceFile(path, "rb");
     char line[LINE_BUFFER_BYTES];
     readFirstLine(file.get(), line, path);
-    const int64_t lineBytes = std::ftell(file.get());
+    const int64_t lineBytes = tellFile(file.get());
     parseHeaderLine(line, frameIndex);
     const int64_t dataBytes = readFileRest(file.get(), path);
     file.reset();

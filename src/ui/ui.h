@@ -2,6 +2,16 @@
 #pragma once
 
 // ---- commands.cpp ----
+// One command: its key, its menu label (null when it is not in the menu) and its action.
+struct CommandEntry {
+    unsigned char key;
+    const char* menuLabel;
+    void (*run)();
+};
+constexpr int COMMAND_COUNT = 28;
+// In menu order; handleKey runs the first row whose key matches.
+extern const CommandEntry commandTable[COMMAND_COUNT];
+
 void handleKey(unsigned char key, int x, int y);
 void handleMenuChoice(int value);
 void createCommandMenu();
@@ -14,3 +24,6 @@ void rotateViewByDrag(double* matrix, double a, double b);
 
 // ---- playback.cpp ----
 void advanceMovie();
+// Moves currentFrame one frame back (-1) or on (+1) if that stays within the movie;
+// true when it moved.
+bool stepFrame(int step);

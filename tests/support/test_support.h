@@ -9,6 +9,13 @@
 // processes never share a display. Safe to call more than once.
 void ensurePrivateDisplay();
 
+// Initialises GLUT once and makes a window current, so glutPostRedisplay and OpenGL calls
+// work in unit tests. Safe to call from every fixture.
+void ensureGlutWindow();
+// True when a redisplay of that window was requested since the last call: lets GLUT handle
+// its pending work once, drawing with a display callback that only counts.
+bool takeRedisplayRequest();
+
 // A fresh directory under the system's temporary folder, removed with all it holds.
 class TempDir {
 public:
@@ -34,8 +41,8 @@ struct RunResult {
     std::string err;
 };
 
-// Runs `program` with `args` (argv[0] included), in `workingDirectory` when not empty, with
-// standard input closed; kills it after `timeoutSeconds`.
+// Runs `args[0]` (a path, or a name looked up in PATH) with `args` (argv[0] included), in
+// `workingDirectory` when not empty, with standard input closed; kills it after `timeoutSeconds`.
 RunResult runProgram(const std::vector<std::string>& args, const std::string& workingDirectory = "",
                      double timeoutSeconds = 30);
 

@@ -1,0 +1,225 @@
+// The display callback: one redraw of the current frame, with its frame pacing.
+#include "render/render.h"
+
+#include "cache/frame_cache.h"
+#include "platform/platform.h"
+#include "surface/frame_record.h"
+
+#include <GL/glut.h>
+
+#include <cmath>
+#include <cstdio>
+
+static void clampCurrentFrame()
+{
+    if (viewer.currentFrame < 0)
+        viewer.currentFrame = 0;
+    else if (viewer.currentFrame >= viewer.frameCount)
+        viewer.currentFrame = viewer.frameCount - 1;
+}
+
+static void showFrameNumberInTitle()
+{
+    char title[64];
+    std::snprintf(title, sizeof title, "meshreel, frame %04d - right click for menu",
+                  viewer.currentFrame + 1);
+    glutSetWindowTitle(title);
+}
+
+static void loadSceneProjection()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(viewer.projectionBase);
+    glOrtho(-4, 4, -1.4, 1.4, -1.4, 1.4);
+}
+
+// viewMatrix is stored row by row; OpenGL wants it column by column.
+static void loadViewMatrix()
+{
+    float transposed[16];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) transposed[4 * j + i] = float(viewer.viewMatrix[4 * i + j]);
+    glLoadMatrixf(transposed);
+}
+
+static bool isBlendedRedraw(const FrameRecord& frame)
+{
+    return viewer.translucent != 0 || (frame.hasOpacity != 0 && viewer.useOpacity != 0);
+}
+
+void computeFacetNormal(const float* p0, const float* p1, const float* p2, float* normal)
+{
+    const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    const float e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+    normal[0] = e1[1] * e2[2] - e1[2] * e2[1];
+    normal[1] = e1[2] * e2[0] - e1[0] * e2[2];
+    normal[2] = e1[0] * e2[1] - e2[0] * e1[1];
+    const float length =
+        std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    if (length > 0) {
+        for (int k = 0; k < 3; ++k) normal[k] /= length;
+    } else {
+        // a facet of zero area covers no pixel, but 0/0 must not reach OpenGL's lighting:
+        // it gets the model's x axis, which faces the viewer in the start view
+        normal[0] = 1;
+        normal[1] = normal[2] = 0;
+    }
+}
+
+static void drawFacetTriangle(const FrameRecord& frame, int facet, const float* colour)
+{
+    const int* corners = frame.facets + 3 * facet;
+    if (viewer.smoothShading == 1) {
+        glColor4fv(colour);
+        glBegin(GL_TRIANGLES);
+        for (int k = 0; k < 3; ++k) {
+            glNormal3fv(frame.normals + 3 * corners[k]);
+            glVertex3fv(frame.vertices + 3 * corners[k]);
+        }
+        glEnd();
+        return;
+    }
+    const float* p0 = frame.vertices + 3 * corners[0];
+    const float* p1 = frame.vertices + 3 * corners[1];
+    const float* p2 = frame.vertices + 3 * corners[2];
+    float normal[3];
+    computeFacetNormal(p0, p1, p2, normal);
+    glNormal3fv(normal);
+    glColor4fv(colour);
+    glBegin(GL_TRIANGLES);
+    glVertex3fv(p0);
+    glVertex3fv(p1);
+    glVertex3fv(p2);
+    glEnd();
+}
+
+// The outline is lifted towards the viewer while drawn, so the depth test lets it pass
+// where its own facet lies.
+static void drawFacetOutline(const FrameRecord& frame, int facet)
+{
+    const int* corners = frame.facets + 3 * facet;
+    glColor4f(0, 0, 0, 0.5f);
+    glMatrixMode(GL_PROJECTION);
+    glTranslated(viewer.edgeDepthOffset, 0, 0);
+    glBegin(GL_LINE_LOOP);
+    for (int k = 0; k < 3; ++k) glVertex3fv(frame.vertices + 3 * corners[k]);
+    glEnd();
+    glTranslated(-0.001, 0, 0);
+}
+
+static void drawFacets(const FrameRecord& frame, bool blended)
+{
+    for (int i = 0; i < frame.facetCount; ++i) {
+        const int facet = blended ? viewer.depthOrder[i].facet : i;
+        float* colour = frame.facetColors + 4 * facet;
+        // translucency overrides the alpha in place and puts it back: no copy of the colours
+        const float savedAlpha = colour[3];
+        if (viewer.translucent != 0) colour[3] = 0.5f;
+        if (viewer.showFacets == 1) drawFacetTriangle(frame, facet, colour);
+        if (viewer.translucent != 0) colour[3] = savedAlpha;
+        if (viewer.showEdges == 1) drawFacetOutline(frame, facet);
+    }
+}
+
+// The file's own edges, one indexed line call per colour that has any.
+static void drawEdgeBatches(const FrameRecord& frame)
+{
+    int offset = 0;
+    for (int c = 0; c < PALETTE_SIZE; ++c) {
+        const int count = frame.edgesPerColor[c];
+        if (count == 0) continue;
+        glColor3fv(palette[c]);
+        glDrawElements(GL_LINES, 2 * count, GL_UNSIGNED_INT, frame.edges + offset);
+        offset += 2 * count;
+    }
+}
+
+static void drawBoundingBox()
+{
+    const double x0 = viewer.bboxMin[0], y0 = viewer.bboxMin[1], z0 = viewer.bboxMin[2];
+    const double x1 = viewer.bboxMax[0], y1 = viewer.bboxMax[1], z1 = viewer.bboxMax[2];
+    glColor3f(0, 0, 0);
+    for (const double z : {z0, z1}) {
+        glBegin(GL_LINE_LOOP);
+        glVertex3d(x0, y0, z);
+        glVertex3d(x1, y0, z);
+        glVertex3d(x1, y1, z);
+        glVertex3d(x0, y1, z);
+        glEnd();
+    }
+    glBegin(GL_LINES);
+    glVertex3d(x0, y0, z0), glVertex3d(x0, y0, z1);
+    glVertex3d(x1, y0, z0), glVertex3d(x1, y0, z1);
+    glVertex3d(x1, y1, z0), glVertex3d(x1, y1, z1);
+    glVertex3d(x0, y1, z0), glVertex3d(x0, y1, z1);
+    glEnd();
+}
+
+// A movie shows at most one frame every frameDelayMs; a redraw that comes late does not wait.
+static void waitUntilFrameIsDue()
+{
+    const int64_t due = viewer.lastFrameTicks + viewer.frameDelayMs;
+    const int64_t now = elapsedMilliseconds();
+    if (now < due) sleepMilliseconds(due - now);
+    viewer.lastFrameTicks = elapsedMilliseconds();
+}
+
+void displayFrame()
+{
+    clampCurrentFrame();
+    makeFrameResident(viewer.currentFrame);
+    const FrameRecord& frame = frameTable[viewer.currentFrame];
+    showFrameNumberInTitle();
+    glVertexPointer(3, GL_FLOAT, 0, frame.vertices);
+    glNormalPointer(GL_FLOAT, 0, frame.normals);
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    // the panel goes first, at the nearest depth, under the depth test the last redraw left
+    drawControlPanel();
+
+    loadSceneProjection();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    loadViewMatrix();
+    // given after the view is loaded, so the plane is in model coordinates and turns with it
+    if (viewer.clipEnabled != 0) {
+        glEnable(GL_CLIP_PLANE0);
+        glClipPlane(GL_CLIP_PLANE0, viewer.clipPlane);
+    }
+    glLineWidth(viewer.edgeWidth);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    const bool blended = isBlendedRedraw(frame);
+    if (blended) {
+        glEnable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        sortFacetsBackToFront(frame);
+    } else {
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+    }
+    drawFacets(frame, blended);
+
+    // the file's edges: unlit, opaque, and a little nearer than the facets
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glTranslated(0.002, 0, 0);
+    drawEdgeBatches(frame);
+    // the box keeps a net shift of 0.001 towards the viewer and is never clipped
+    glTranslated(-0.001, 0, 0);
+    glEnable(GL_LIGHTING);
+    glDisable(GL_CLIP_PLANE0);
+    if (viewer.showBoundingBox == 1) drawBoundingBox();
+
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    drawTextLabels();
+
+    waitUntilFrameIsDue();
+    glFlush();
+    glutSwapBuffers();
+}

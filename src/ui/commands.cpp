@@ -1,0 +1,157 @@
+// The one-character commands, typed or chosen from the right-button menu.
+#include "ui/ui.h"
+
+#include "app/fatal.h"
+#include "app/viewer_state.h"
+#include "render/render.h"
+
+#include <GL/glut.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+static void setDragModes(int mode)
+{
+    viewer.dragMode = mode;
+    viewer.defaultDragMode = mode;
+}
+
+// showFacets and the tri-state switches: unset (-1) and off both turn on
+static void toggleSwitch(int& value)
+{
+    value = value != 1 ? 1 : 0;
+}
+
+static void toggleFlag(int& value)
+{
+    value = value == 0 ? 1 : 0;
+}
+
+static void startMovie(int playMode)
+{
+    viewer.movieState = MOVIE_RUNNING;
+    viewer.playMode = playMode;
+}
+
+static void forwardMovie()
+{
+    startMovie(PLAY_FORWARD);
+    viewer.cycleDirection = CYCLE_FORWARD;
+    viewer.currentFrame = 0;
+}
+
+static void loopMovie()
+{
+    startMovie(PLAY_LOOP);
+    viewer.cycleDirection = CYCLE_FORWARD;
+}
+
+static void haltMovie()
+{
+    viewer.movieState = MOVIE_HALTED;
+    viewer.playMode = PLAY_FORWARD;
+}
+
+static void fasterMovie()
+{
+    if (viewer.frameDelayMs > 1) viewer.frameDelayMs /= 2;
+}
+
+static void slowerMovie()
+{
+    // the last doubling that still fits an int; beyond it the delay would wrap negative
+    if (viewer.frameDelayMs <= INT_MAX / 2) viewer.frameDelayMs *= 2;
+}
+
+static void cycleBackground()
+{
+    const int now = viewer.backgroundColor;
+    viewer.backgroundColor = now == 9 ? 15 : now == 15 ? 7 : 9;
+    const float* color = palette[viewer.backgroundColor];
+    glClearColor(color[0], color[1], color[2], color[3]);
+}
+
+// edgeWidth is a float held against double bounds, so it stops at 10.0 and at 0.5
+static void thickerEdges()
+{
+    if (viewer.edgeWidth < 9.9) viewer.edgeWidth += 0.5f;
+}
+
+static void thinnerEdges()
+{
+    if (viewer.edgeWidth > 0.6) viewer.edgeWidth -= 0.5f;
+}
+
+static void resetGraphics()
+{
+    viewer.clipEnabled = 0;
+    // the fit then ignores a header's VIEW matrix and renews the clipping plane
+    viewer.headerViewGiven = 0;
+    fitView();
+    setDragModes(DRAG_ROTATE);
+}
+
+static void closeProgram()
+{
+    std::fflush(stdout);
+    std::exit(EXIT_CODE_QUIT);
+}
+
+// Menu order; rows without a label are keyboard-only. A key runs its first row.
+const CommandEntry commandTable[COMMAND_COUNT] = {
+    {'F', "Forward movie (F)", forwardMovie},
+    {'O', "Loop movie (O)", loopMovie},
+    {'C', "Cycle back and forth (C)", [] { startMovie(PLAY_CYCLE); }},
+    {'S', "Halt movie (S)", haltMovie},
+    {'m', "Faster movie (m)", fasterMovie},
+    {'n', "Slower movie (n)", slowerMovie},
+    {'S', "Halt movie (S)", haltMovie},
+    {'r', "Rotate mode (r)", [] { setDragModes(DRAG_ROTATE); }},
+    {'t', "Translate mode (t)", [] { setDragModes(DRAG_TRANSLATE); }},
+    {'c', "Spin mode (c)", [] { setDragModes(DRAG_SPIN); }},
+    {'z', "Scale mode (z)", [] { setDragModes(DRAG_SCALE); }},
+    {'l', "Clip plane shift  (l)", [] { viewer.clipEnabled = 1; setDragModes(DRAG_CLIP_SHIFT); }},
+    {'k', "Clip plane rotate (k)", [] { viewer.clipEnabled = 1; setDragModes(DRAG_CLIP_ROTATE); }},
+    {'L', "Disable clip mode (L)", [] { viewer.clipEnabled = 0; setDragModes(DRAG_ROTATE); }},
+    {'+', "Next frame (+)", [] { stepFrame(1); }},
+    {'-', "Previous frame (-)", [] { stepFrame(-1); }},
+    {'b', "Bounding box toggle(b)", [] { toggleSwitch(viewer.showBoundingBox); }},
+    {'g', "Smooth shading toggle (g)", [] { toggleSwitch(viewer.smoothShading); }},
+    {'T', "Translucency toggle (T)", [] { toggleFlag(viewer.translucent); }},
+    {'o', "Opacity toggle (o)", [] { toggleFlag(viewer.useOpacity); }},
+    {'G', "Cycle background color (G)", cycleBackground},
+    {'W', "Edges thicker (W)", thickerEdges},
+    {'w', "Edges thinner (w)", thinnerEdges},
+    {'e', "Toggle edges (e)", [] { toggleSwitch(viewer.showEdges); }},
+    {'f', "Toggle faces (f)", [] { toggleSwitch(viewer.showFacets); }},
+    {'R', "Reset graphics (R)", resetGraphics},
+    {'q', "Close program (q,x)", closeProgram},
+    {'x', nullptr, closeProgram},
+};
+
+void handleKey(unsigned char key, int, int)
+{
+    for (const CommandEntry& command : commandTable) {
+        if (command.key == key) {
+            command.run();
+            break;
+        }
+    }
+    // also for keys without a command
+    glutPostRedisplay();
+}
+
+void handleMenuChoice(int value)
+{
+    handleKey(static_cast<unsigned char>(value & 0xff), 0, 0);
+}
+
+void createCommandMenu()
+{
+    viewer.menuId = glutCreateMenu(handleMenuChoice);
+    glutSetMenu(viewer.menuId);
+    for (const CommandEntry& command : commandTable)
+        if (command.menuLabel) glutAddMenuEntry(command.menuLabel, command.key);
+    glutAttachMenu(GLUT_RIGHT_BUTTON);
+}

@@ -1,0 +1,44 @@
+// The idle callback that plays the movie one step at a time.
+#include "ui/ui.h"
+
+#include "app/viewer_state.h"
+
+#include <GL/glut.h>
+
+// A cycling movie turns on an end frame without moving, so each end shows twice.
+static void stepCycle(int lastFrame)
+{
+    int& frame = viewer.currentFrame;
+    if (viewer.cycleDirection == CYCLE_FORWARD) {
+        if (frame < lastFrame) frame++;
+        else viewer.cycleDirection = CYCLE_BACKWARD;
+    } else {
+        if (frame > 0) frame--;
+        else viewer.cycleDirection = CYCLE_FORWARD;
+    }
+}
+
+void advanceMovie()
+{
+    // a halted viewer redraws only when an event asks for it
+    if (viewer.movieState != MOVIE_RUNNING) return;
+    const int lastFrame = viewer.frameCount - 1;
+    int& frame = viewer.currentFrame;
+    if (viewer.playMode == PLAY_FORWARD) {
+        if (frame >= lastFrame) viewer.movieState = MOVIE_HALTED;
+        else frame++;
+    } else if (viewer.playMode == PLAY_LOOP) {
+        frame = frame < lastFrame ? frame + 1 : 0;
+    } else if (viewer.playMode == PLAY_CYCLE) {
+        stepCycle(lastFrame);
+    }
+    glutPostRedisplay();
+}
+
+bool stepFrame(int step)
+{
+    int& frame = viewer.currentFrame;
+    const bool moves = step < 0 ? frame > 0 : frame < viewer.frameCount - 1;
+    if (moves) frame += step;
+    return moves;
+}

@@ -1,0 +1,245 @@
+// What the real binary shows: title, square window, background, control strip, facets,
+// bounding box, clipping, blending and text labels, read back from the window's pixels.
+#include "viewer_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+const std::string FIRST_TITLE = "meshreel, frame 0001 - right click for menu";
+
+// Panel colours are drawn unlit, so they arrive as given, up to rounding.
+const Rgb BACKGROUND = {77, 204, 255};  // palette 9: 0.3, 0.8, 1
+const Rgb RED = {255, 0, 0}, GREEN = {0, 255, 0}, YELLOW = {255, 255, 0};
+const Rgb GREY = {128, 128, 128}, WHITE = {255, 255, 255};
+
+bool near(Rgb a, Rgb b, int tolerance = 3)
+{
+    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+           std::abs(a.blue - b.blue) <= tolerance;
+}
+
+bool isBlack(Rgb c)
+{
+    return c.red < 40 && c.green < 40 && c.blue < 40;
+}
+
+// Lit facets shade with the light, so a facet is known by which channels carry its colour.
+bool isLitRed(Rgb c)
+{
+    return c.red > 100 && c.green < 40 && c.blue < 40;
+}
+
+bool isLitBlue(Rgb c)
+{
+    return c.blue > 100 && c.red < 40 && c.green < 40;
+}
+
+// A square in the plane x = 0, facing the viewer: y from -1 to 1 across the window and z from
+// -1 to 1 up it. The left half (y < 0) has colour `left`, the right half colour `right`.
+// After the fit it covers pixels 57 to 343 of the 400-pixel window on both axes.
+std::string square(const std::string& header, int left, int right, const std::string& opacity = "")
+{
+    const std::string l = std::to_string(left), r = std::to_string(right);
+    return "OFF " + header + "\n6 4 0\n"
+           "0 -1 -1\n0 0 -1\n0 1 -1\n0 -1 1\n0 0 1\n0 1 1\n"
+           "3 0 1 4 " + l + opacity + "\n3 0 4 3 " + l + opacity + "\n"
+           "3 1 2 5 " + r + opacity + "\n3 1 5 4 " + r + opacity + "\n";
+}
+
+// A small red triangle in the middle, and two lone vertices that stretch the bounding box to
+// the square from (y, z) = (-1, -1) to (1, 1), which the fit maps to pixels 57 to 343.
+std::string smallTriangle(const std::string& header)
+{
+    return "OFF " + header + "\n5 1 0\n0 -1 -1\n0 1 1\n0 -0.2 -0.2\n0 0.2 -0.2\n0 0 0.2\n3 2 3 4 4\n";
+}
+
+class Picture : public testing::Test {
+protected:
+    // Writes the frames as f0.off, f1.off, ... into a new folder, starts the viewer on it and
+    // waits for its first picture, known by the control strip's grey track.
+    Image show(const std::vector<std::string>& frames)
+    {
+        const std::string folder = "movie" + std::to_string(shown++);
+        for (size_t i = 0; i < frames.size(); ++i)
+            dir.write(folder + "/f" + std::to_string(i) + ".off", frames[i]);
+        viewer = std::make_unique<ViewerWindow>(MESHREEL_BINARY, std::vector<std::string>{folder},
+                                                dir.path());
+        EXPECT_TRUE(viewer->waitForWindow());
+        return viewer->waitForImage([](const Image& image) {
+            return image.width == 400 && near(image.at(250, 390), GREY);
+        });
+    }
+
+    TempDir dir;
+    int shown = 0;
+    std::unique_ptr<ViewerWindow> viewer;
+};
+
+// The control strip's areas in pixels of the 400-pixel window, inset from their outlines.
+struct Area {
+    const char* name;
+    int x0, x1;
+};
+const Area PLAY_BUTTON = {"play/halt", 3, 18}, STEP_BACK = {"step back", 23, 38};
+const Area TRACK = {"track", 160, 340}, STEP_FORWARD = {"step forward", 383, 398};
+const Area FIRST_THUMB = {"thumb at 0.1 to 0.15", 43, 58};
+const Area LAST_THUMB = {"thumb at 0.9 to 0.95", 363, 378};
+
+// Most of an area shows its fill; the rest is its black outline and glyphs.
+void expectArea(const Image& image, const Area& area, Rgb fill)
+{
+    SCOPED_TRACE(area.name);
+    EXPECT_GT(image.share(area.x0, 382, area.x1, 398, [&](Rgb c) { return near(c, fill); }), 0.5);
+}
+
+}  // namespace
+
+TEST_F(Picture, TitleBackgroundAndHaltedStrip)
+{
+    const Image image = show({square("", 4, 4), square("", 4, 4), square("", 4, 4)});
+    EXPECT_EQ(viewer->title(), FIRST_TITLE);
+    EXPECT_TRUE(near(image.at(10, 10), BACKGROUND, 2));
+    EXPECT_TRUE(near(image.at(390, 360), BACKGROUND, 2));
+    expectArea(image, PLAY_BUTTON, RED);
+    expectArea(image, STEP_BACK, YELLOW);
+    expectArea(image, TRACK, GREY);
+    expectArea(image, STEP_FORWARD, YELLOW);
+    expectArea(image, FIRST_THUMB, WHITE);
+    expectArea(image, LAST_THUMB, GREY);
+}
+
+TEST_F(Picture, LoopingMovieHasAGreenButton)
+{
+    const Image image = show({square("LOOP", 4, 4)});
+    expectArea(image, PLAY_BUTTON, GREEN);
+}
+
+TEST_F(Picture, ForwardMovieStopsWithTheThumbAtTheRightEnd)
+{
+    show({square("PLAY", 4, 4), square("", 4, 4), square("", 4, 4)});
+    EXPECT_TRUE(viewer->waitForTitle("meshreel, frame 0003 - right click for menu"));
+    // the movie halts on its last frame, so the button turns red again
+    const Image image = viewer->waitForImage([](const Image& image) {
+        return near(image.at(10, 383), RED) && near(image.at(370, 383), WHITE);
+    });
+    expectArea(image, PLAY_BUTTON, RED);
+    expectArea(image, LAST_THUMB, WHITE);
+    expectArea(image, FIRST_THUMB, GREY);
+}
+
+TEST_F(Picture, WindowStaysSquareWhenResized)
+{
+    show({square("", 4, 4)});
+    const WindowSize start = viewer->size();
+    EXPECT_EQ(start.width, 400);
+    EXPECT_EQ(start.height, 400);
+    viewer->resize(500, 420);
+    // the width changed more, so it decides the side
+    const WindowSize after =
+        viewer->waitForSize([](WindowSize s) { return s.width == 500 && s.height == 500; });
+    EXPECT_EQ(after.width, 500);
+    EXPECT_EQ(after.height, 500);
+    const Image image = viewer->waitForImage([](const Image& image) {
+        return image.width == 500 && near(image.at(480, 20), BACKGROUND, 2);
+    });
+    EXPECT_EQ(image.height, 500);
+    EXPECT_TRUE(near(image.at(480, 20), BACKGROUND, 2));
+}
+
+TEST_F(Picture, FacetsTakeTheirPaletteColoursAcrossTheWindow)
+{
+    // red (4) on the model's -y side, blue (1) on its +y side: y runs to the right
+    const Image image = show({square("", 4, 1)});
+    EXPECT_GT(image.share(80, 100, 190, 300, isLitRed), 0.95);
+    EXPECT_GT(image.share(210, 100, 320, 300, isLitBlue), 0.95);
+    EXPECT_TRUE(near(image.at(30, 200), BACKGROUND, 2));
+    EXPECT_TRUE(near(image.at(370, 200), BACKGROUND, 2));
+}
+
+TEST_F(Picture, BoundingBoxIsDrawnInBlackWithBbox)
+{
+    for (const char* header : {"BBOX", ""}) {
+        SCOPED_TRACE(header);
+        const Image image = show({smallTriangle(header)});
+        // the box's left edge crosses the strip x = 50 to 65; the triangle lies far from it
+        const double black = image.share(50, 150, 65, 250, isBlack);
+        if (*header)
+            EXPECT_GT(black, 0.03);
+        else
+            EXPECT_EQ(black, 0);
+        EXPECT_GT(image.share(190, 200, 210, 230, isLitRed), 0.9);
+        viewer.reset();
+    }
+}
+
+TEST_F(Picture, ClipHeaderCutsAwayTheFarHalfButNotTheBox)
+{
+    // CLIP 0 1 0 0 keeps the points with y <= 0: the left half of the window
+    struct Case {
+        const char* header;
+        bool clipped;
+    } cases[] = {{"CLIP 0 1 0 0 BBOX", true}, {"BBOX", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        const Image image = show({square(c.header, 4, 4)});
+        EXPECT_GT(image.share(80, 100, 190, 300, isLitRed), 0.95);
+        const double background =
+            image.share(210, 100, 320, 300, [](Rgb c) { return near(c, BACKGROUND, 2); });
+        EXPECT_EQ(background, c.clipped ? 1.0 : 0.0);
+        // the box's right edge, at pixel 343, is never clipped
+        EXPECT_GT(image.share(335, 150, 350, 250, isBlack), 0.03);
+        viewer.reset();
+    }
+}
+
+TEST_F(Picture, OpacityBlendsTheFacetWithTheBackground)
+{
+    struct Case {
+        const char* header;
+        bool blended;
+    } cases[] = {{"OPACITY", true}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        // every facet line carries 0.5; without OPACITY the value is not read as alpha
+        const Image image = show({square(c.header, 4, 4, " 0.5")});
+        const Rgb middle = image.at(200, 200);
+        if (c.blended) {
+            // red adds no green or blue, so half of the background's 204 and 255 shows through
+            EXPECT_NEAR(middle.green, 102, 25);
+            EXPECT_NEAR(middle.blue, 128, 25);
+            EXPECT_GT(middle.red, 100);
+        } else {
+            EXPECT_TRUE(isLitRed(middle));
+        }
+        viewer.reset();
+    }
+}
+
+TEST_F(Picture, TextLabelsAreBlack)
+{
+    struct Case {
+        const char* name;
+        const char* item;
+        int x0, y0, x1, y1;  // where the glyphs fall, in pixels
+    } cases[] = {
+        // size 0.05 is 20 pixels: a bitmap font; baseline 0.85 up the window, row 60
+        {"bitmap", "TEXT 0.1 0.8 0.05 \"HHHH\"", 40, 38, 110, 61},
+        // size 0.1 is 40 pixels: the stroke font, four pixels wide
+        {"stroke", "TEXT 0.1 0.8 0.1 \"HHHH\"", 40, 30, 150, 61},
+        {"no label", "", 40, 30, 150, 61},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Image image = show({smallTriangle(c.item)});
+        const double black = image.share(c.x0, c.y0, c.x1, c.y1, isBlack);
+        if (*c.item)
+            EXPECT_GT(black, 0.05);
+        else
+            EXPECT_EQ(black, 0);
+        viewer.reset();
+    }
+}

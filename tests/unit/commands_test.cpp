@@ -1,0 +1,309 @@
+// The one-character commands: the menu they make, and each one's effect on the viewer record.
+#include "app/viewer_state.h"
+#include "test_support.h"
+#include "ui/ui.h"
+
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Commands : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetViewerState();
+        ensureGlutWindow();
+        takeRedisplayRequest();
+    }
+};
+
+void typeKeys(const std::string& keys)
+{
+    for (char key : keys) handleKey(static_cast<unsigned char>(key), 0, 0);
+}
+
+// Every field a command may change, so a case can see that nothing else moved.
+std::string describeCommandFields()
+{
+    const ViewerState& v = viewer;
+    std::ostringstream out;
+    out << "movie " << v.movieState << " " << v.playMode << " " << v.cycleDirection << " frame "
+        << v.currentFrame << " delay " << v.frameDelayMs << " drag " << v.dragMode << " "
+        << v.defaultDragMode << " clip " << v.clipEnabled << " headerView " << v.headerViewGiven
+        << " box " << v.showBoundingBox << " smooth " << v.smoothShading << " edges "
+        << v.showEdges << " facets " << v.showFacets << " translucent " << v.translucent
+        << " opacity " << v.useOpacity << " background " << v.backgroundColor << " width "
+        << v.edgeWidth << " view";
+    for (double e : v.viewMatrix) out << " " << e;
+    out << " plane";
+    for (double e : v.clipPlane) out << " " << e;
+    return out.str();
+}
+
+}  // namespace
+
+TEST_F(Commands, MenuListsEveryEntryInOrderWithItsKey)
+{
+    const struct {
+        const char* label;
+        char key;
+    } expected[] = {
+        {"Forward movie (F)", 'F'},          {"Loop movie (O)", 'O'},
+        {"Cycle back and forth (C)", 'C'},   {"Halt movie (S)", 'S'},
+        {"Faster movie (m)", 'm'},           {"Slower movie (n)", 'n'},
+        {"Halt movie (S)", 'S'},             {"Rotate mode (r)", 'r'},
+        {"Translate mode (t)", 't'},         {"Spin mode (c)", 'c'},
+        {"Scale mode (z)", 'z'},             {"Clip plane shift  (l)", 'l'},
+        {"Clip plane rotate (k)", 'k'},      {"Disable clip mode (L)", 'L'},
+        {"Next frame (+)", '+'},             {"Previous frame (-)", '-'},
+        {"Bounding box toggle(b)", 'b'},     {"Smooth shading toggle (g)", 'g'},
+        {"Translucency toggle (T)", 'T'},    {"Opacity toggle (o)", 'o'},
+        {"Cycle background color (G)", 'G'}, {"Edges thicker (W)", 'W'},
+        {"Edges thinner (w)", 'w'},          {"Toggle edges (e)", 'e'},
+        {"Toggle faces (f)", 'f'},           {"Reset graphics (R)", 'R'},
+        {"Close program (q,x)", 'q'},
+    };
+    std::vector<const CommandEntry*> menuRows;
+    for (const CommandEntry& row : commandTable)
+        if (row.menuLabel) menuRows.push_back(&row);
+    ASSERT_EQ(menuRows.size(), std::size(expected));
+    for (size_t i = 0; i < menuRows.size(); i++) {
+        EXPECT_STREQ(menuRows[i]->menuLabel, expected[i].label) << "entry " << i + 1;
+        EXPECT_EQ(menuRows[i]->key, expected[i].key) << "entry " << i + 1;
+    }
+
+    createCommandMenu();
+    EXPECT_NE(viewer.menuId, 0);
+    EXPECT_EQ(glutGetMenu(), viewer.menuId);
+    EXPECT_EQ(glutGet(GLUT_MENU_NUM_ITEMS), 27);
+}
+
+TEST_F(Commands, KeySequencesStepOneField)
+{
+    const struct Case {
+        const char* name;
+        int ViewerState::*field;
+        int start;
+        const char* keys;
+        std::vector<int> expected;  // the field after each key
+    } cases[] = {
+        {"m halves and stops at 1", &ViewerState::frameDelayMs, 50, "mmmmmmm", {25, 12, 6, 3, 1, 1, 1}},
+        {"n doubles", &ViewerState::frameDelayMs, 50, "nnnn", {100, 200, 400, 800}},
+        {"n then m", &ViewerState::frameDelayMs, 50, "nmm", {100, 50, 25}},
+        {"m from 2", &ViewerState::frameDelayMs, 2, "mm", {1, 1}},
+        {"b from unset", &ViewerState::showBoundingBox, SWITCH_UNSET, "bbb", {1, 0, 1}},
+        {"g from unset", &ViewerState::smoothShading, SWITCH_UNSET, "gg", {1, 0}},
+        {"e from unset", &ViewerState::showEdges, SWITCH_UNSET, "ee", {1, 0}},
+        {"e from off", &ViewerState::showEdges, 0, "e", {1}},
+        {"f from on", &ViewerState::showFacets, 1, "ff", {0, 1}},
+        {"f from unset", &ViewerState::showFacets, SWITCH_UNSET, "f", {1}},
+        {"T from off", &ViewerState::translucent, 0, "TT", {1, 0}},
+        {"T from any other value", &ViewerState::translucent, SWITCH_UNSET, "T", {0}},
+        {"o from on", &ViewerState::useOpacity, 1, "oo", {0, 1}},
+        {"o from any other value", &ViewerState::useOpacity, 7, "o", {0}},
+        {"G cycles the background", &ViewerState::backgroundColor, 9, "GGGG", {15, 7, 9, 15}},
+        {"+ stops at the last frame", &ViewerState::currentFrame, 0, "+++", {1, 2, 2}},
+        {"- stops at frame 0", &ViewerState::currentFrame, 2, "---", {1, 0, 0}},
+        {"+ and - mixed", &ViewerState::currentFrame, 1, "-+++-", {0, 1, 2, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetViewerState();
+        viewer.frameCount = 3;
+        viewer.*c.field = c.start;
+        std::vector<int> seen;
+        for (const char* key = c.keys; *key; key++) {
+            handleKey(static_cast<unsigned char>(*key), 0, 0);
+            seen.push_back(viewer.*c.field);
+        }
+        EXPECT_EQ(seen, c.expected);
+    }
+}
+
+TEST_F(Commands, SlowerStopsDoublingBeforeTheDelayOverflows)
+{
+    resetViewerState();
+    typeKeys(std::string(25, 'n'));
+    EXPECT_EQ(viewer.frameDelayMs, 50 << 25);
+    typeKeys("nnnn");
+    EXPECT_EQ(viewer.frameDelayMs, 50 << 25);
+    typeKeys("m");
+    EXPECT_EQ(viewer.frameDelayMs, 50 << 24);
+}
+
+TEST_F(Commands, EdgeWidthStepsByHalvesBetweenItsBounds)
+{
+    resetViewerState();
+    std::vector<float> thicker;
+    for (int i = 0; i < 20; i++) {
+        handleKey('W', 0, 0);
+        thicker.push_back(viewer.edgeWidth);
+    }
+    std::vector<float> expectedThicker;
+    for (int i = 1; i <= 20; i++) expectedThicker.push_back(i <= 18 ? 1.0f + 0.5f * i : 10.0f);
+    EXPECT_EQ(thicker, expectedThicker);
+
+    resetViewerState();
+    std::vector<float> thinner;
+    for (int i = 0; i < 5; i++) {
+        handleKey('w', 0, 0);
+        thinner.push_back(viewer.edgeWidth);
+    }
+    EXPECT_EQ(thinner, (std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f, 0.5f}));
+}
+
+TEST_F(Commands, MovieCommandsSetTheMovieFields)
+{
+    const struct Case {
+        const char* name;
+        int movieState, playMode, cycleDirection, frame;  // before
+        char key;
+        int expectedState, expectedMode, expectedDirection, expectedFrame;
+    } cases[] = {
+        {"F restarts from frame 0", MOVIE_HALTED, PLAY_CYCLE, CYCLE_BACKWARD, 3,
+         'F', MOVIE_RUNNING, PLAY_FORWARD, CYCLE_FORWARD, 0},
+        {"O starts from the frame shown", MOVIE_HALTED, PLAY_CYCLE, CYCLE_BACKWARD, 3,
+         'O', MOVIE_RUNNING, PLAY_LOOP, CYCLE_FORWARD, 3},
+        {"C keeps heading backward", MOVIE_HALTED, PLAY_LOOP, CYCLE_BACKWARD, 3,
+         'C', MOVIE_RUNNING, PLAY_CYCLE, CYCLE_BACKWARD, 3},
+        {"C keeps heading forward", MOVIE_RUNNING, PLAY_FORWARD, CYCLE_FORWARD, 2,
+         'C', MOVIE_RUNNING, PLAY_CYCLE, CYCLE_FORWARD, 2},
+        {"S halts and forgets the loop", MOVIE_RUNNING, PLAY_LOOP, CYCLE_BACKWARD, 3,
+         'S', MOVIE_HALTED, PLAY_FORWARD, CYCLE_BACKWARD, 3},
+        {"S on a halted cycle", MOVIE_HALTED, PLAY_CYCLE, CYCLE_FORWARD, 1,
+         'S', MOVIE_HALTED, PLAY_FORWARD, CYCLE_FORWARD, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetViewerState();
+        viewer.frameCount = 5;
+        viewer.movieState = c.movieState;
+        viewer.playMode = c.playMode;
+        viewer.cycleDirection = c.cycleDirection;
+        viewer.currentFrame = c.frame;
+        handleKey(static_cast<unsigned char>(c.key), 0, 0);
+        EXPECT_EQ(viewer.movieState, c.expectedState);
+        EXPECT_EQ(viewer.playMode, c.expectedMode);
+        EXPECT_EQ(viewer.cycleDirection, c.expectedDirection);
+        EXPECT_EQ(viewer.currentFrame, c.expectedFrame);
+    }
+}
+
+TEST_F(Commands, ModeCommandsSetBothDragModesAndTheClipSwitch)
+{
+    const struct Case {
+        char key;
+        int clipBefore;
+        int dragMode;
+        int clipEnabled;
+    } cases[] = {
+        {'r', 1, DRAG_ROTATE, 1},     {'t', 0, DRAG_TRANSLATE, 0},  {'c', 0, DRAG_SPIN, 0},
+        {'z', 1, DRAG_SCALE, 1},      {'l', 0, DRAG_CLIP_SHIFT, 1}, {'k', 0, DRAG_CLIP_ROTATE, 1},
+        {'L', 1, DRAG_ROTATE, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("key ") + c.key);
+        resetViewerState();
+        viewer.dragMode = viewer.defaultDragMode = DRAG_SCALE;
+        viewer.clipEnabled = c.clipBefore;
+        viewer.clipPlane[3] = 0.25;
+        handleKey(static_cast<unsigned char>(c.key), 0, 0);
+        EXPECT_EQ(viewer.dragMode, c.dragMode);
+        EXPECT_EQ(viewer.defaultDragMode, c.dragMode);
+        EXPECT_EQ(viewer.clipEnabled, c.clipEnabled);
+        EXPECT_EQ(viewer.clipPlane[3], 0.25);  // clipping resumes with the same plane
+    }
+}
+
+TEST_F(Commands, BackgroundCommandSetsTheClearColour)
+{
+    resetViewerState();
+    for (int expected : {15, 7, 9}) {
+        handleKey('G', 0, 0);
+        float clear[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(clear[i], palette[expected][i]) << expected;
+    }
+}
+
+TEST_F(Commands, ResetRefitsTheViewAndKeepsEverythingElse)
+{
+    resetViewerState();
+    viewer.frameCount = 4;
+    viewer.bboxMin[0] = viewer.bboxMin[1] = viewer.bboxMin[2] = 0;
+    viewer.bboxMax[0] = 4;
+    viewer.bboxMax[1] = 2;
+    viewer.bboxMax[2] = 1;
+    viewer.headerViewGiven = 1;
+    viewer.headerView[3] = 9;
+    typeKeys("lO+GbnW");
+    viewer.viewMatrix[0] = 7;
+    viewer.clipPlane[0] = 0.5;
+    viewer.clipPlane[3] = 3;
+    handleKey('R', 0, 0);
+
+    EXPECT_EQ(viewer.clipEnabled, 0);
+    EXPECT_EQ(viewer.headerViewGiven, 0);
+    EXPECT_EQ(viewer.dragMode, DRAG_ROTATE);
+    EXPECT_EQ(viewer.defaultDragMode, DRAG_ROTATE);
+    // the fit of that box, not the header's matrix
+    const double fitted[16] = {0.5, 0, 0, -1, 0, 0.5, 0, -0.5, 0, 0, 0.5, -0.25, 0, 0, 0, 1};
+    for (int i = 0; i < 16; i++) EXPECT_DOUBLE_EQ(viewer.viewMatrix[i], fitted[i]) << i;
+    const double plane[4] = {-1, 0, 0, 2};
+    for (int i = 0; i < 4; i++) EXPECT_DOUBLE_EQ(viewer.clipPlane[i], plane[i]) << i;
+    // the movie runs on with its frame, delay, switches, width and background
+    EXPECT_EQ(viewer.movieState, MOVIE_RUNNING);
+    EXPECT_EQ(viewer.playMode, PLAY_LOOP);
+    EXPECT_EQ(viewer.currentFrame, 1);
+    EXPECT_EQ(viewer.frameDelayMs, 100);
+    EXPECT_EQ(viewer.showBoundingBox, 1);
+    EXPECT_EQ(viewer.edgeWidth, 1.5f);
+    EXPECT_EQ(viewer.backgroundColor, 15);
+}
+
+TEST_F(Commands, EveryCommandAndEveryOtherKeyAsksForARedisplay)
+{
+    std::string keys;
+    for (const CommandEntry& row : commandTable)
+        if (row.key != 'q' && row.key != 'x') keys += char(row.key);
+    keys += "\x1b" "019 Xa\t";
+    for (char key : keys) {
+        SCOPED_TRACE(std::string("key code ") + std::to_string(int(key)));
+        resetViewerState();
+        viewer.frameCount = 1;  // so "+" and "-" change nothing
+        handleKey(static_cast<unsigned char>(key), 0, 0);
+        EXPECT_TRUE(takeRedisplayRequest());
+    }
+}
+
+TEST_F(Commands, KeysWithoutACommandChangeNothing)
+{
+    for (int key : {27, int('0'), int('9'), int(' '), int('X'), int('a'), int('Q'), int('B'), 200}) {
+        SCOPED_TRACE(key);
+        resetViewerState();
+        viewer.frameCount = 3;
+        viewer.currentFrame = 1;
+        const std::string before = describeCommandFields();
+        handleKey(static_cast<unsigned char>(key), 0, 0);
+        EXPECT_EQ(describeCommandFields(), before);
+    }
+}
+
+TEST_F(Commands, MenuChoiceActsAsItsKeyOnItsLowEightBits)
+{
+    resetViewerState();
+    viewer.frameCount = 3;
+    handleMenuChoice('+');
+    EXPECT_EQ(viewer.currentFrame, 1);
+    EXPECT_TRUE(takeRedisplayRequest());
+    handleMenuChoice(0x100 | 'F');
+    EXPECT_EQ(viewer.movieState, MOVIE_RUNNING);
+    EXPECT_EQ(viewer.currentFrame, 0);
+    handleMenuChoice(0x7700 | 'b');
+    EXPECT_EQ(viewer.showBoundingBox, 1);
+}

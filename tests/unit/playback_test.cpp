@@ -1,0 +1,127 @@
+// Playback: the frames a running movie shows step by step, and when it asks for a redraw.
+#include "app/viewer_state.h"
+#include "test_support.h"
+#include "ui/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class Playback : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetViewerState();
+        ensureGlutWindow();
+        takeRedisplayRequest();
+    }
+};
+
+void startMovie(int frameCount, int playMode, int cycleDirection, int frame)
+{
+    resetViewerState();
+    viewer.frameCount = frameCount;
+    viewer.movieState = MOVIE_RUNNING;
+    viewer.playMode = playMode;
+    viewer.cycleDirection = cycleDirection;
+    viewer.currentFrame = frame;
+}
+
+}  // namespace
+
+TEST_F(Playback, FramesShownStepByStep)
+{
+    const struct Case {
+        const char* name;
+        int frameCount, playMode, cycleDirection, frame;
+        std::vector<int> shown;  // the first frame, then the frame after each step
+        int finalState, finalDirection;
+    } cases[] = {
+        {"cycle over 5 shows each end twice", 5, PLAY_CYCLE, CYCLE_FORWARD, 0,
+         {0, 1, 2, 3, 4, 4, 3, 2, 1, 0, 0, 1, 2}, MOVIE_RUNNING, CYCLE_FORWARD},
+        {"cycle heading backward", 5, PLAY_CYCLE, CYCLE_BACKWARD, 2,
+         {2, 1, 0, 0, 1}, MOVIE_RUNNING, CYCLE_FORWARD},
+        {"any direction but forward is backward", 3, PLAY_CYCLE, 7, 1,
+         {1, 0, 0, 1}, MOVIE_RUNNING, CYCLE_FORWARD},
+        {"forward over 3 halts on the last frame", 3, PLAY_FORWARD, CYCLE_FORWARD, 0,
+         {0, 1, 2, 2}, MOVIE_HALTED, CYCLE_FORWARD},
+        {"forward beyond the end halts at once", 3, PLAY_FORWARD, CYCLE_FORWARD, 5,
+         {5, 5}, MOVIE_HALTED, CYCLE_FORWARD},
+        {"loop over 3 wraps without a repeat", 3, PLAY_LOOP, CYCLE_FORWARD, 0,
+         {0, 1, 2, 0, 1, 2, 0}, MOVIE_RUNNING, CYCLE_FORWARD},
+        {"loop beyond the end wraps", 3, PLAY_LOOP, CYCLE_FORWARD, 4,
+         {4, 0, 1}, MOVIE_RUNNING, CYCLE_FORWARD},
+        {"one frame forward halts on the first step", 1, PLAY_FORWARD, CYCLE_FORWARD, 0,
+         {0, 0}, MOVIE_HALTED, CYCLE_FORWARD},
+        {"one frame loop stays", 1, PLAY_LOOP, CYCLE_FORWARD, 0,
+         {0, 0, 0, 0}, MOVIE_RUNNING, CYCLE_FORWARD},
+        {"one frame cycle flips three times", 1, PLAY_CYCLE, CYCLE_FORWARD, 0,
+         {0, 0, 0, 0}, MOVIE_RUNNING, CYCLE_BACKWARD},
+        {"unknown play mode stands still", 3, 99, CYCLE_FORWARD, 1,
+         {1, 1, 1}, MOVIE_RUNNING, CYCLE_FORWARD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startMovie(c.frameCount, c.playMode, c.cycleDirection, c.frame);
+        std::vector<int> shown{viewer.currentFrame};
+        for (size_t step = 1; step < c.shown.size(); step++) {
+            advanceMovie();
+            shown.push_back(viewer.currentFrame);
+            EXPECT_TRUE(takeRedisplayRequest()) << "step " << step;
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(viewer.movieState, c.finalState);
+        EXPECT_EQ(viewer.cycleDirection, c.finalDirection);
+        EXPECT_EQ(viewer.playMode, c.playMode);
+    }
+}
+
+TEST_F(Playback, HaltedMovieNeitherMovesNorRedraws)
+{
+    for (int state : {MOVIE_HALTED, 0, 2, -1}) {
+        SCOPED_TRACE(state);
+        startMovie(5, PLAY_LOOP, CYCLE_FORWARD, 2);
+        viewer.movieState = state;
+        advanceMovie();
+        EXPECT_EQ(viewer.currentFrame, 2);
+        EXPECT_EQ(viewer.movieState, state);
+        EXPECT_FALSE(takeRedisplayRequest());
+    }
+}
+
+TEST_F(Playback, ForwardMovieRestartedByCommandHaltsAgain)
+{
+    startMovie(3, PLAY_LOOP, CYCLE_BACKWARD, 1);
+    handleKey('F', 0, 0);
+    std::vector<int> shown{viewer.currentFrame};
+    for (int step = 0; step < 4; step++) {
+        advanceMovie();
+        shown.push_back(viewer.currentFrame);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 2, 2}));
+    EXPECT_EQ(viewer.movieState, MOVIE_HALTED);
+}
+
+TEST_F(Playback, StepFrameStaysWithinTheMovie)
+{
+    const struct Case {
+        int frameCount, frame, step;
+        bool moves;
+        int after;
+    } cases[] = {
+        {3, 0, 1, true, 1},   {3, 2, 1, false, 2}, {3, 1, -1, true, 0}, {3, 0, -1, false, 0},
+        {1, 0, 1, false, 0},  {1, 0, -1, false, 0},
+        // out of range after a slider action: moves towards the movie only
+        {3, 3, -1, true, 2},  {3, 3, 1, false, 3}, {3, -2, 1, true, -1}, {3, -2, -1, false, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frameCount << " frames at " << c.frame << " step " << c.step);
+        resetViewerState();
+        viewer.frameCount = c.frameCount;
+        viewer.currentFrame = c.frame;
+        EXPECT_EQ(stepFrame(c.step), c.moves);
+        EXPECT_EQ(viewer.currentFrame, c.after);
+    }
+}
