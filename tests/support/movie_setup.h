@@ -13,12 +13,16 @@
 #include <utility>
 #include <vector>
 
+// Records in the frame table that startMovie made: a test may set viewer.frameCount by hand
+// afterwards, which changes the movie's length but not the table's.
+inline int movieTableRecords = 0;
+
 // Frees the frame table, its labels, the slots and the buffers, so that a process that
 // builds many movies neither leaks nor carries state from one to the next.
 inline void releaseMovieMemory()
 {
     if (frameTable) {
-        for (int i = 0; i < viewer.frameCount; ++i) releaseLabels(frameTable[i]);
+        for (int i = 0; i < movieTableRecords; ++i) releaseLabels(frameTable[i]);
         std::free(frameTable);
         frameTable = nullptr;
     }
@@ -39,6 +43,7 @@ inline void startMovie(const std::vector<std::string>& paths)
     viewer.fileNames = paths;
     viewer.frameCount = int(paths.size());
     allocateFrameTable(viewer.frameCount);
+    movieTableRecords = viewer.frameCount;
 }
 
 inline void prescanMovie()
