@@ -32,7 +32,8 @@ void refuseOversizedFrame(const FrameRecord& record, const char* path);
 // Points normals, facets, facetColors and edges into the slot that starts at vertices.
 void layOutSlot(FrameRecord& record);
 
-// Widens the run's bounding box by one vertex; a NaN coordinate changes nothing.
+// Widens the run's bounding box by one vertex; a coordinate that is NaN or infinite changes
+// nothing.
 void widenBoundingBox(const float* vertex);
 
 // Ends the program when a facet's corner is not a vertex of the frame.
