@@ -5,6 +5,7 @@
 #include "app/viewer_state.h"
 #include "cache/frame_cache.h"
 #include "movie_setup.h"
+#include "render/render.h"
 #include "surface/frame_record.h"
 #include "test_support.h"
 
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,27 +22,33 @@
 constexpr double FUZZ_MEMORY_BYTES = 256 << 10;
 constexpr double NORMAL_LENGTH_TOLERANCE = 1e-4;
 
+static int reportStream = STDERR_FILENO;
 static int inputFile = -1;
 static std::string inputPath;
 
 void checkFact(bool holds, const char* what)
 {
     if (holds) return;
-    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    dprintf(reportStream, "fuzz check failed: %s\n", what);
     std::abort();
 }
 
 void startFuzzing()
 {
     installThrowingFatalHook();
-    // a file in memory, opened anew by its /proc path as the readers open any file
-    inputFile = memfd_create("meshreel-fuzz-input", 0);
-    checkFact(inputFile >= 0, "memfd_create");
-    inputPath = "/proc/self/fd/" + std::to_string(inputFile);
+    // libFuzzer's -close_fd_mask closes the standard error stream after this; the report of
+    // a failed check keeps a copy of it
+    reportStream = dup(STDERR_FILENO);
 }
 
 static void writeInput(const uint8_t* data, size_t size)
 {
+    if (inputFile < 0) {
+        // a file in memory, opened anew by its /proc path as the readers open any file
+        inputFile = memfd_create("meshreel-fuzz-input", 0);
+        checkFact(inputFile >= 0, "memfd_create");
+        inputPath = "/proc/self/fd/" + std::to_string(inputFile);
+    }
     checkFact(ftruncate(inputFile, 0) == 0, "ftruncate of the input file");
     size_t written = 0;
     while (written < size) {
@@ -100,6 +106,32 @@ static void appendBytes(std::vector<unsigned char>& to, const void* from, size_t
     to.insert(to.end(), begin, begin + bytes);
 }
 
+// The flat-shading normal the drawing hands to OpenGL for each facet.
+static void checkFacetNormals(const FrameRecord& record)
+{
+    for (int64_t f = 0; f < record.facetCount; ++f) {
+        const int* corners = record.facets + 3 * f;
+        float n[3];
+        computeFacetNormal(record.vertices + 3 * int64_t(corners[0]), record.vertices + 3 * int64_t(corners[1]),
+                           record.vertices + 3 * int64_t(corners[2]), n);
+        checkFact(std::isfinite(n[0]) && std::isfinite(n[1]) && std::isfinite(n[2]), "facet normal is finite");
+    }
+}
+
+// The view fitted to the bounding box, unless the header gave its own matrix or plane: those
+// are the file's numbers, not ours.
+static void checkFittedView()
+{
+    fitView();
+    for (int axis = 0; axis < 3; ++axis)
+        checkFact(std::isfinite(viewer.bboxMin[axis]) && std::isfinite(viewer.bboxMax[axis]),
+                  "bounding box is finite");
+    if (viewer.headerViewGiven == 0) {
+        for (double element : viewer.viewMatrix) checkFact(std::isfinite(element), "fitted view matrix is finite");
+    }
+    if (viewer.headerClipGiven == 0) checkFact(std::isfinite(viewer.clipPlane[3]), "fitted clip plane is finite");
+}
+
 // The frame as the drawing sees it: counts, flags, batch counts and the slot's used bytes.
 static std::vector<unsigned char> checkLoadedFrame(int frame)
 {
@@ -114,6 +146,7 @@ static std::vector<unsigned char> checkLoadedFrame(int frame)
     checkFacets(record);
     checkEdgeBatches(record);
     checkNormals(record);
+    checkFacetNormals(record);
 
     std::vector<unsigned char> picture;
     const int facts[] = {record.hasOpacity, record.vertexCount, record.facetCount, record.edgeCount};
@@ -137,6 +170,7 @@ static void playMovie()
     checkFact(checkLoadedFrame(1) == first, "a second frame of the same file reads the same");
     makeFrameResident(0);
     checkFact(checkLoadedFrame(0) == first, "a reload reads the same frame");
+    checkFittedView();
 }
 
 void fuzzSurfaceFile(const uint8_t* data, size_t size, int binaryInput)

@@ -24,7 +24,7 @@ static void checkLabels(const FrameRecord& record)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    installThrowingFatalHook();
+    startFuzzing();
     return 0;
 }
 
