@@ -204,6 +204,24 @@ TEST(TextOff, LinesLongerThanNineteenNinetyNineCharactersSplit)
     EXPECT_EQ(record.vertices[3], 345);
 }
 
+TEST(TextOff, RecordsOfAFileOfSeveralMegabytesReadAsLines)
+{
+    TempDir dir;
+    // lines of many lengths, so that records fall across the reader's blocks at every offset
+    const int vertexCount = 200000;
+    std::string file = "OFF\n" + std::to_string(vertexCount) + " 0 0\n";
+    for (int k = 0; k < vertexCount; ++k)
+        file += std::to_string(k) + std::string(size_t(1 + k % 47), ' ') + "0.5 " + std::to_string(-k) + "\n";
+    const FrameRecord& record = loadOneFrame(dir, file);
+    for (int k = 0; k < vertexCount; ++k) {
+        const float* vertex = record.vertices + 3 * k;
+        if (vertex[0] != float(k) || vertex[1] != 0.5f || vertex[2] != float(-k)) {
+            ADD_FAILURE() << "vertex " << k << " reads " << vertex[0] << " " << vertex[1] << " " << vertex[2];
+            break;
+        }
+    }
+}
+
 TEST(TextOff, CarriageReturnsAreWhiteSpace)
 {
     TempDir dir;
