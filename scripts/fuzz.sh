@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang in build-fuzz and runs each for the given seconds over
 # its corpus, all three at once: scripts/fuzz.sh [seconds-per-target] [processes-per-target].
 # The corpus starts from seeds our own generator writes and grows in build-fuzz/corpus;
-# findings land in build-fuzz/findings, and any finding makes the script fail.
+# this run's findings land in build-fuzz/findings, and any finding makes the script fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
@@ -14,6 +14,7 @@ root="$PWD/build-fuzz"
 rm -rf "$root/seeds"
 "$root/fuzz/make_seeds" "$root/seeds"
 dict="$PWD/fuzz/keywords.dict"
+rm -rf "$root/findings"
 mkdir -p "$root/findings"
 
 declare -A pids
@@ -37,12 +38,12 @@ for target in "${!pids[@]}"; do
   status=0
   wait "${pids[$target]}" || status=$?
   logs="$root/logs/$target"
-  runs=$(cat "$logs"/*.log | sed -n 's/^Done \([0-9]*\) runs.*/\1/p' | awk '{s += $1} END {print s + 0}')
-  coverage=$(cat "$logs"/*.log | grep -o 'cov: [0-9]*' | awk '{if ($2 > m) m = $2} END {print m + 0}')
+  runs=$(cat "$logs"/fuzz-*.log | sed -n 's/^Done \([0-9]*\) runs.*/\1/p' | awk '{s += $1} END {print s + 0}')
+  coverage=$(cat "$logs"/fuzz-*.log | grep -o 'cov: [0-9]*' | awk '{if ($2 > m) m = $2} END {print m + 0}')
   echo "$target: $runs runs in ${seconds} s x $processes, coverage $coverage, exit $status"
   if [ "$status" -ne 0 ] || compgen -G "$root/findings/$target-*" >/dev/null; then
     failed=1
-    tail -n 60 "$logs"/*.log
+    tail -n 60 "$logs"/fuzz-*.log
   fi
 done
 exit "$failed"
