@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs="$(nproc)"
 
+# every fuzz target for 20 seconds over its corpus, so a regression that breaks a reader shows
+scripts/fuzz.sh 20
+
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
 

@@ -210,8 +210,9 @@ std::string ViewerWindow::title() const
 
 bool ViewerWindow::waitForTitle(const std::string& expected, double seconds)
 {
-    const auto isExpected = [&](const std::string& title) { return title == expected; };
-    return pollUntil([this] { return title(); }, isExpected, seconds) == expected;
+    // an ended program shows no further title
+    const auto isDone = [&](const std::string& title) { return title == expected || !isRunning(); };
+    return pollUntil([this] { return title(); }, isDone, seconds) == expected;
 }
 
 WindowSize ViewerWindow::size() const

@@ -50,7 +50,7 @@ public:
     // time ran out.
     bool waitForWindow(double seconds = 20);
     std::string title() const;
-    // Polls the title until it equals `expected`; false when time ran out.
+    // Polls the title until it equals `expected`; false when time ran out or the program ended.
     bool waitForTitle(const std::string& expected, double seconds = 20);
     WindowSize size() const;
     // Polls the size until `test` holds; returns the last size seen.
