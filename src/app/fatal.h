@@ -13,8 +13,9 @@ constexpr int EXIT_CODE_BAD_CLIP = 5;
 constexpr int EXIT_CODE_BINARY_LENGTH = 10;
 constexpr int EXIT_CODE_BAD_OPTION = 100;
 
-// Called instead of printing and exiting when set. It must not return: a test hook throws,
-// a fuzzer's jumps back. If it does return, the program exits as usual.
+// Called instead of printing and exiting when set. It must not return: the hook of the tests
+// and fuzz targets throws, and the readers close their file as the exception passes (a
+// longjmp would leave it open). If it does return, the program exits as usual.
 using FatalHook = void (*)(int exitCode, const std::string& message);
 void setFatalHook(FatalHook hook);
 

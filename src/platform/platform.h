@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ bool matchesOffPattern(const char* name);
 // Appends the names of the entries of `directory` that match "*.off*", in the order the
 // system lists them, whatever their kind. Returns false when the directory cannot be read.
 bool listOffEntries(const char* directory, std::vector<std::string>& names);
+
+// The position in an open file, in 64 bits on every build (std::ftell's long has 32 on a
+// 32-bit one); -1 on failure.
+int64_t tellFile(std::FILE* file);
 
 // ---- memory (platform_posix.cpp) ----
 struct MemoryStatus {

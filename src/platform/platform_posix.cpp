@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 PathKind queryPathKind(const char* path)
@@ -38,6 +39,11 @@ bool listOffEntries(const char* directory, std::vector<std::string>& names)
     return true;
 }
 
+int64_t tellFile(std::FILE* file)
+{
+    return int64_t(ftello(file));  // off_t has 64 bits, as the build asks for large files
+}
+
 // Reads one "Name:   123 kB" figure from a /proc file; 0 when it is absent.
 static uint64_t readProcKilobytes(const char* path, const char* key)
 {
@@ -56,11 +62,33 @@ static uint64_t readProcKilobytes(const char* path, const char* key)
     return kilobytes * 1024;
 }
 
+// The end of the highest mapping of this process; 0 when /proc/self/maps cannot be read.
+static uint64_t highestMappingEnd()
+{
+    FILE* file = std::fopen("/proc/self/maps", "r");
+    if (!file) return 0;
+    unsigned long long start = 0, end = 0;
+    uint64_t highest = 0;
+    // each line is "start-end perms offset device inode path"; only the range counts
+    while (std::fscanf(file, "%llx-%llx%*[^\n]", &start, &end) == 2) {
+        if (end > highest) highest = end;
+    }
+    std::fclose(file);
+    return highest;
+}
+
 // The user address space a process of this build could map when nothing limits it.
 static uint64_t userAddressSpaceBytes()
 {
-    if (sizeof(void*) == 4) return uint64_t(3) << 30;  // the usual 3/1 split; 4 GiB under a 64-bit kernel
-    return uint64_t(1) << 47;
+    if (sizeof(void*) > 4) return uint64_t(1) << 47;  // the lower half of a 48-bit address space
+    // A 32-bit process has 4 GiB under a 64-bit kernel, 3 GiB under a 32-bit one with the usual
+    // split (1 or 2 with others), and 3 GiB again under the personality that asks for it.
+    // Neither uname nor the build tells which, but the kernel puts the stack at the top of the
+    // user space, at most some MiB below it, so the top is its end rounded up to a whole GiB.
+    const uint64_t gigabyte = uint64_t(1) << 30;
+    const uint64_t highest = highestMappingEnd();
+    if (highest == 0) return 3 * gigabyte;  // the smaller of the usual sizes
+    return (highest + gigabyte - 1) / gigabyte * gigabyte;
 }
 
 MemoryStatus queryMemoryStatus()

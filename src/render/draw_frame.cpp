@@ -49,18 +49,19 @@ static bool isBlendedRedraw(const FrameRecord& frame)
 
 void computeFacetNormal(const float* p0, const float* p1, const float* p2, float* normal)
 {
-    const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-    const float e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-    normal[0] = e1[1] * e2[2] - e1[2] * e2[1];
-    normal[1] = e1[2] * e2[0] - e1[0] * e2[2];
-    normal[2] = e1[0] * e2[1] - e2[0] * e1[1];
-    const float length =
-        std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-    if (length > 0) {
-        for (int k = 0; k < 3; ++k) normal[k] /= length;
+    // in double: in floats, corners some 1e19 apart already overflow the cross product, and
+    // inf / inf would hand NaN to OpenGL's lighting
+    const double e1[3] = {double(p1[0]) - p0[0], double(p1[1]) - p0[1], double(p1[2]) - p0[2]};
+    const double e2[3] = {double(p2[0]) - p0[0], double(p2[1]) - p0[1], double(p2[2]) - p0[2]};
+    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                         e1[0] * e2[1] - e2[0] * e1[1]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length > 0 && std::isfinite(length)) {
+        for (int k = 0; k < 3; ++k) normal[k] = float(n[k] / length);
     } else {
-        // a facet of zero area covers no pixel, but 0/0 must not reach OpenGL's lighting:
-        // it gets the model's x axis, which faces the viewer in the start view
+        // a facet of zero area covers no pixel, and one with a corner that is not a finite
+        // number has no direction; 0/0 must not reach OpenGL's lighting either way: it gets
+        // the model's x axis, which faces the viewer in the start view
         normal[0] = 1;
         normal[1] = normal[2] = 0;
     }

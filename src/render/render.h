@@ -14,7 +14,8 @@ void handleReshape(int width, int height);
 
 // ---- draw_frame.cpp ----
 void displayFrame();
-// Unit normal of the triangle p0 p1 p2 by its corners' order; (1, 0, 0) when it has no area.
+// Unit normal of the triangle p0 p1 p2 by its corners' order; (1, 0, 0) when it has no area
+// or a corner is not finite.
 void computeFacetNormal(const float* p0, const float* p1, const float* p2, float* normal);
 
 // ---- depth_sort.cpp ----

@@ -4,6 +4,7 @@
 
 #include "app/fatal.h"
 #include "app/viewer_state.h"
+#include "platform/platform.h"
 #include "surface/reader_steps.h"
 
 #include <cstring>
@@ -59,17 +60,17 @@ void reverseWordBytes(void* word)
 void prescanBinaryOff(const char* path, int frameIndex)
 {
     FrameRecord& record = frameTable[frameIndex];
-    FILE* file = openSurfaceFile(path, "rb");
+    SurfaceFile file = openSurfaceFile(path, "rb");
     char line[LINE_BUFFER_BYTES];
-    readFirstLine(file, line, path);
-    const int64_t lineBytes = std::ftell(file);  // fgets may have read zero bytes into the line
+    readFirstLine(file.get(), line, path);
+    const int64_t lineBytes = tellFile(file.get());  // fgets may have read zero bytes into the line
     parseHeaderLine(line, frameIndex);
     unsigned char counts[COUNT_BYTES] = {};  // a file too short for them reads zeros
-    (void)std::fread(counts, 1, sizeof counts, file);
+    (void)std::fread(counts, 1, sizeof counts, file.get());
     takeCounts(record, counts);
-    std::fseek(file, 0, SEEK_END);
-    record.fileLength = std::ftell(file);
-    std::fclose(file);
+    std::fseek(file.get(), 0, SEEK_END);
+    record.fileLength = tellFile(file.get());
+    file.reset();
 
     int64_t expected = expectedFileLength(record, lineBytes);
     if (expected != record.fileLength) {
@@ -137,13 +138,13 @@ static void copyBinaryEdges(FrameRecord& record, const unsigned char* words)
 void loadBinaryOff(const char* path, int frameIndex)
 {
     FrameRecord& record = frameTable[frameIndex];
-    FILE* file = openSurfaceFile(path, "rb");
+    SurfaceFile file = openSurfaceFile(path, "rb");
     char line[LINE_BUFFER_BYTES];
-    readFirstLine(file, line, path);
-    const int64_t lineBytes = std::ftell(file);
+    readFirstLine(file.get(), line, path);
+    const int64_t lineBytes = tellFile(file.get());
     parseHeaderLine(line, frameIndex);
-    const int64_t dataBytes = readFileRest(file, path);
-    std::fclose(file);
+    const int64_t dataBytes = readFileRest(file.get(), path);
+    file.reset();
     record.fileLength = lineBytes + dataBytes;
 
     // the byte order is the prescan's finding; the counts and length are tested again, since

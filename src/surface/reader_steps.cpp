@@ -4,13 +4,14 @@
 #include "app/fatal.h"
 #include "app/viewer_state.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-FILE* openSurfaceFile(const char* path, const char* mode)
+SurfaceFile openSurfaceFile(const char* path, const char* mode)
 {
-    FILE* file = std::fopen(path, mode);
+    SurfaceFile file(std::fopen(path, mode));
     if (!file) fatalOpenError(path);
     return file;
 }
@@ -59,6 +60,8 @@ void layOutSlot(FrameRecord& record)
 void widenBoundingBox(const float* vertex)
 {
     for (int axis = 0; axis < 3; ++axis) {
+        // an infinite end would make the fitted view inf - inf, NaN, for the rest of the run
+        if (!std::isfinite(vertex[axis])) continue;
         // two separate tests, so the first vertex sets both ends
         if (vertex[axis] < viewer.bboxMin[axis]) viewer.bboxMin[axis] = vertex[axis];
         if (vertex[axis] > viewer.bboxMax[axis]) viewer.bboxMax[axis] = vertex[axis];

@@ -5,9 +5,17 @@
 #include "surface/frame_record.h"
 
 #include <cstdio>
+#include <memory>
+
+// An open surface file, closed when it goes out of scope: also when a fatal error's hook
+// throws out of the reader, as the tests and fuzz targets do many thousand times a run.
+struct SurfaceFileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using SurfaceFile = std::unique_ptr<FILE, SurfaceFileCloser>;
 
 // Opens a surface file or ends the program with the system's report.
-FILE* openSurfaceFile(const char* path, const char* mode);
+SurfaceFile openSurfaceFile(const char* path, const char* mode);
 
 // Reads the first line into `line` (LINE_BUFFER_BYTES) as fgets does and ends the program
 // when it does not contain OFF.
@@ -24,7 +32,8 @@ void refuseOversizedFrame(const FrameRecord& record, const char* path);
 // Points normals, facets, facetColors and edges into the slot that starts at vertices.
 void layOutSlot(FrameRecord& record);
 
-// Widens the run's bounding box by one vertex; a NaN coordinate changes nothing.
+// Widens the run's bounding box by one vertex; a coordinate that is NaN or infinite changes
+// nothing.
 void widenBoundingBox(const float* vertex);
 
 // Ends the program when a facet's corner is not a vertex of the frame.

@@ -67,19 +67,19 @@ static void readCounts(FILE* file, FrameRecord& record, const char* path)
 
 // Reads the first two lines, as both entry points do, and returns the open file; a file
 // whose first line names BINARY goes to `binaryReader` instead, and the result is null.
-static FILE* readTextHeader(const char* path, int frameIndex, void (*binaryReader)(const char*, int))
+static SurfaceFile readTextHeader(const char* path, int frameIndex, void (*binaryReader)(const char*, int))
 {
-    FILE* file = openSurfaceFile(path, "r");
+    SurfaceFile file = openSurfaceFile(path, "r");
     char line[LINE_BUFFER_BYTES];
-    readFirstLine(file, line, path);
+    readFirstLine(file.get(), line, path);
     if (std::strstr(line, "BINARY")) {
-        std::fclose(file);
+        file.reset();
         binaryReader(path, frameIndex);
         return nullptr;
     }
     parseHeaderLine(line, frameIndex);
     FrameRecord& record = frameTable[frameIndex];
-    readCounts(file, record, path);
+    readCounts(file.get(), record, path);
     refuseBadCounts(record, path, EXIT_CODE_NOT_OFF);
     return file;
 }
@@ -129,22 +129,22 @@ static void readEdgeRecords(RecordReader& reader, FrameRecord& record)
 
 void prescanTextOff(const char* path, int frameIndex)
 {
-    FILE* file = readTextHeader(path, frameIndex, prescanBinaryOff);
-    if (file) std::fclose(file);
+    // nothing after line 2 is read; the file closes on return
+    readTextHeader(path, frameIndex, prescanBinaryOff);
 }
 
 void loadTextOff(const char* path, int frameIndex)
 {
-    FILE* file = readTextHeader(path, frameIndex, loadBinaryOff);
+    SurfaceFile file = readTextHeader(path, frameIndex, loadBinaryOff);
     if (!file) return;
     FrameRecord& record = frameTable[frameIndex];
     refuseOversizedFrame(record, path);
     layOutSlot(record);
-    RecordReader reader = startRecordReader(file);
+    RecordReader reader = startRecordReader(file.get());
     readVertexRecords(reader, record);
     readFacetRecords(reader, record, path);
     readEdgeRecords(reader, record);
-    std::fclose(file);
+    file.reset();
     buildEdgeBatches(frameIndex);
     computeVertexNormals(frameIndex);
 }

@@ -6,6 +6,7 @@
 
 #include <GL/glut.h>
 
+#include <climits>
 #include <cmath>
 
 // Width of the slider track as a frame is read from it; the thumb travels over 0.8 only.
@@ -23,7 +24,13 @@ enum StripArea { AREA_PLAY_BUTTON, AREA_STEP_BACK, AREA_STEP_FORWARD, AREA_THUMB
 // Not range-checked: the display callback clamps the frame before it uses it.
 static int sliderFrame(double f)
 {
-    return int((f - viewer.sliderLeft) / SLIDER_TRACK_WIDTH * viewer.frameCount);
+    const double frame = (f - viewer.sliderLeft) / SLIDER_TRACK_WIDTH * viewer.frameCount;
+    // the display clamps the frame; bounding it to an int first keeps the conversion defined
+    // for a window of width 0, where f is infinite or not a number
+    if (std::isnan(frame)) return 0;
+    if (frame <= INT_MIN) return INT_MIN;
+    if (frame >= INT_MAX) return INT_MAX;
+    return int(frame);
 }
 
 static StripArea findStripArea(double f)

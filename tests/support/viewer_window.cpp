@@ -68,6 +68,17 @@ int channel(uint32_t pixel, uint32_t mask)
     return int(((pixel >> shift) & top) * 255 / top);
 }
 
+WindowSize sizeOfWindow(const std::string& id)
+{
+    // "  Geometry: 400x400"
+    const std::string report = runProgram({"xdotool", "getwindowgeometry", id}).out;
+    WindowSize size;
+    const size_t at = report.find("Geometry: ");
+    if (at != std::string::npos)
+        std::sscanf(report.c_str() + at, "Geometry: %dx%d", &size.width, &size.height);
+    return size;
+}
+
 }  // namespace
 
 Rgb Image::at(int x, int y) const
@@ -199,19 +210,14 @@ std::string ViewerWindow::title() const
 
 bool ViewerWindow::waitForTitle(const std::string& expected, double seconds)
 {
-    const auto isExpected = [&](const std::string& title) { return title == expected; };
-    return pollUntil([this] { return title(); }, isExpected, seconds) == expected;
+    // an ended program shows no further title
+    const auto isDone = [&](const std::string& title) { return title == expected || !isRunning(); };
+    return pollUntil([this] { return title(); }, isDone, seconds) == expected;
 }
 
 WindowSize ViewerWindow::size() const
 {
-    // "  Geometry: 400x400"
-    const std::string report = toolOutput({"xdotool", "getwindowgeometry", windowId});
-    WindowSize size;
-    const size_t at = report.find("Geometry: ");
-    if (at != std::string::npos)
-        std::sscanf(report.c_str() + at, "Geometry: %dx%d", &size.width, &size.height);
-    return size;
+    return sizeOfWindow(windowId);
 }
 
 WindowSize ViewerWindow::waitForSize(const std::function<bool(WindowSize)>& test,
@@ -230,7 +236,9 @@ void ViewerWindow::pressKeys(const std::vector<std::string>& keys) const
 
 void ViewerWindow::movePointer(int x, int y) const
 {
-    runTool({"xdotool", "mousemove", "--sync", "--window", windowId, std::to_string(x),
+    // not --sync: xdotool then waits 15 s when the pointer is already there, and its
+    // closing the display connection makes the server carry out the move before it exits
+    runTool({"xdotool", "mousemove", "--window", windowId, std::to_string(x),
              std::to_string(y)});
 }
 
@@ -250,6 +258,25 @@ void ViewerWindow::click(int x, int y) const
 {
     pressButton(x, y);
     runTool({"xdotool", "mouseup", "1"});
+}
+
+void ViewerWindow::chooseMenuEntry(int x, int y, int index, int entryCount) const
+{
+    // freeglut leaves its menu open after a right click, and a left click on an entry then
+    // chooses it. The menu is a window of its own, mapped only while it is open.
+    movePointer(x, y);
+    runTool({"xdotool", "click", "3"});
+    const auto findMenu = [this] {
+        std::string id;
+        std::istringstream(toolOutput({"xdotool", "search", "--onlyvisible", "--name", "^freeglut menu$"})) >> id;
+        return id;
+    };
+    const std::string menu = pollUntil(findMenu, [](const std::string& id) { return !id.empty(); }, 20);
+    if (menu.empty()) throw std::runtime_error("the pop-up menu did not open");
+    // the entries are all of one height and fill the menu but for a thin border
+    const int entryY = sizeOfWindow(menu).height * (2 * index + 1) / (2 * entryCount);
+    runTool({"xdotool", "mousemove", "--window", menu, "20", std::to_string(entryY)});
+    runTool({"xdotool", "click", "1"});
 }
 
 void ViewerWindow::resize(int width, int height) const

@@ -52,7 +52,7 @@ public:
     // The X window id found by waitForWindow, as xdotool prints it.
     const std::string& id() const { return windowId; }
     std::string title() const;
-    // Polls the title until it equals `expected`; false when time ran out.
+    // Polls the title until it equals `expected`; false when time ran out or the program ended.
     bool waitForTitle(const std::string& expected, double seconds = 20);
     WindowSize size() const;
     // Polls the size until `test` holds; returns the last size seen.
@@ -66,6 +66,9 @@ public:
     void pressButton(int x, int y) const;
     void releaseButton(int x, int y) const;
     void click(int x, int y) const;
+    // Opens the right button's pop-up menu at (x, y) and chooses entry `index`, 0 the first,
+    // of its `entryCount` entries, with a left click.
+    void chooseMenuEntry(int x, int y, int index, int entryCount) const;
     void resize(int width, int height) const;
 
     Image capture() const;

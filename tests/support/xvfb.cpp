@@ -2,6 +2,7 @@
 #include "test_support.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,8 +29,13 @@ void ensurePrivateDisplay(const char* screen)
         std::perror("pipe");
         std::exit(1);
     }
+    const pid_t testPid = getpid();
     xvfbPid = fork();
     if (xvfbPid == 0) {
+        // a test process that dies without its atexit handlers (a crash, a sanitizer abort)
+        // must take its Xvfb along, or the orphan holds ctest's output pipe open and ctest waits
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != testPid) _exit(1);
         close(ready[0]);
         const std::string fd = std::to_string(ready[1]);
         // -displayfd lets Xvfb pick a free display number and tell us which

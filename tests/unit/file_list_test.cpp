@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 // Runs collectFileNames on a command line as glutInit would leave it.
@@ -70,6 +72,15 @@ TEST(PathKind, TellsFilesDirectoriesAndMissingPaths)
     EXPECT_EQ(queryPathKind(file.c_str()), PATH_FILE);
     EXPECT_EQ(queryPathKind(dir.path().c_str()), PATH_DIRECTORY);
     EXPECT_EQ(queryPathKind((dir.path() + "/missing").c_str()), PATH_MISSING);
+}
+
+// A 32-bit build without large-file support would see such a file as missing
+TEST(PathKind, FilesPastFourGigabytesAreFiles)
+{
+    TempDir dir;
+    const std::string file = dir.write("big.off", "OFF\n");
+    std::filesystem::resize_file(file, (uint64_t(5) << 30) + 1);  // sparse: takes no disk space
+    EXPECT_EQ(queryPathKind(file.c_str()), PATH_FILE);
 }
 
 TEST(MemoryStatus, FiguresArePositiveAndAvailableWithinTotal)

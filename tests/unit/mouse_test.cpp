@@ -6,6 +6,7 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -405,5 +406,22 @@ TEST_F(Mouse, ReleaseAlwaysRestoresTheChosenDragMode)
             EXPECT_EQ(viewer.dragMode, DRAG_CLIP_ROTATE);
             EXPECT_EQ(viewer.buttonState, GLUT_UP);
         }
+    }
+}
+
+TEST_F(Mouse, SliderInAWindowOfWidthZeroStaysAnInt)
+{
+    // after a reshape to 0 the window fraction is infinite, or not a number at x = 0
+    const struct Case {
+        int x;
+        int frame;
+    } cases[] = {{0, 0}, {50, INT_MAX}, {-50, INT_MIN}};
+    viewer.frameCount = 10;
+    viewer.windowWidth = 0;
+    viewer.dragMode = DRAG_SLIDER;
+    viewer.buttonState = 0;
+    for (const Case& c : cases) {
+        handleMouseMotion(c.x, 10);
+        EXPECT_EQ(viewer.currentFrame, c.frame) << c.x;
     }
 }

@@ -1,6 +1,7 @@
 // The text OFF reader: prescan of the first two lines, records one per line as fgets cuts
 // them, opacity, the index and colour checks, short files and files changed after the prescan.
 #include "movie_fixture.h"
+#include "render/render.h"
 
 #include <cmath>
 
@@ -203,6 +204,24 @@ TEST(TextOff, LinesLongerThanNineteenNinetyNineCharactersSplit)
     EXPECT_EQ(record.vertices[3], 345);
 }
 
+TEST(TextOff, RecordsOfAFileOfSeveralMegabytesReadAsLines)
+{
+    TempDir dir;
+    // lines of many lengths, so that records fall across the reader's blocks at every offset
+    const int vertexCount = 200000;
+    std::string file = "OFF\n" + std::to_string(vertexCount) + " 0 0\n";
+    for (int k = 0; k < vertexCount; ++k)
+        file += std::to_string(k) + std::string(size_t(1 + k % 47), ' ') + "0.5 " + std::to_string(-k) + "\n";
+    const FrameRecord& record = loadOneFrame(dir, file);
+    for (int k = 0; k < vertexCount; ++k) {
+        const float* vertex = record.vertices + 3 * k;
+        if (vertex[0] != float(k) || vertex[1] != 0.5f || vertex[2] != float(-k)) {
+            ADD_FAILURE() << "vertex " << k << " reads " << vertex[0] << " " << vertex[1] << " " << vertex[2];
+            break;
+        }
+    }
+}
+
 TEST(TextOff, CarriageReturnsAreWhiteSpace)
 {
     TempDir dir;
@@ -323,4 +342,21 @@ TEST(TextOff, BoundingBoxGrowsOverEveryFullLoad)
         EXPECT_EQ(viewer.bboxMin[axis], low[axis]);
         EXPECT_EQ(viewer.bboxMax[axis], high[axis]);
     }
+}
+
+TEST(TextOff, InfiniteCoordinatesLeaveTheBoundingBoxAndTheFittedViewFinite)
+{
+    TempDir dir;
+    // a fuzzer's find: the -inf once made the box infinite and the fitted view NaN
+    openMovie({dir.write("0.off", "OFF\n2 0 0\n0e38 -inf C5 +"), dir.write("1.off", "OFF\n2 0 0\n-1 inf 1e38\n2 -inf -1\n")});
+    makeFrameResident(0);
+    makeFrameResident(1);
+    const double low[3] = {-1, 1e30, -1}, high[3] = {2, -1e30, double(1e38f)};
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(viewer.bboxMin[axis], low[axis]) << "axis " << axis;
+        EXPECT_EQ(viewer.bboxMax[axis], high[axis]) << "axis " << axis;
+    }
+    fitView();
+    for (double element : viewer.viewMatrix) EXPECT_TRUE(std::isfinite(element));
+    EXPECT_TRUE(std::isfinite(viewer.clipPlane[3]));
 }

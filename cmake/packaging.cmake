@@ -1,0 +1,17 @@
+# Installation (GNU directory layout under CMAKE_INSTALL_PREFIX) and the Debian package.
+include(GNUInstallDirs)
+install(TARGETS meshreel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES meshreel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME meshreel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "play a sequence of OFF surface files as a movie")
+set(CPACK_PACKAGE_CONTACT "meshreel developers")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+# The run-time dependencies are those of the libraries the binary links, as dpkg-shlibdeps
+# finds them: freeglut (libglut3.12), OpenGL (libopengl0, libglx0) and the C and C++ run-times.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)

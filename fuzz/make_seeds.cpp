@@ -1,0 +1,94 @@
+// Writes the fuzz targets' seed corpus: small first lines, text and binary OFF files, good
+// and slightly broken, into DIR/header, DIR/text and DIR/binary.
+#include "movie_setup.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+struct Seed {
+    const char* name;
+    std::string content;
+};
+
+// First lines with every keyword, some of their items complete and some cut short.
+static const char* const FIRST_LINES[] = {
+    "OFF\n",
+    "OFF OPACITY BBOX SMOOTH SHOW_EDGES FACETS_OFF\n",
+    "OFF LOOP CLIP 1 0 0 0.5\n",
+    "OFF CYCLE VIEW 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n",
+    "OFF PLAY TEXT 0.1 0.9 0.05 \"frame one\" TEXT 0.5 0.5 0.03 \"no closing quote\n",
+    "OFF CLIP 1 0\n",
+    "OFF VIEW 1 2 3\n",
+    "OFF TEXT\n",
+    "OFF BINARY OPACITY\n",
+};
+
+static const char* const TEXT_TRIANGLE = "3 1 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 4 0.25\n2 0 1 2\n";
+
+static std::vector<Seed> textSeeds()
+{
+    std::vector<Seed> seeds = {
+        {"opacity", "OFF OPACITY\n" + std::string(TEXT_TRIANGLE)},
+        {"keywords", std::string(FIRST_LINES[4]) + TEXT_TRIANGLE},
+        {"quad", "OFF\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3 5\n"},
+        {"crlf", "OFF\r\n3 1 0\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n3 0 1 2 4\r\n"},
+        {"blank-vertex-line", "OFF\n3 1 0\n0 0 0\n\n1 0 0\n0 1 0\n3 0 1 2 4\n"},
+        {"missing-counts", "OFF\n3 1\n"},
+        {"fewer-records", "OFF\n3 1 1\n0 0 0\n1 0 0\n"},
+        {"index-too-large", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 3 4\n"},
+        {"negative-index", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 -1 2 4\n"},
+        {"colour-16", "OFF\n3 1 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 16\n2 0 1 2\n"},
+        {"edge-index", "OFF\n3 0 1\n0 0 0\n1 0 0\n0 1 0\n2 0 3 2\n"},
+        {"numbers", "OFF\n2 0 0\n1e38 -inf 0x1p-3\nnan 1e-45 +.5\n"},
+        {"binary-handover", binaryOff("OFF BINARY\n", triangleWords(false))},
+    };
+    for (const char* line : FIRST_LINES) seeds.push_back({"first-line", line + std::string(TEXT_TRIANGLE)});
+    return seeds;
+}
+
+static std::vector<Seed> binarySeeds()
+{
+    const std::string plain = binaryOff("OFF\n", triangleWords(false));
+    std::vector<Seed> seeds = {
+        {"little-endian", plain},
+        {"big-endian", binaryOff("OFF\n", triangleWords(false), true)},
+        {"opacity", binaryOff("OFF OPACITY\n", triangleWords(true))},
+        {"opacity-big-endian", binaryOff("OFF OPACITY LOOP\n", triangleWords(true), true)},
+        {"opacity-without-values", binaryOff("OFF OPACITY\n", triangleWords(false))},
+        {"values-without-opacity", binaryOff("OFF\n", triangleWords(true))},
+        {"truncated", plain.substr(0, plain.size() - 6)},
+        {"counts-only", binaryOff("OFF\n", {intWord(0), intWord(0), intWord(0)})},
+        {"large-count", binaryOff("OFF\n", {intWord(100000), intWord(0), intWord(0)})},
+    };
+    for (const char* line : FIRST_LINES) seeds.push_back({"first-line", binaryOff(line, triangleWords(false))});
+    return seeds;
+}
+
+static void writeSeeds(const std::string& folder, const std::vector<Seed>& seeds)
+{
+    mkdir(folder.c_str(), 0755);
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        const std::string path = folder + "/" + std::to_string(i) + "-" + seeds[i].name;
+        std::ofstream(path, std::ios::binary) << seeds[i].content;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds DIR\n");
+        return 2;
+    }
+    const std::string root = argv[1];
+    mkdir(root.c_str(), 0755);
+    std::vector<Seed> lines;
+    for (const char* line : FIRST_LINES) lines.push_back({"line", line});
+    writeSeeds(root + "/header", lines);
+    writeSeeds(root + "/text", textSeeds());
+    writeSeeds(root + "/binary", binarySeeds());
+    return 0;
+}

@@ -1,0 +1,172 @@
+// The real binary on half-written, truncated, mislabelled and hostile files: each either
+// plays, drawing its first frame and running until told to quit, or ends with its message
+// and exit code. None dies by a signal.
+#include "movie_setup.h"
+#include "viewer_window.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+
+using namespace std::string_literals;
+
+namespace {
+
+const std::string BANNER = "meshreel version 1.2.1\n";
+const std::string FIRST_TITLE = "meshreel, frame 0001 - right click for menu";
+const std::string TRIANGLE = "3 1 0\n0 0 0\n0 1 0\n0 0 1\n3 0 1 2 4\n";
+const std::string NO_OFF = "f.off is not an OFF file; bad first line, no OFF.\n";
+const std::string NO_COUNTS = "f.off is not an OFF file; missing counts on line 2.\n";
+
+struct Case {
+    const char* name;
+    std::string content;            // of f.off
+    std::vector<std::string> args;  // the names, run in the folder that holds f.off
+    bool plays;
+    int exitCode;     // when it does not play
+    std::string err;  // after the banner; each '#' stands for a run of digits
+};
+
+// Whether `text` is `pattern` with each '#' replaced by one or more digits.
+bool matchesWithFigures(const std::string& pattern, const std::string& text)
+{
+    size_t t = 0;
+    for (char expected : pattern) {
+        if (expected != '#') {
+            if (t >= text.size() || text[t] != expected) return false;
+            ++t;
+            continue;
+        }
+        const size_t start = t;
+        while (t < text.size() && std::isdigit((unsigned char)text[t])) ++t;
+        if (t == start) return false;
+    }
+    return t == text.size();
+}
+
+struct Outcome {
+    bool played = false;  // drew its first frame and was still running, then quit on "q"
+    RunResult run;
+};
+
+Outcome runOnInput(const std::vector<std::string>& args, const std::string& workingDirectory)
+{
+    ViewerWindow viewer(MESHREEL_BINARY, args, workingDirectory);
+    Outcome outcome;
+    // the window opens before any file is read, so a failing run may show one too; only a
+    // frame that was drawn sets the numbered title
+    outcome.played = viewer.waitForWindow() && viewer.waitForTitle(FIRST_TITLE) && viewer.isRunning();
+    if (outcome.played) viewer.pressKeys({"q"});
+    outcome.run = viewer.waitForExit();
+    return outcome;
+}
+
+// Besides f.off: good.off, a folder folder.off, and gone.off, a link to nothing.
+void runCases(const std::vector<Case>& cases)
+{
+    TempDir dir;
+    dir.write("good.off", "OFF\n" + TRIANGLE);
+    dir.makeDirectory("folder.off");
+    ASSERT_EQ(symlink((dir.path() + "/nowhere.off").c_str(), (dir.path() + "/gone.off").c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("f.off", c.content);
+        const Outcome outcome = runOnInput(c.args, dir.path());
+        EXPECT_EQ(outcome.run.signal, 0);
+        EXPECT_FALSE(outcome.run.timedOut);
+        EXPECT_EQ(outcome.played, c.plays);
+        EXPECT_EQ(outcome.run.exitCode, c.plays ? 0 : c.exitCode);
+        EXPECT_TRUE(matchesWithFigures(BANNER + c.err, outcome.run.err)) << outcome.run.err;
+    }
+}
+
+std::string binaryTriangle(const std::string& firstLine, bool reversed = false)
+{
+    return binaryOff(firstLine, triangleWords(false), reversed);
+}
+
+}  // namespace
+
+TEST(BadInput, EndsWithItsMessageAndExitCode)
+{
+    const std::string triangleVertices = "OFF\n3 1 1\n0 0 0\n1 0 0\n0 1 0\n";
+    const std::string plain = binaryTriangle("OFF\n");
+    std::vector<uint32_t> longer = triangleWords(false);
+    longer[0] = intWord(1000);
+    const std::vector<uint32_t> negative = {intWord(-4), intWord(0), intWord(3)};  // adds up to no words
+    const std::vector<uint32_t> huge = {intWord(INT_MAX), intWord(0), intWord(0)};
+    // 24V + 28F + 12E bytes for the largest counts: more than a 32-bit process addresses, and
+    // more memory than a test machine has
+    const std::string hugeNeed = "137438953408";
+    const std::string hugeMessage =
+        sizeof(void*) == 8 ? "\nmeshreel error: not enough memory for one frame: the largest frame needs " + hugeNeed +
+                                 " bytes, and three quarters of the available memory is # bytes\n\n"
+                           : "\nmeshreel error: f.off needs " + hugeNeed +
+                                 " bytes for one frame, more than this system can address\n\n";
+    runCases({
+        {"empty file", "", {"f.off"}, false, 2, NO_OFF},
+        {"only OFF", "OFF", {"f.off"}, false, 2, NO_COUNTS},
+        {"two counts", "OFF\n3 1\n", {"f.off"}, false, 2, NO_COUNTS},
+        {"negative counts", "OFF\n-3 1 0\n", {"f.off"}, false, 2,
+         "f.off is not an OFF file; negative counts: -3 vertices, 1 facets, 0 edges.\n"},
+        {"huge counts", "OFF\n2147483647 2147483647 2147483647\n", {"f.off"}, false, 1, hugeMessage},
+        {"facet colour 16", triangleVertices + "3 0 1 2 16\n2 0 1 2\n", {"f.off"}, false, 1,
+         "\n\nmeshreel FATAL ERROR: A facet in f.off has colour number 16; colour numbers run from 0 to 15.\n\n"},
+        {"facet colour -1", triangleVertices + "3 0 1 2 -1\n2 0 1 2\n", {"f.off"}, false, 1,
+         "\n\nmeshreel FATAL ERROR: A facet in f.off has colour number -1; colour numbers run from 0 to 15.\n\n"},
+        {"edge colour 99", triangleVertices + "3 0 1 2 4\n2 0 1 99\n", {"f.off"}, false, 1,
+         "\n\nmeshreel FATAL ERROR: An edge in f.off has colour number 99; colour numbers run from 0 to 15.\n\n"},
+        {"facet index equal to the vertex count", triangleVertices + "3 0 1 3 4\n2 0 1 2\n", {"f.off"}, false, 1,
+         "\n\nmeshreel FATAL ERROR: A vertex of a facet has index larger than the numbers of vertices.\n\n"},
+        {"negative facet index", triangleVertices + "3 0 -1 2 4\n2 0 1 2\n", {"f.off"}, false, 1,
+         "\n\nmeshreel FATAL ERROR: A vertex of a facet has a negative index.\n\n"},
+        {"edge index past the vertices", triangleVertices + "3 0 1 2 4\n2 0 7 2\n", {"f.off"}, false, 1,
+         "\n\nmeshreel FATAL ERROR: An edge in f.off has vertex index 7, but the file has 3 vertices.\n\n"},
+        {"CLIP with two numbers", "OFF CLIP 1 2\n" + TRIANGLE, {"f.off"}, false, 5,
+         "\nmeshreel error: need 4 clip coefficients in first line of f.off after 'CLIP'\n\n"},
+        {"header line of 5000 characters", "OFF" + std::string(4997, ' ') + "\n" + TRIANGLE, {"f.off"}, false, 2,
+         NO_COUNTS},
+        {"NUL byte before OFF", "\0OFF\n"s + TRIANGLE, {"f.off"}, false, 2, NO_OFF},
+        {"binary file read as text", plain, {"f.off"}, false, 2, NO_COUNTS},
+        {"text file read as binary", "OFF\n" + TRIANGLE, {"-b", "f.off"}, false, 1,
+         "File f.off should be length # but is #\nClaims to have # vertices, # edges, # facets.\n"},
+        {"binary file truncated mid-record", plain.substr(0, plain.size() - 6), {"-b", "f.off"}, false, 10,
+         "\n meshreel error: File f.off should be length 88 but is 82\nClaims to have 3 vertices, 1 edges, 1 facets.\n"
+         "Maybe OPACITY option on but facets don't have opacity values?\n"},
+        {"binary counts larger than the file", binaryOff("OFF\n", longer), {"-b", "f.off"}, false, 10,
+         "\n meshreel error: File f.off should be length 12052 but is 88\nClaims to have 1000 vertices, 1 edges, 1 facets.\n"
+         "Maybe OPACITY option on but facets don't have opacity values?\n"},
+        {"binary negative counts of the right length", binaryOff("OFF\n", negative), {"-b", "f.off"}, false, 10,
+         "f.off is not an OFF file; negative counts: -4 vertices, 0 facets, 3 edges.\n"},
+        {"binary huge count", binaryOff("OFF\n", huge), {"-b", "f.off"}, false, 1,
+         "File f.off should be length -1532 but is 16\nClaims to have -129 vertices, 0 edges, 0 facets.\n"},
+        {"directory as the first name", "", {"folder.off"}, false, 2,
+         "\nmeshreel: Cannot find any image files (*.off*) in 'folder.off'\n\n"},
+        {"directory as a later name", "", {"good.off", "folder.off"}, false, 2,
+         "folder.off is not an OFF file; bad first line, no OFF.\n"},
+        {"link to nothing", "", {"good.off", "gone.off"}, false, 1, "gone.off: No such file or directory\n"},
+        {"path under a file", "", {"good.off", "good.off/f.off"}, false, 1, "good.off/f.off: Not a directory\n"},
+    });
+}
+
+TEST(BadInput, PlaysWhatTheReadersAccept)
+{
+    const std::string shortView = "\nmeshreel error: only 3 values for view matrix in f.off\n\n";
+    runCases({
+        // the missing records read as zeros: vertices at the origin, facets 0 0 0 in colour 0
+        {"counts larger than the file", "OFF\n100 50 10\n0 0 0\n1 0 0\n", {"f.off"}, true, 0, ""},
+        {"CRLF line ends", "OFF\r\n3 1 0\r\n0 0 0\r\n0 1 0\r\n0 0 1\r\n3 0 1 2 4\r\n", {"f.off"}, true, 0, ""},
+        {"NUL bytes in the records", "OFF\0\n3 1 0\n0 0\0 9\n0 1 0\n0 0 1\n3 0 1 2 4\0 7\n"s,
+         {"f.off"}, true, 0, ""},
+        {"coordinates at infinity and not numbers", "OFF\n3 1 0\ninf 0 0\n0 -inf nan\n0 0 1\n3 0 1 2 4\n",
+         {"f.off"}, true, 0, ""},
+        {"coordinates far out", "OFF\n3 1 0\n-3e38 0 0\n0 3e38 0\n0 0 1e30\n3 0 1 2 4\n", {"f.off"}, true, 0, ""},
+        // the message comes at the prescan and again at the full load
+        {"VIEW with three numbers", "OFF VIEW 1 2 3\n" + TRIANGLE, {"f.off"}, true, 0, shortView + shortView},
+        {"binary big-endian", binaryTriangle("OFF\n", true), {"-b", "f.off"}, true, 0, ""},
+        {"binary with a CRLF first line", binaryTriangle("OFF\r\n"), {"-b", "f.off"}, true, 0, ""},
+    });
+}
