@@ -46,7 +46,7 @@ double waitForFirstPicture(ProgramRun& run, double seconds = 120)
 {
     if (!run.watch) return -1;
     const double deadline = steadySeconds() + seconds;
-    while (steadySeconds() < deadline) {
+    while (steadySeconds() < deadline && run.window->isRunning()) {
         if (run.watch->showsStripGrey(STRIP_X, STRIP_Y)) return steadySeconds() - run.started;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
@@ -56,7 +56,7 @@ double waitForFirstPicture(ProgramRun& run, double seconds = 120)
 // Quits with the program's own key, so its buffered output is written, and returns it.
 std::string quitProgram(ProgramRun& run)
 {
-    if (run.watch) run.window->pressKeys({"q"});
+    if (run.watch && run.window->isRunning()) run.window->pressKeys({"q"});
     return run.window->waitForExit(30).out;
 }
 
@@ -139,9 +139,16 @@ double framesPerSecond(const std::vector<FrameSighting>& pass)
 void playback(benchmark::State& state, MovieShape shape, bool twoSlots, std::string program)
 {
     const std::string movie = movieDirectory(shape, MOVIE_FRAMES);
-    const std::vector<std::string> command =
-        twoSlots ? limitedCommand(twoSlotAddressLimit(program, movie, slotBytesOf(shape)), program, {movie})
-                 : std::vector<std::string>{program, movie};
+    std::vector<std::string> command = {program, movie};
+    try {
+        if (twoSlots) command = limitedCommand(twoSlotAddressLimit(program, movie, slotBytesOf(shape)), program, {movie});
+    } catch (const std::runtime_error& fault) {
+        // a small frame leaves too little room beside two slots for OpenGL's own needs
+        state.SkipWithError(fault.what());
+        for (auto _ : state) {
+        }
+        return;
+    }
     double fps = 0;
     int slots = 0;
     for (auto _ : state) {
