@@ -115,6 +115,32 @@ void vertexAt(const Grid& grid, int i, int j, float xyz[3])
     xyz[2] = float(v);
 }
 
+// Calls visit(xyz) for every vertex in index order.
+template <typename Visit>
+void forEachVertex(const Grid& grid, Visit visit)
+{
+    for (int j = 0; j <= grid.cells; ++j)
+        for (int i = 0; i <= grid.cells; ++i) {
+            float xyz[3];
+            vertexAt(grid, i, j, xyz);
+            visit(xyz);
+        }
+}
+
+// Calls visit(corners, band) for every triangle in facet order.
+template <typename Visit>
+void forEachFacet(const Grid& grid, Visit visit)
+{
+    for (int j = 0; j < grid.cells; ++j)
+        for (int i = 0; i < grid.cells; ++i) {
+            int corners[6];
+            cellCorners(grid, i, j, corners);
+            const int b = band(grid, i, j);
+            visit(corners, b);
+            visit(corners + 3, b);
+        }
+}
+
 void writeTextFrame(FILE* file, const Grid& grid, const MovieShape& shape)
 {
     int64_t vertices, facets, edges;
@@ -122,24 +148,15 @@ void writeTextFrame(FILE* file, const Grid& grid, const MovieShape& shape)
     TextOut out(file);
     out.text(shape.opacity ? "OFF OPACITY\n" : "OFF\n");
     out.integer(vertices), out.text(" "), out.integer(facets), out.text(" "), out.integer(edges), out.text("\n");
-    for (int j = 0; j <= grid.cells; ++j)
-        for (int i = 0; i <= grid.cells; ++i) {
-            float xyz[3];
-            vertexAt(grid, i, j, xyz);
-            out.fixed(xyz[0], 6), out.text(" "), out.fixed(xyz[1], 6), out.text(" "), out.fixed(xyz[2], 6);
-            out.text("\n");
-        }
-    for (int j = 0; j < grid.cells; ++j)
-        for (int i = 0; i < grid.cells; ++i) {
-            int corners[6];
-            cellCorners(grid, i, j, corners);
-            const int b = band(grid, i, j);
-            for (int t = 0; t < 2; ++t) {
-                out.text("3 "), out.integer(corners[3 * t]), out.text(" "), out.integer(corners[3 * t + 1]);
-                out.text(" "), out.integer(corners[3 * t + 2]), out.text(" "), out.integer(BAND_COLOURS[b]);
-                out.text(" "), out.fixed(BAND_OPACITY[b], 2), out.text("\n");
-            }
-        }
+    forEachVertex(grid, [&](const float* xyz) {
+        out.fixed(xyz[0], 6), out.text(" "), out.fixed(xyz[1], 6), out.text(" "), out.fixed(xyz[2], 6);
+        out.text("\n");
+    });
+    forEachFacet(grid, [&](const int* corners, int b) {
+        out.text("3 "), out.integer(corners[0]), out.text(" "), out.integer(corners[1]);
+        out.text(" "), out.integer(corners[2]), out.text(" "), out.integer(BAND_COLOURS[b]);
+        out.text(" "), out.fixed(BAND_OPACITY[b], 2), out.text("\n");
+    });
     for (int k = 0; k < edges; ++k) {
         int ends[2];
         borderEdge(grid, k, ends);
@@ -160,23 +177,11 @@ void writeBinaryFrame(FILE* file, const Grid& grid, const MovieShape& shape)
         words.push_back(word);
     };
     put(int(vertices)), put(int(facets)), put(int(edges));
-    for (int j = 0; j <= grid.cells; ++j)
-        for (int i = 0; i <= grid.cells; ++i) {
-            float xyz[3];
-            vertexAt(grid, i, j, xyz);
-            put(xyz[0]), put(xyz[1]), put(xyz[2]);
-        }
-    for (int j = 0; j < grid.cells; ++j)
-        for (int i = 0; i < grid.cells; ++i) {
-            int corners[6];
-            cellCorners(grid, i, j, corners);
-            const int b = band(grid, i, j);
-            for (int t = 0; t < 2; ++t) {
-                put(3), put(corners[3 * t]), put(corners[3 * t + 1]), put(corners[3 * t + 2]);
-                put(BAND_COLOURS[b]);
-                if (shape.opacity) put(BAND_OPACITY[b]);
-            }
-        }
+    forEachVertex(grid, [&](const float* xyz) { put(xyz[0]), put(xyz[1]), put(xyz[2]); });
+    forEachFacet(grid, [&](const int* corners, int b) {
+        put(3), put(corners[0]), put(corners[1]), put(corners[2]), put(BAND_COLOURS[b]);
+        if (shape.opacity) put(BAND_OPACITY[b]);
+    });
     for (int k = 0; k < edges; ++k) {
         int ends[2];
         borderEdge(grid, k, ends);

@@ -46,6 +46,20 @@ static bool isBlendedRedraw(const FrameRecord& frame)
     return viewer.translucent != 0 || (frame.hasOpacity != 0 && viewer.useOpacity != 0);
 }
 
+bool prepareFacetDrawing(const FrameRecord& frame)
+{
+    const bool blended = isBlendedRedraw(frame);
+    if (blended) {
+        glEnable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        sortFacetsBackToFront(frame);
+    } else {
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+    }
+    return blended;
+}
+
 // The file's own edges, one indexed line call per colour that has any.
 static void drawEdgeBatches(const FrameRecord& frame)
 {
@@ -117,16 +131,7 @@ void displayFrame()
     glEnableClientState(GL_NORMAL_ARRAY);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    const bool blended = isBlendedRedraw(frame);
-    if (blended) {
-        glEnable(GL_BLEND);
-        glDisable(GL_DEPTH_TEST);
-        sortFacetsBackToFront(frame);
-    } else {
-        glDisable(GL_BLEND);
-        glEnable(GL_DEPTH_TEST);
-    }
-    drawFacets(frame, blended);
+    drawFacets(frame, prepareFacetDrawing(frame));
 
     // the file's edges: unlit, opaque, and a little nearer than the facets
     glDisable(GL_LIGHTING);

@@ -14,6 +14,9 @@ void handleReshape(int width, int height);
 
 // ---- draw_frame.cpp ----
 void displayFrame();
+// Blending and the depth test for the frame's facets, and for a blended redraw their depth
+// order; true when the redraw is blended.
+bool prepareFacetDrawing(const FrameRecord& frame);
 
 // ---- facet_drawing.cpp ----
 // Unit normal of the triangle p0 p1 p2 by its corners' order; (1, 0, 0) when it has no area

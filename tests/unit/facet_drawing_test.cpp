@@ -75,16 +75,7 @@ protected:
         glVertexPointer(3, GL_FLOAT, 0, frame.vertices);
         glNormalPointer(GL_FLOAT, 0, frame.normals);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        const bool blended = viewer.translucent != 0 || (frame.hasOpacity != 0 && viewer.useOpacity != 0);
-        if (blended) {
-            glEnable(GL_BLEND);
-            glDisable(GL_DEPTH_TEST);
-            sortFacetsBackToFront(frame);
-        } else {
-            glDisable(GL_BLEND);
-            glEnable(GL_DEPTH_TEST);
-        }
-        draw(frame, blended);
+        draw(frame, prepareFacetDrawing(frame));
         glDrawArrays(GL_LINE_STRIP, 0, 300);
         glFinish();
         std::vector<unsigned char> pixels(size_t(SIDE) * SIDE * 4);
@@ -129,41 +120,33 @@ TEST_F(FacetDrawing, SpansSeveralBatches)
     EXPECT_GT(frameTable[0].facetCount, 2 * FACET_BATCH_FACETS);
 }
 
-TEST_F(FacetDrawing, OpaqueFlatMatchesOneByOne)
-{
-    viewer.useOpacity = 0;
-    expectSamePicture("opaque flat");
-}
+// Every drawing mode: the frame's own opacity on or off, translucency, shading, outlines and
+// facets, in an order that changes one switch at a time.
+struct DrawingMode {
+    const char* name;
+    int useOpacity, translucent, smoothShading, showEdges, showFacets;
+};
 
-TEST_F(FacetDrawing, OpaqueSmoothMatchesOneByOne)
-{
-    viewer.useOpacity = 0;
-    viewer.smoothShading = 1;
-    expectSamePicture("opaque smooth");
-}
+const DrawingMode DRAWING_MODES[] = {
+    {"opaque flat", 0, 0, SWITCH_UNSET, SWITCH_UNSET, 1},
+    {"opaque smooth", 0, 0, 1, SWITCH_UNSET, 1},
+    {"blended smooth", 1, 0, 1, SWITCH_UNSET, 1},
+    {"blended flat", 1, 0, SWITCH_UNSET, SWITCH_UNSET, 1},
+    {"translucent flat", 0, 1, SWITCH_UNSET, SWITCH_UNSET, 1},
+    {"translucent smooth", 0, 1, 1, SWITCH_UNSET, 1},
+    {"opaque outlines", 0, 0, SWITCH_UNSET, 1, 1},
+    {"blended outlines", 1, 0, SWITCH_UNSET, 1, 1},
+    {"outlines without facets", 1, 0, SWITCH_UNSET, 1, 0},
+};
 
-TEST_F(FacetDrawing, BlendedByOpacityMatchesOneByOne)
+TEST_F(FacetDrawing, EveryModeMatchesOneByOne)
 {
-    expectSamePicture("blended flat");
-    viewer.smoothShading = 1;
-    expectSamePicture("blended smooth");
-}
-
-TEST_F(FacetDrawing, TranslucentMatchesOneByOne)
-{
-    viewer.translucent = 1;
-    expectSamePicture("translucent flat");
-    viewer.smoothShading = 1;
-    expectSamePicture("translucent smooth");
-}
-
-TEST_F(FacetDrawing, OutlinesMatchOneByOne)
-{
-    viewer.useOpacity = 0;
-    viewer.showEdges = 1;
-    expectSamePicture("opaque outlines");
-    viewer.useOpacity = 1;
-    expectSamePicture("blended outlines");
-    viewer.showFacets = 0;
-    expectSamePicture("outlines without facets");
+    for (const DrawingMode& mode : DRAWING_MODES) {
+        viewer.useOpacity = mode.useOpacity;
+        viewer.translucent = mode.translucent;
+        viewer.smoothShading = mode.smoothShading;
+        viewer.showEdges = mode.showEdges;
+        viewer.showFacets = mode.showFacets;
+        expectSamePicture(mode.name);
+    }
 }
