@@ -1,6 +1,6 @@
 // Whole-program benchmarks: the real binary on the private display, timed from outside by the
-// window watch. Two slots are forced with an address-space limit (prlimit --as), which the
-// memory budget follows as it would on a machine with that little room.
+// window watch. Two slots are forced by what the program is told of the free memory (see
+// twoSlotCommand), which the budget follows as it would on a machine with that little.
 #include "bench_groups.h"
 #include "bench_movies.h"
 #include "window_watch.h"
@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -20,8 +19,7 @@ namespace {
 const int MOVIE_FRAMES = 50;
 // A pixel of the control strip's grey slider track in the 400-pixel window.
 const int STRIP_X = 250, STRIP_Y = 390;
-const char* const PRLIMIT = "/usr/bin/prlimit";
-const int64_t ROOMY_ADDRESS_SPACE = int64_t(1) << 36;
+const char* const UNSHARE = "/usr/bin/unshare";
 // Halving the delay five times from 50 ms leaves 1 ms; then play forward from frame 1.
 const std::vector<std::string> FAST_FORWARD_KEYS = {"m", "m", "m", "m", "m", "F"};
 
@@ -71,39 +69,17 @@ int64_t numberOnLineWith(const std::string& output, const std::string& text)
     return value;
 }
 
-std::vector<std::string> limitedCommand(int64_t addressLimit, const std::string& program,
-                                        const std::vector<std::string>& arguments)
+// The program in a mount namespace of its own whose /proc/meminfo reports two and a half
+// slots' worth of free memory, so that the budget of three quarters of it gives two slots.
+// Everything else, the address space included, is as usual: OpenGL's own needs still fit.
+std::vector<std::string> twoSlotCommand(const std::string& program, const std::string& movie, int64_t slotBytes,
+                                        const TempDir& scratch)
 {
-    std::vector<std::string> command = {PRLIMIT, "--as=" + std::to_string(addressLimit), program};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return command;
-}
-
-// The program's output when it has shown its first picture and quit.
-std::string outputUnderLimit(int64_t addressLimit, const std::string& program, const std::vector<std::string>& arguments)
-{
-    ProgramRun run = startProgram(limitedCommand(addressLimit, program, arguments));
-    waitForFirstPicture(run);
-    return quitProgram(run);
-}
-
-// An address-space limit under which the budget, three quarters of the free space, gives two
-// slots. The -m report tells how much the program had mapped when it measured; the mapping
-// varies a little from run to run, so the limit is checked and nudged.
-int64_t twoSlotAddressLimit(const std::string& program, const std::string& movie, int64_t slotBytes)
-{
-    const std::string report = outputUnderLimit(ROOMY_ADDRESS_SPACE, program, {"-m", movie});
-    const int64_t freeMb = numberOnLineWith(report, "available virtual memory");
-    if (freeMb < 0) throw std::runtime_error("no memory report from the program");
-    const int64_t mapped = ROOMY_ADDRESS_SPACE - (freeMb << 20);
-    const double slotRoom = double(slotBytes + 64) / 0.75;  // free space that buys one slot
-    int64_t limit = mapped + int64_t(3.5 * slotRoom);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const int slots = int(numberOnLineWith(outputUnderLimit(limit, program, {movie}), "Allocating "));
-        if (slots == 2) return limit;
-        limit += int64_t((slots > 2 ? -0.4 : 0.4) * slotRoom);
-    }
-    throw std::runtime_error("no address-space limit gives two slots");
+    const int64_t freeKb = int64_t(2.5 * double(slotBytes + 64) / 0.75 / 1024);
+    const std::string meminfo = scratch.write("meminfo", "MemTotal:       " + std::to_string(64 * freeKb) +
+                                                             " kB\nMemAvailable:   " + std::to_string(freeKb) + " kB\n");
+    return {UNSHARE, "--mount", "sh", "-c", "mount --bind \"$0\" /proc/meminfo && exec \"$1\" \"$2\"", meminfo,
+            program, movie};
 }
 
 int64_t slotBytesOf(const MovieShape& shape)
@@ -139,16 +115,9 @@ double framesPerSecond(const std::vector<FrameSighting>& pass)
 void playback(benchmark::State& state, MovieShape shape, bool twoSlots, std::string program)
 {
     const std::string movie = movieDirectory(shape, MOVIE_FRAMES);
-    std::vector<std::string> command = {program, movie};
-    try {
-        if (twoSlots) command = limitedCommand(twoSlotAddressLimit(program, movie, slotBytesOf(shape)), program, {movie});
-    } catch (const std::runtime_error& fault) {
-        // a small frame leaves too little room beside two slots for OpenGL's own needs
-        state.SkipWithError(fault.what());
-        for (auto _ : state) {
-        }
-        return;
-    }
+    const TempDir scratch;
+    const std::vector<std::string> command =
+        twoSlots ? twoSlotCommand(program, movie, slotBytesOf(shape), scratch) : std::vector<std::string>{program, movie};
     double fps = 0;
     int slots = 0;
     for (auto _ : state) {
