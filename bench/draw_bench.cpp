@@ -42,6 +42,8 @@ void setWindowSide(int side)
 void drawFrame(benchmark::State& state, int triangles, DrawMode mode, int side)
 {
     ensureGlutWindow();
+    glutShowWindow();
+    glutMainLoopEvent();
     setUpOpenGlState();
     openMovie({movieFrame({triangles, false, mode.opacityFile})});
     makeFrameResident(0);
@@ -51,6 +53,9 @@ void drawFrame(benchmark::State& state, int triangles, DrawMode mode, int side)
     viewer.showEdges = mode.showEdges;
     viewer.frameDelayMs = 0;
     for (auto _ : state) displayFrame();
+    // out of the way of the program's own window, which the whole-program runs read pixels from
+    glutHideWindow();
+    glutMainLoopEvent();
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
