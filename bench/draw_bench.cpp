@@ -70,6 +70,7 @@ void registerDrawBenchmarks()
                                          triangleLabel(triangles);
                 benchmark::RegisterBenchmark(name.c_str(), drawFrame, triangles, mode, side)
                     ->Unit(benchmark::kMillisecond)
+                    ->MinTime(2)  // a slow frame otherwise gets two or three tries, and the load of the machine shows
                     ->UseRealTime();
             }
 }
