@@ -19,7 +19,7 @@ static const GLfloat LIGHT0_SPECULAR[4] = {0, 0, 0, 0};
 static const GLfloat LIGHT1_POSITION[4] = {0, 0, 1, 0};
 static const GLfloat LIGHT1_DIFFUSE[4] = {0.5f, 0.5f, 0.5f, 1};
 
-static void setUpOpenGlState()
+void setUpOpenGlState()
 {
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_DEPTH_TEST);

@@ -43,6 +43,11 @@ struct DepthEntry {
     double depth;
 };
 
+// Facets in one batch of client arrays, and floats per corner of a batch: RGBA, normal and
+// position, as GL_C4F_N3F_V3F lays them out.
+constexpr int FACET_BATCH_FACETS = 4096;
+constexpr int BATCH_CORNER_FLOATS = 10;
+
 struct ViewerState {
     // movie
     int frameCount = 0;
@@ -115,6 +120,8 @@ struct ViewerState {
     int useCounter = 0;
     DepthEntry* depthOrder = nullptr;  // maxFacets + 10 entries
     unsigned char* binaryBuffer = nullptr;  // maxFileLength bytes
+    int batchFacets = 0;                    // the smaller of maxFacets and FACET_BATCH_FACETS
+    float* cornerBatch = nullptr;           // batchFacets facets of three corners each
 };
 
 extern ViewerState viewer;
@@ -134,3 +141,5 @@ int compareFileNames(const char* a, const char* b);
 // ---- startup.cpp ----
 // The start-up sequence, from the banner to GLUT's event loop.
 int runViewer(int argc, char** argv);
+// Depth test, clear colour, material and the two lights, handed to OpenGL once at start-up.
+void setUpOpenGlState();

@@ -79,6 +79,9 @@ void allocateFrameCache()
 
     viewer.depthOrder = static_cast<DepthEntry*>(allocateZeroed(
         (uint64_t(viewer.maxFacets) + DEPTH_ORDER_SPARE) * sizeof(DepthEntry), "the depth-sort buffer"));
+    viewer.batchFacets = std::min(viewer.maxFacets, FACET_BATCH_FACETS);
+    viewer.cornerBatch = static_cast<float*>(allocateZeroed(
+        uint64_t(viewer.batchFacets) * 3 * BATCH_CORNER_FLOATS * sizeof(float), "the facet batch buffer"));
 
     const int64_t totalBytes = int64_t(viewer.slotCount) * viewer.slotSize;
     std::printf("Allocating %d memory frames for %d frames; total %lld MB\n", viewer.slotCount,

@@ -7,7 +7,6 @@
 
 #include <GL/glut.h>
 
-#include <cmath>
 #include <cstdio>
 
 static void clampCurrentFrame()
@@ -47,79 +46,18 @@ static bool isBlendedRedraw(const FrameRecord& frame)
     return viewer.translucent != 0 || (frame.hasOpacity != 0 && viewer.useOpacity != 0);
 }
 
-void computeFacetNormal(const float* p0, const float* p1, const float* p2, float* normal)
+bool prepareFacetDrawing(const FrameRecord& frame)
 {
-    // in double: in floats, corners some 1e19 apart already overflow the cross product, and
-    // inf / inf would hand NaN to OpenGL's lighting
-    const double e1[3] = {double(p1[0]) - p0[0], double(p1[1]) - p0[1], double(p1[2]) - p0[2]};
-    const double e2[3] = {double(p2[0]) - p0[0], double(p2[1]) - p0[1], double(p2[2]) - p0[2]};
-    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                         e1[0] * e2[1] - e2[0] * e1[1]};
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (length > 0 && std::isfinite(length)) {
-        for (int k = 0; k < 3; ++k) normal[k] = float(n[k] / length);
+    const bool blended = isBlendedRedraw(frame);
+    if (blended) {
+        glEnable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        sortFacetsBackToFront(frame);
     } else {
-        // a facet of zero area covers no pixel, and one with a corner that is not a finite
-        // number has no direction; 0/0 must not reach OpenGL's lighting either way: it gets
-        // the model's x axis, which faces the viewer in the start view
-        normal[0] = 1;
-        normal[1] = normal[2] = 0;
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
     }
-}
-
-static void drawFacetTriangle(const FrameRecord& frame, int facet, const float* colour)
-{
-    const int* corners = frame.facets + 3 * facet;
-    if (viewer.smoothShading == 1) {
-        glColor4fv(colour);
-        glBegin(GL_TRIANGLES);
-        for (int k = 0; k < 3; ++k) {
-            glNormal3fv(frame.normals + 3 * corners[k]);
-            glVertex3fv(frame.vertices + 3 * corners[k]);
-        }
-        glEnd();
-        return;
-    }
-    const float* p0 = frame.vertices + 3 * corners[0];
-    const float* p1 = frame.vertices + 3 * corners[1];
-    const float* p2 = frame.vertices + 3 * corners[2];
-    float normal[3];
-    computeFacetNormal(p0, p1, p2, normal);
-    glNormal3fv(normal);
-    glColor4fv(colour);
-    glBegin(GL_TRIANGLES);
-    glVertex3fv(p0);
-    glVertex3fv(p1);
-    glVertex3fv(p2);
-    glEnd();
-}
-
-// The outline is lifted towards the viewer while drawn, so the depth test lets it pass
-// where its own facet lies.
-static void drawFacetOutline(const FrameRecord& frame, int facet)
-{
-    const int* corners = frame.facets + 3 * facet;
-    glColor4f(0, 0, 0, 0.5f);
-    glMatrixMode(GL_PROJECTION);
-    glTranslated(viewer.edgeDepthOffset, 0, 0);
-    glBegin(GL_LINE_LOOP);
-    for (int k = 0; k < 3; ++k) glVertex3fv(frame.vertices + 3 * corners[k]);
-    glEnd();
-    glTranslated(-0.001, 0, 0);
-}
-
-static void drawFacets(const FrameRecord& frame, bool blended)
-{
-    for (int i = 0; i < frame.facetCount; ++i) {
-        const int facet = blended ? viewer.depthOrder[i].facet : i;
-        float* colour = frame.facetColors + 4 * facet;
-        // translucency overrides the alpha in place and puts it back: no copy of the colours
-        const float savedAlpha = colour[3];
-        if (viewer.translucent != 0) colour[3] = 0.5f;
-        if (viewer.showFacets == 1) drawFacetTriangle(frame, facet, colour);
-        if (viewer.translucent != 0) colour[3] = savedAlpha;
-        if (viewer.showEdges == 1) drawFacetOutline(frame, facet);
-    }
+    return blended;
 }
 
 // The file's own edges, one indexed line call per colour that has any.
@@ -193,16 +131,7 @@ void displayFrame()
     glEnableClientState(GL_NORMAL_ARRAY);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    const bool blended = isBlendedRedraw(frame);
-    if (blended) {
-        glEnable(GL_BLEND);
-        glDisable(GL_DEPTH_TEST);
-        sortFacetsBackToFront(frame);
-    } else {
-        glDisable(GL_BLEND);
-        glEnable(GL_DEPTH_TEST);
-    }
-    drawFacets(frame, blended);
+    drawFacets(frame, prepareFacetDrawing(frame));
 
     // the file's edges: unlit, opaque, and a little nearer than the facets
     glDisable(GL_LIGHTING);

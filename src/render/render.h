@@ -14,9 +14,19 @@ void handleReshape(int width, int height);
 
 // ---- draw_frame.cpp ----
 void displayFrame();
+// Blending and the depth test for the frame's facets, and for a blended redraw their depth
+// order; true when the redraw is blended.
+bool prepareFacetDrawing(const FrameRecord& frame);
+
+// ---- facet_drawing.cpp ----
 // Unit normal of the triangle p0 p1 p2 by its corners' order; (1, 0, 0) when it has no area
 // or a corner is not finite.
 void computeFacetNormal(const float* p0, const float* p1, const float* p2, float* normal);
+// The facets and outlines of a redraw, in file order or, blended, in viewer.depthOrder's:
+// in batches of client arrays where nothing between two facets changes OpenGL's state.
+void drawFacets(const FrameRecord& frame, bool blended);
+// The same picture one facet at a time, straight from the frame's arrays.
+void drawFacetsOneByOne(const FrameRecord& frame, bool blended);
 
 // ---- depth_sort.cpp ----
 // qsort order of two DepthEntry keys: -1, 1, or 0 when equal or either is not a number.

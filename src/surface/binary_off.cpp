@@ -111,7 +111,7 @@ static void reverseAllWords(unsigned char* data, int64_t bytes)
 static void copyBinaryVertices(FrameRecord& record, const unsigned char* words)
 {
     std::memcpy(record.vertices, words, size_t(12 * int64_t(record.vertexCount)));
-    for (int64_t k = 0; k < record.vertexCount; ++k) widenBoundingBox(record.vertices + 3 * k);
+    widenBoundingBox(record.vertices, record.vertexCount);
 }
 
 static void copyBinaryFacets(FrameRecord& record, const unsigned char* words, const char* path)

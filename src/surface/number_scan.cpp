@@ -5,7 +5,20 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+
+// Digits of an integer that cannot reach a long's limits: 10^18 - 1 < 2^63 - 1.
+constexpr int MAX_UNCHECKED_DIGITS = 18;
+// The plain-decimal fast path is exact while the digits fit a double's 53-bit mantissa and
+// the point moves them by a power of ten that a double holds exactly.
+constexpr uint64_t MAX_EXACT_MANTISSA = uint64_t(1) << 53;
+constexpr int MAX_EXACT_POWER_OF_TEN = 22;
+constexpr int MAX_PLAIN_DIGITS = 19;  // 10^19 - 1 still fits 64 bits
+
+static const double POWERS_OF_TEN[MAX_EXACT_POWER_OF_TEN + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 static bool isScanSpace(char c)
 {
@@ -54,10 +67,13 @@ bool scanInt(const char*& p, const char* end, int& value)
     const bool negative = takeSign(p, end);
     if (p >= end || !isDecimalDigit(*p)) return false;
 
-    // glibc reads the digits with strtol: a long, saturated at its limits
+    // glibc reads the digits with strtol: a long, saturated at its limits. Eighteen digits
+    // stay below either limit, so only a longer number needs the saturating steps.
+    const char* const unchecked = end - p > MAX_UNCHECKED_DIGITS ? p + MAX_UNCHECKED_DIGITS : end;
+    uint64_t magnitude = 0;
+    for (; p < unchecked && isDecimalDigit(*p); ++p) magnitude = magnitude * 10 + unsigned(*p - '0');
     const uint64_t limit = negative ? uint64_t(std::numeric_limits<long>::max()) + 1
                                     : uint64_t(std::numeric_limits<long>::max());
-    uint64_t magnitude = 0;
     for (; p < end && isDecimalDigit(*p); ++p) {
         const unsigned digit = unsigned(*p - '0');
         magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
@@ -118,6 +134,88 @@ static const char* findFloatTextEnd(const char* p, const char* end, bool hex, bo
     return p;
 }
 
+// A double rounds to the same float as the exact decimal it was rounded from, unless it lies
+// exactly halfway between two floats: then the decimal may have been on either side.
+static bool roundsLikeDecimal(double value, float)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const uint64_t belowFloatPrecision = (uint64_t(1) << 29) - 1;
+    return (bits & belowFloatPrecision) != uint64_t(1) << 28;
+}
+
+static bool roundsLikeDecimal(double, double)
+{
+    return true;
+}
+
+// The common case of a text surface, digits with an optional point and no exponent, converted
+// without from_chars when the result is certain to be the correctly rounded one: the digits
+// and the power of ten are exact doubles, so one division rounds correctly. Anything else,
+// or nothing at all, returns false and leaves p where it was.
+template <typename Real>
+static bool scanPlainDecimal(const char*& p, const char* end, Real& magnitude)
+{
+    const char* q = p;
+    uint64_t mantissa = 0;
+    int digits = 0, fractionDigits = 0;
+    for (; q < end && isDecimalDigit(*q) && digits < MAX_PLAIN_DIGITS; ++q, ++digits)
+        mantissa = mantissa * 10 + unsigned(*q - '0');
+    if (q < end && *q == '.') {
+        for (++q; q < end && isDecimalDigit(*q) && digits < MAX_PLAIN_DIGITS; ++q, ++digits, ++fractionDigits)
+            mantissa = mantissa * 10 + unsigned(*q - '0');
+    }
+    // an exponent, hexadecimal digits or more digits than counted are the general path's
+    const char next = q < end ? lowerCase(*q) : ' ';
+    if (digits == 0 || next == 'e' || next == 'x' || isDecimalDigit(next)) return false;
+    if (mantissa > MAX_EXACT_MANTISSA || fractionDigits > MAX_EXACT_POWER_OF_TEN) return false;
+    const double value = double(mantissa) / POWERS_OF_TEN[fractionDigits];
+    if (!roundsLikeDecimal(value, Real())) return false;
+    magnitude = Real(value);
+    p = q;
+    return true;
+}
+
+// "nan", "inf" and "infinity" in any case; "infinity" must be whole once "infi" is seen, and
+// "nan" takes no parenthesised tail.
+template <typename Real>
+static bool scanSpecialValue(const char*& p, const char* end, Real& magnitude)
+{
+    if (startsWithWord(p, end, "nan")) {
+        magnitude = std::numeric_limits<Real>::quiet_NaN();
+        p += 3;
+        return true;
+    }
+    if (!startsWithWord(p, end, "inf")) return false;
+    magnitude = std::numeric_limits<Real>::infinity();
+    p += 3;
+    if (p < end && lowerCase(*p) == 'i') {
+        if (!startsWithWord(p, end, "inity")) return false;
+        p += 5;
+    }
+    return true;
+}
+
+// Decimal or hexadecimal digits with any point and exponent, as glibc's conversion takes them.
+template <typename Real>
+static bool scanNumberText(const char*& p, const char* end, Real& magnitude)
+{
+    const bool hex = *p == '0' && end - p >= 2 && lowerCase(p[1]) == 'x';
+    const char* digits = hex ? p + 2 : p;
+    bool gotDigit = false;
+    const char* stop = findFloatTextEnd(digits, end, hex, gotDigit);
+    // "0x" alone is no number, but "0x." reads as the 0 before the x, as strtod has it
+    if (stop == digits || (!hex && !gotDigit)) return false;
+    p = stop;
+    if (gotDigit) {
+        const std::chars_format format = hex ? std::chars_format::hex : std::chars_format::general;
+        const std::from_chars_result result = std::from_chars(digits, stop, magnitude, format);
+        if (result.ec == std::errc::result_out_of_range)
+            magnitude = isMagnitudeBelowOne(digits, stop, hex ? 4 : 1) ? Real(0) : std::numeric_limits<Real>::infinity();
+    }
+    return true;
+}
+
 template <typename Real>
 static bool scanReal(const char*& p, const char* end, Real& value)
 {
@@ -126,36 +224,10 @@ static bool scanReal(const char*& p, const char* end, Real& value)
     if (p >= end) return false;
 
     Real magnitude = 0;
-    if (lowerCase(*p) == 'n' || lowerCase(*p) == 'i') {
-        // "infinity" must be whole once "infi" is seen; "nan" takes no parenthesised tail
-        if (startsWithWord(p, end, "nan")) {
-            magnitude = std::numeric_limits<Real>::quiet_NaN();
-            p += 3;
-        } else if (startsWithWord(p, end, "inf")) {
-            magnitude = std::numeric_limits<Real>::infinity();
-            p += 3;
-            if (p < end && lowerCase(*p) == 'i') {
-                if (!startsWithWord(p, end, "inity")) return false;
-                p += 5;
-            }
-        } else {
-            return false;
-        }
-    } else {
-        const bool hex = *p == '0' && end - p >= 2 && lowerCase(p[1]) == 'x';
-        const char* digits = hex ? p + 2 : p;
-        bool gotDigit = false;
-        const char* stop = findFloatTextEnd(digits, end, hex, gotDigit);
-        // "0x" alone is no number, but "0x." reads as the 0 before the x, as strtod has it
-        if (stop == digits || (!hex && !gotDigit)) return false;
-        p = stop;
-        if (gotDigit) {
-            const std::chars_format format = hex ? std::chars_format::hex : std::chars_format::general;
-            const std::from_chars_result result = std::from_chars(digits, stop, magnitude, format);
-            if (result.ec == std::errc::result_out_of_range)
-                magnitude = isMagnitudeBelowOne(digits, stop, hex ? 4 : 1) ? Real(0) : std::numeric_limits<Real>::infinity();
-        }
-    }
+    const bool special = lowerCase(*p) == 'n' || lowerCase(*p) == 'i';
+    const bool scanned = scanPlainDecimal(p, end, magnitude) ||
+                         (special ? scanSpecialValue(p, end, magnitude) : scanNumberText(p, end, magnitude));
+    if (!scanned) return false;
     value = negative ? -magnitude : magnitude;
     return true;
 }

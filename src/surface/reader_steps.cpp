@@ -45,6 +45,12 @@ void refuseOversizedFrame(const FrameRecord& record, const char* path)
         fatalError(EXIT_CODE_BAD_INPUT,
                    "\nmeshreel error: %s has changed since start-up: it needs %lld bytes, but a frame slot holds %lld\n\n",
                    path, (long long)need, (long long)viewer.slotSize);
+    // the depth order and the facet batches are sized by facets: more facets in fewer
+    // vertices can fit the slot and still overrun them
+    if (record.facetCount > viewer.maxFacets)
+        fatalError(EXIT_CODE_BAD_INPUT,
+                   "\nmeshreel error: %s has changed since start-up: it has %d facets, but the drawing buffers hold %d\n\n",
+                   path, record.facetCount, viewer.maxFacets);
 }
 
 void layOutSlot(FrameRecord& record)
@@ -57,19 +63,30 @@ void layOutSlot(FrameRecord& record)
     record.edges = reinterpret_cast<int*>(record.facetColors + 4 * facetCount);
 }
 
-void widenBoundingBox(const float* vertex)
+void widenBoundingBox(const float* vertices, int64_t count)
 {
-    for (int axis = 0; axis < 3; ++axis) {
-        // an infinite end would make the fitted view inf - inf, NaN, for the rest of the run
-        if (!std::isfinite(vertex[axis])) continue;
-        // two separate tests, so the first vertex sets both ends
-        if (vertex[axis] < viewer.bboxMin[axis]) viewer.bboxMin[axis] = vertex[axis];
-        if (vertex[axis] > viewer.bboxMax[axis]) viewer.bboxMax[axis] = vertex[axis];
+    // the box is kept in locals while the vertices pass, and stored once
+    double low[3], high[3];
+    std::memcpy(low, viewer.bboxMin, sizeof low);
+    std::memcpy(high, viewer.bboxMax, sizeof high);
+    for (const float* vertex = vertices; vertex < vertices + 3 * count; vertex += 3) {
+        for (int axis = 0; axis < 3; ++axis) {
+            // an infinite end would make the fitted view inf - inf, NaN, for the rest of the run
+            if (!std::isfinite(vertex[axis])) continue;
+            // two separate tests, so the first vertex sets both ends
+            if (vertex[axis] < low[axis]) low[axis] = vertex[axis];
+            if (vertex[axis] > high[axis]) high[axis] = vertex[axis];
+        }
     }
+    std::memcpy(viewer.bboxMin, low, sizeof low);
+    std::memcpy(viewer.bboxMax, high, sizeof high);
 }
 
 void checkFacetCorners(const int* corners, int vertexCount)
 {
+    // vertexCount is never negative, so one unsigned comparison per corner finds both faults
+    const unsigned limit = unsigned(vertexCount);
+    if (unsigned(corners[0]) < limit && unsigned(corners[1]) < limit && unsigned(corners[2]) < limit) return;
     // a corner past the end is reported first, even when another one is negative
     for (int c = 0; c < 3; ++c) {
         if (corners[c] >= vertexCount)

@@ -25,16 +25,16 @@ void readFirstLine(FILE* file, char* line, const char* path);
 // which differs between the readers) and ones whose need exceeds the address space.
 void refuseBadCounts(const FrameRecord& record, const char* path, int negativeExitCode);
 
-// Refuses a full load whose counts need more than a slot holds: the file changed after the
-// prescan sized the slots.
+// Refuses a full load whose counts need more than a slot holds, or more facets than the
+// drawing buffers hold: the file changed after the prescan sized them.
 void refuseOversizedFrame(const FrameRecord& record, const char* path);
 
 // Points normals, facets, facetColors and edges into the slot that starts at vertices.
 void layOutSlot(FrameRecord& record);
 
-// Widens the run's bounding box by one vertex; a coordinate that is NaN or infinite changes
-// nothing.
-void widenBoundingBox(const float* vertex);
+// Widens the run's bounding box by `count` vertices; a coordinate that is NaN or infinite
+// changes nothing.
+void widenBoundingBox(const float* vertices, int64_t count = 1);
 
 // Ends the program when a facet's corner is not a vertex of the frame.
 void checkFacetCorners(const int* corners, int vertexCount);

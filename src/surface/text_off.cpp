@@ -88,12 +88,13 @@ static SurfaceFile readTextHeader(const char* path, int frameIndex, void (*binar
 static void readVertexRecords(RecordReader& reader, FrameRecord& record)
 {
     const char *begin, *stop;
-    for (int64_t k = 0; k < record.vertexCount && nextRecord(reader, begin, stop); ++k) {
+    int64_t k = 0;
+    for (; k < record.vertexCount && nextRecord(reader, begin, stop); ++k) {
         float* vertex = record.vertices + 3 * k;
         (void)(scanFloat(begin, stop, vertex[0]) && scanFloat(begin, stop, vertex[1]) &&
                scanFloat(begin, stop, vertex[2]));
-        widenBoundingBox(vertex);
     }
+    widenBoundingBox(record.vertices, k);
 }
 
 static void readFacetRecords(RecordReader& reader, FrameRecord& record, const char* path)

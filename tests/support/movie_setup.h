@@ -30,9 +30,11 @@ inline void releaseMovieMemory()
     std::free(viewer.slotPool);
     std::free(viewer.depthOrder);
     std::free(viewer.binaryBuffer);
+    std::free(viewer.cornerBatch);
     viewer.slotPool = nullptr;
     viewer.depthOrder = nullptr;
     viewer.binaryBuffer = nullptr;
+    viewer.cornerBatch = nullptr;
 }
 
 // resetViewerState, then a zeroed frame table for `paths`.

@@ -6,8 +6,9 @@
 #include <vector>
 
 // Starts an Xvfb of this test process's own and points DISPLAY at it, so parallel test
-// processes never share a display. Safe to call more than once.
-void ensurePrivateDisplay();
+// processes never share a display. Safe to call more than once; the first call's screen
+// (width x height x depth) holds.
+void ensurePrivateDisplay(const char* screen = "1024x768x24");
 
 // Initialises GLUT once and makes a window current, so glutPostRedisplay and OpenGL calls
 // work in unit tests. Safe to call from every fixture.

@@ -49,6 +49,8 @@ public:
     // Polls for the program's top-level window to be mapped; false when the program ended or
     // time ran out.
     bool waitForWindow(double seconds = 20);
+    // The X window id found by waitForWindow, as xdotool prints it.
+    const std::string& id() const { return windowId; }
     std::string title() const;
     // Polls the title until it equals `expected`; false when time ran out or the program ended.
     bool waitForTitle(const std::string& expected, double seconds = 20);

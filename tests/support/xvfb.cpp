@@ -21,7 +21,7 @@ static void stopXvfb()
     }
 }
 
-void ensurePrivateDisplay()
+void ensurePrivateDisplay(const char* screen)
 {
     if (xvfbPid > 0) return;
     int ready[2];
@@ -39,7 +39,7 @@ void ensurePrivateDisplay()
         close(ready[0]);
         const std::string fd = std::to_string(ready[1]);
         // -displayfd lets Xvfb pick a free display number and tell us which
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen,
                "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         std::perror("Xvfb");
         _exit(127);

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -121,5 +124,48 @@ TEST(NumberScan, SeveralDoublesCountAsSscanfCounts)
         const int count = scanDoubles(line, line + std::strlen(line), actual, 4);
         ASSERT_EQ(count, libraryCount) << "'" << line << "'";
         EXPECT_EQ(std::memcmp(actual, expected, sizeof actual), 0) << "'" << line << "'";
+    }
+}
+
+namespace {
+
+// Plain decimals of every length up to the fast path's limits and past them, the point at
+// every place, from a fixed-seed generator; and decimals close to values halfway between two
+// floats, where rounding to a double first and then to a float could go wrong.
+std::vector<std::string> plainDecimalSpellings()
+{
+    std::vector<std::string> spellings;
+    uint64_t state = 0x9e3779b97f4a7c15u;
+    auto next = [&state] {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        return state;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const int digits = 1 + int(next() % 24);
+        std::string text;
+        for (int d = 0; d < digits; ++d) text += char('0' + next() % 10);
+        const size_t point = size_t(next() % (digits + 2));
+        if (point <= text.size()) text.insert(point, ".");
+        spellings.push_back(text);
+    }
+    // sixteen to nineteen decimals come within a double's rounding of a midpoint now and then
+    for (float f = 1e-4f; f < 10; f *= 1.0001f) {
+        const double midpoint = (double(f) + double(std::nextafter(f, 2 * f))) / 2;
+        for (int decimals = 15; decimals <= 19; ++decimals) {
+            char text[80];
+            std::snprintf(text, sizeof text, "%.*f", decimals, midpoint);
+            spellings.push_back(text);
+        }
+    }
+    return spellings;
+}
+
+}  // namespace
+
+TEST(NumberScan, PlainDecimalsAsScanfReadsThem)
+{
+    for (const std::string& text : plainDecimalSpellings()) {
+        expectSameAsLibrary<float>(text.c_str(), "%f", scanFloat);
+        expectSameAsLibrary<double>(text.c_str(), "%lf", scanDouble);
     }
 }

@@ -319,6 +319,19 @@ TEST(TextOff, FileChangedAfterThePrescanIsRefused)
     EXPECT_EQ(fatal.message, path + " is not an OFF file; negative counts: -3 vertices, 1 facets, 0 edges.\n");
 }
 
+TEST(TextOff, FileWithMoreFacetsAfterThePrescanIsRefusedEvenWhenItFitsTheSlot)
+{
+    TempDir dir;
+    const std::string path = dir.write("a.off", "OFF\n9 1 0\n" + std::string(9, '\n') + "3 0 1 2 1\n");
+    openMovie({path});
+    // 3 vertices and 3 facets need 156 bytes of the slot's 244
+    dir.write("a.off", std::string("OFF\n3 3 0\n") + TRIANGLE_RECORDS + "3 0 1 2 1\n3 0 1 2 1\n");
+    const FatalExit fatal = fatalExitOf([] { makeFrameResident(0); });
+    EXPECT_EQ(fatal.exitCode, 1);
+    EXPECT_EQ(fatal.message, "\nmeshreel error: " + path +
+                                 " has changed since start-up: it has 3 facets, but the drawing buffers hold 1\n\n");
+}
+
 TEST(TextOff, BinaryFirstLineHandsTheFileToTheBinaryReader)
 {
     TempDir dir;

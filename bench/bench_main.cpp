@@ -1,0 +1,106 @@
+// The benchmark program: runs the groups under a private X display and prints, after Google
+// Benchmark's own table, each figure beside its reference and the goal it is held against.
+#include "bench_groups.h"
+#include "bench_movies.h"
+
+#include "test_support.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+struct Figure {
+    double seconds;  // real (or manual) time of one iteration
+    std::map<std::string, double> counters;
+};
+
+// The console table as usual, and every run's figures kept by name for the ratios.
+class FigureReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            Figure& figure = figures[run.run_name.function_name];
+            figure.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            for (const auto& [name, counter] : run.counters) figure.counters[name] = counter.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, Figure> figures;
+};
+
+class RatioTable {
+public:
+    explicit RatioTable(const std::map<std::string, Figure>& figures) : figures(figures) {}
+
+    // How many times faster `name` is than `reference`, with the goal it should reach.
+    void speedRatio(const std::string& name, const std::string& reference, double goal)
+    {
+        if (!has(name) || !has(reference)) return;
+        const double ratio = figures.at(reference).seconds / figures.at(name).seconds;
+        std::printf("  %-34s %-30s %8.2fx   goal %5.2fx  %s\n", name.c_str(), ("vs " + reference).c_str(), ratio,
+                    goal, verdict(ratio >= goal));
+    }
+    // A counter against a floor.
+    void counterAtLeast(const std::string& name, const char* counter, double goal)
+    {
+        if (!has(name) || !figures.at(name).counters.count(counter)) return;
+        const double value = figures.at(name).counters.at(counter);
+        std::printf("  %-34s %-30s %8.2f    goal %5.2f   %s\n", name.c_str(), counter, value, goal,
+                    verdict(value >= goal));
+    }
+    // Seconds a frame takes by its frames-per-second counter, against a ceiling.
+    void secondsPerFrameAtMost(const std::string& name, double goal)
+    {
+        if (!has(name) || figures.at(name).counters["fps"] <= 0) return;
+        const double seconds = 1 / figures.at(name).counters.at("fps");
+        std::printf("  %-34s %-30s %8.3f s  goal %5.2f s %s\n", name.c_str(), "read and shown per frame", seconds,
+                    goal, verdict(seconds <= goal));
+    }
+
+private:
+    bool has(const std::string& name) const { return figures.count(name) != 0; }
+    static const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
+    std::map<std::string, Figure> figures;
+};
+
+void printRatios(const std::map<std::string, Figure>& figures)
+{
+    RatioTable table(figures);
+    std::printf("\nRatios from this run (speed = reference time / our time):\n");
+    for (int triangles : BENCH_SIZES) {
+        const std::string size = triangleLabel(triangles);
+        table.speedRatio("TextLoad/" + size, "TextFromChars/" + size, 0.7);
+        table.speedRatio("TextLoad/" + size, "TextSscanf/" + size, 6);
+        table.speedRatio("BinaryLoad/" + size, "BinaryPlainRead/" + size, 0.6);
+    }
+    table.speedRatio("Prescan/10000files", "PrescanReference/10000files", 0);
+    table.counterAtLeast("Display/800/flat/100k", "fps", 30);
+    table.counterAtLeast("Display/800/flat/1M", "fps", 6);
+    table.counterAtLeast("Display/800/smooth/100k", "fps", 30);
+    table.counterAtLeast("Display/800/smooth/1M", "fps", 6);
+    table.secondsPerFrameAtMost("PlayTwoSlots/text/1M", 0.5);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // room for the 800-pixel window
+    ensurePrivateDisplay("1280x1024x24");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    registerLoadBenchmarks();
+    registerDrawBenchmarks();
+    registerProgramBenchmarks(MESHREEL_BINARY);
+    FigureReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatios(reporter.figures);
+    benchmark::Shutdown();
+    return 0;
+}

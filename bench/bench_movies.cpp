@@ -1,0 +1,251 @@
+// Writes the benchmark's height-field movies, numbers formatted with std::to_chars so that a
+// million-triangle frame takes a fraction of a second to write.
+#include "bench_movies.h"
+
+#include "test_support.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <tuple>
+
+namespace {
+
+const double PI = 3.14159265358979323846;
+const double AMPLITUDE = 0.15;
+// palette colours from trough to crest, and the opacity of each band
+const int BAND_COLOURS[5] = {1, 3, 2, 14, 4};
+const float BAND_OPACITY[5] = {0.9f, 0.85f, 0.8f, 0.7f, 0.55f};
+const int EDGE_COLOUR = 5;
+
+struct Grid {
+    int cells;
+    int frame;
+    int frameCount;
+};
+
+double heightAt(const Grid& grid, double u, double v)
+{
+    const double phase = 2 * PI * grid.frame / grid.frameCount;
+    return AMPLITUDE * std::sin(PI * (3 * u + v) - phase) * std::cos(PI * 2 * v);
+}
+
+double gridCoordinate(const Grid& grid, int i)
+{
+    return -1 + 2.0 * i / grid.cells;
+}
+
+int vertexIndex(const Grid& grid, int i, int j)
+{
+    return j * (grid.cells + 1) + i;
+}
+
+int band(const Grid& grid, int i, int j)
+{
+    const double h = heightAt(grid, gridCoordinate(grid, i) + 1.0 / grid.cells,
+                              gridCoordinate(grid, j) + 1.0 / grid.cells);
+    const int b = int((h / AMPLITUDE + 1) * 2.5);
+    return b < 0 ? 0 : b > 4 ? 4 : b;
+}
+
+// Text output through one growing buffer, written out in large pieces.
+class TextOut {
+public:
+    explicit TextOut(FILE* file) : file(file) {}
+    ~TextOut() { flush(); }
+    void text(const char* s) { append(s, std::strlen(s)); }
+    void integer(int64_t value) { convert([&](char* b, char* e) { return std::to_chars(b, e, value); }); }
+    void fixed(double value, int decimals)
+    {
+        convert([&](char* b, char* e) { return std::to_chars(b, e, value, std::chars_format::fixed, decimals); });
+    }
+    void flush()
+    {
+        std::fwrite(buffer.data(), 1, used, file);
+        used = 0;
+    }
+
+private:
+    template <typename Convert>
+    void convert(Convert convert)
+    {
+        char digits[64];
+        const std::to_chars_result result = convert(digits, digits + sizeof digits);
+        append(digits, size_t(result.ptr - digits));
+    }
+    void append(const char* s, size_t n)
+    {
+        if (used + n > buffer.size()) flush();
+        std::memcpy(buffer.data() + used, s, n);
+        used += n;
+    }
+    FILE* file;
+    std::vector<char> buffer = std::vector<char>(1 << 20);
+    size_t used = 0;
+};
+
+// The two triangles of cell (i, j), corners in the order that makes them face the viewer.
+void cellCorners(const Grid& grid, int i, int j, int corners[6])
+{
+    const int a = vertexIndex(grid, i, j), b = vertexIndex(grid, i + 1, j);
+    const int c = vertexIndex(grid, i, j + 1), d = vertexIndex(grid, i + 1, j + 1);
+    const int order[6] = {a, b, c, b, d, c};
+    std::memcpy(corners, order, sizeof order);
+}
+
+// The edges run round the border of the square.
+void borderEdge(const Grid& grid, int k, int ends[2])
+{
+    const int n = grid.cells, side = k / n, s = k % n;
+    const int from[4][2] = {{s, 0}, {n, s}, {n - s, n}, {0, n - s}};
+    const int to[4][2] = {{s + 1, 0}, {n, s + 1}, {n - s - 1, n}, {0, n - s - 1}};
+    ends[0] = vertexIndex(grid, from[side][0], from[side][1]);
+    ends[1] = vertexIndex(grid, to[side][0], to[side][1]);
+}
+
+// The surface faces the viewer: eye depth is model x, so the height goes along x.
+void vertexAt(const Grid& grid, int i, int j, float xyz[3])
+{
+    const double u = gridCoordinate(grid, i), v = gridCoordinate(grid, j);
+    xyz[0] = float(heightAt(grid, u, v));
+    xyz[1] = float(u);
+    xyz[2] = float(v);
+}
+
+// Calls visit(xyz) for every vertex in index order.
+template <typename Visit>
+void forEachVertex(const Grid& grid, Visit visit)
+{
+    for (int j = 0; j <= grid.cells; ++j)
+        for (int i = 0; i <= grid.cells; ++i) {
+            float xyz[3];
+            vertexAt(grid, i, j, xyz);
+            visit(xyz);
+        }
+}
+
+// Calls visit(corners, band) for every triangle in facet order.
+template <typename Visit>
+void forEachFacet(const Grid& grid, Visit visit)
+{
+    for (int j = 0; j < grid.cells; ++j)
+        for (int i = 0; i < grid.cells; ++i) {
+            int corners[6];
+            cellCorners(grid, i, j, corners);
+            const int b = band(grid, i, j);
+            visit(corners, b);
+            visit(corners + 3, b);
+        }
+}
+
+void writeTextFrame(FILE* file, const Grid& grid, const MovieShape& shape)
+{
+    int64_t vertices, facets, edges;
+    frameCounts(shape, vertices, facets, edges);
+    TextOut out(file);
+    out.text(shape.opacity ? "OFF OPACITY\n" : "OFF\n");
+    out.integer(vertices), out.text(" "), out.integer(facets), out.text(" "), out.integer(edges), out.text("\n");
+    forEachVertex(grid, [&](const float* xyz) {
+        out.fixed(xyz[0], 6), out.text(" "), out.fixed(xyz[1], 6), out.text(" "), out.fixed(xyz[2], 6);
+        out.text("\n");
+    });
+    forEachFacet(grid, [&](const int* corners, int b) {
+        out.text("3 "), out.integer(corners[0]), out.text(" "), out.integer(corners[1]);
+        out.text(" "), out.integer(corners[2]), out.text(" "), out.integer(BAND_COLOURS[b]);
+        out.text(" "), out.fixed(BAND_OPACITY[b], 2), out.text("\n");
+    });
+    for (int k = 0; k < edges; ++k) {
+        int ends[2];
+        borderEdge(grid, k, ends);
+        out.text("2 "), out.integer(ends[0]), out.text(" "), out.integer(ends[1]), out.text(" ");
+        out.integer(EDGE_COLOUR), out.text("\n");
+    }
+}
+
+void writeBinaryFrame(FILE* file, const Grid& grid, const MovieShape& shape)
+{
+    int64_t vertices, facets, edges;
+    frameCounts(shape, vertices, facets, edges);
+    std::fputs(shape.opacity ? "OFF BINARY OPACITY\n" : "OFF BINARY\n", file);
+    std::vector<uint32_t> words;
+    auto put = [&](auto value) {
+        uint32_t word;
+        std::memcpy(&word, &value, 4);
+        words.push_back(word);
+    };
+    put(int(vertices)), put(int(facets)), put(int(edges));
+    forEachVertex(grid, [&](const float* xyz) { put(xyz[0]), put(xyz[1]), put(xyz[2]); });
+    forEachFacet(grid, [&](const int* corners, int b) {
+        put(3), put(corners[0]), put(corners[1]), put(corners[2]), put(BAND_COLOURS[b]);
+        if (shape.opacity) put(BAND_OPACITY[b]);
+    });
+    for (int k = 0; k < edges; ++k) {
+        int ends[2];
+        borderEdge(grid, k, ends);
+        put(2), put(ends[0]), put(ends[1]), put(EDGE_COLOUR);
+    }
+    std::fwrite(words.data(), 4, words.size(), file);
+}
+
+}  // namespace
+
+int gridCells(int triangles)
+{
+    return int(std::lround(std::sqrt(triangles / 2.0)));
+}
+
+void frameCounts(const MovieShape& shape, int64_t& vertices, int64_t& facets, int64_t& edges)
+{
+    const int64_t n = gridCells(shape.triangles);
+    vertices = (n + 1) * (n + 1);
+    facets = 2 * n * n;
+    edges = 4 * n;
+}
+
+std::vector<std::string> writeMovie(const std::string& directory, const MovieShape& shape, int frameCount)
+{
+    std::vector<std::string> paths;
+    for (int frame = 0; frame < frameCount; ++frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%03d.off", frame);
+        const std::string path = directory + name;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file) throw std::runtime_error("cannot write " + path);
+        const Grid grid = {gridCells(shape.triangles), frame, frameCount};
+        if (shape.binary)
+            writeBinaryFrame(file, grid, shape);
+        else
+            writeTextFrame(file, grid, shape);
+        std::fclose(file);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+std::string triangleLabel(int triangles)
+{
+    if (triangles >= 1000000) return std::to_string(triangles / 1000000) + "M";
+    return std::to_string(triangles / 1000) + "k";
+}
+
+const std::string& movieDirectory(const MovieShape& shape, int frameCount)
+{
+    static TempDir root;
+    static std::map<std::tuple<int, bool, bool, int>, std::string> written;
+    const auto key = std::make_tuple(shape.triangles, shape.binary, shape.opacity, frameCount);
+    auto found = written.find(key);
+    if (found != written.end()) return found->second;
+    const std::string name = triangleLabel(shape.triangles) + (shape.binary ? "_binary" : "_text") +
+                             (shape.opacity ? "_opacity" : "") + "_" + std::to_string(frameCount);
+    const std::string directory = root.makeDirectory(name);
+    writeMovie(directory, shape, frameCount);
+    return written[key] = directory;
+}
+
+std::string movieFrame(const MovieShape& shape, int frameCount)
+{
+    return movieDirectory(shape, frameCount) + "/frame_000.off";
+}

@@ -1,0 +1,76 @@
+// Draw benchmarks: displayFrame on a resident frame in a GLUT window of the private display,
+// at two window sizes and in four drawing modes, with the pacing wait set to nothing.
+#include "bench_groups.h"
+#include "bench_movies.h"
+
+#include "movie_fixture.h"
+#include "render/render.h"
+
+#include <GL/freeglut.h>
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+
+namespace {
+
+struct DrawMode {
+    const char* name;
+    bool opacityFile;  // facets with their own alpha, drawn blended back to front
+    int smoothShading;
+    int showEdges;     // facet outlines
+};
+
+const DrawMode DRAW_MODES[4] = {
+    {"flat", false, SWITCH_UNSET, SWITCH_UNSET},
+    {"smooth", false, 1, SWITCH_UNSET},
+    {"blended", true, SWITCH_UNSET, SWITCH_UNSET},
+    {"outlines", false, SWITCH_UNSET, 1},
+};
+
+const int WINDOW_SIDES[2] = {400, 800};
+
+// Resizes the window and lets the program's reshape callback see the size.
+void setWindowSide(int side)
+{
+    glutReshapeWindow(side, side);
+    for (int attempt = 0; attempt < 2000 && glutGet(GLUT_WINDOW_WIDTH) != side; ++attempt)
+        glutMainLoopEvent();
+    if (glutGet(GLUT_WINDOW_WIDTH) != side) throw std::runtime_error("the window was not resized");
+    handleReshape(side, side);
+}
+
+void drawFrame(benchmark::State& state, int triangles, DrawMode mode, int side)
+{
+    ensureGlutWindow();
+    glutShowWindow();
+    glutMainLoopEvent();
+    setUpOpenGlState();
+    openMovie({movieFrame({triangles, false, mode.opacityFile})});
+    makeFrameResident(0);
+    fitView();
+    setWindowSide(side);
+    viewer.smoothShading = mode.smoothShading;
+    viewer.showEdges = mode.showEdges;
+    viewer.frameDelayMs = 0;
+    for (auto _ : state) displayFrame();
+    // out of the way of the program's own window, which the whole-program runs read pixels from
+    glutHideWindow();
+    glutMainLoopEvent();
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+void registerDrawBenchmarks()
+{
+    for (int side : WINDOW_SIDES)
+        for (const DrawMode& mode : DRAW_MODES)
+            for (int triangles : BENCH_SIZES) {
+                const std::string name = "Display/" + std::to_string(side) + "/" + mode.name + "/" +
+                                         triangleLabel(triangles);
+                benchmark::RegisterBenchmark(name.c_str(), drawFrame, triangles, mode, side)
+                    ->Unit(benchmark::kMillisecond)
+                    ->MinTime(2)  // a slow frame otherwise gets two or three tries, and the load of the machine shows
+                    ->UseRealTime();
+            }
+}

@@ -1,0 +1,159 @@
+// Whole-program benchmarks: the real binary on the private display, timed from outside by the
+// window watch. Two slots are forced by what the program is told of the free memory (see
+// twoSlotCommand), which the budget follows as it would on a machine with that little.
+#include "bench_groups.h"
+#include "bench_movies.h"
+#include "window_watch.h"
+
+#include "surface/frame_record.h"
+#include "viewer_window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace {
+
+const int MOVIE_FRAMES = 50;
+// A pixel of the control strip's grey slider track in the 400-pixel window.
+const int STRIP_X = 250, STRIP_Y = 390;
+const char* const UNSHARE = "/usr/bin/unshare";
+// Halving the delay five times from 50 ms leaves 1 ms; then play forward from frame 1.
+const std::vector<std::string> FAST_FORWARD_KEYS = {"m", "m", "m", "m", "m", "F"};
+
+struct ProgramRun {
+    double started;
+    std::unique_ptr<ViewerWindow> window;
+    std::unique_ptr<WindowWatch> watch;
+};
+
+ProgramRun startProgram(const std::vector<std::string>& command)
+{
+    ProgramRun run;
+    run.started = steadySeconds();
+    run.window = std::make_unique<ViewerWindow>(command[0], std::vector<std::string>(command.begin() + 1, command.end()), "");
+    if (!run.window->waitForWindow(120)) return run;
+    run.watch = std::make_unique<WindowWatch>(run.window->id());
+    return run;
+}
+
+// Seconds from the start to the first swapped picture; negative when none came.
+double waitForFirstPicture(ProgramRun& run, double seconds = 120)
+{
+    if (!run.watch) return -1;
+    const double deadline = steadySeconds() + seconds;
+    while (steadySeconds() < deadline && run.window->isRunning()) {
+        if (run.watch->showsStripGrey(STRIP_X, STRIP_Y)) return steadySeconds() - run.started;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return -1;
+}
+
+// Quits with the program's own key, so its buffered output is written, and returns it.
+std::string quitProgram(ProgramRun& run)
+{
+    if (run.watch && run.window->isRunning()) run.window->pressKeys({"q"});
+    return run.window->waitForExit(30).out;
+}
+
+// The first number on the first line of the output that holds `text`; -1 when none does.
+int64_t numberOnLineWith(const std::string& output, const std::string& text)
+{
+    const size_t at = output.find(text);
+    if (at == std::string::npos) return -1;
+    const size_t lineStart = output.rfind('\n', at);
+    long long value = -1;
+    std::sscanf(output.c_str() + (lineStart == std::string::npos ? 0 : lineStart + 1), "%*[^0-9]%lld", &value);
+    return value;
+}
+
+// The program in a mount namespace of its own whose /proc/meminfo reports two and a half
+// slots' worth of free memory, so that the budget of three quarters of it gives two slots.
+// Everything else, the address space included, is as usual: OpenGL's own needs still fit.
+std::vector<std::string> twoSlotCommand(const std::string& program, const std::string& movie, int64_t slotBytes,
+                                        const TempDir& scratch)
+{
+    const int64_t freeKb = int64_t(2.5 * double(slotBytes + 64) / 0.75 / 1024);
+    const std::string meminfo = scratch.write("meminfo", "MemTotal:       " + std::to_string(64 * freeKb) +
+                                                             " kB\nMemAvailable:   " + std::to_string(freeKb) + " kB\n");
+    return {UNSHARE, "--mount", "sh", "-c", "mount --bind \"$0\" /proc/meminfo && exec \"$1\" \"$2\"", meminfo,
+            program, movie};
+}
+
+int64_t slotBytesOf(const MovieShape& shape)
+{
+    int64_t vertices, facets, edges;
+    frameCounts(shape, vertices, facets, edges);
+    return frameNeedBytes(vertices, facets, edges);
+}
+
+void firstPicture(benchmark::State& state, MovieShape shape, std::string program)
+{
+    const std::string movie = movieDirectory(shape, MOVIE_FRAMES);
+    for (auto _ : state) {
+        ProgramRun run = startProgram({program, movie});
+        const double seconds = waitForFirstPicture(run);
+        if (seconds < 0) state.SkipWithError("no picture");
+        state.SetIterationTime(seconds);
+        quitProgram(run);
+    }
+}
+
+// Frames per second over one pass through the movie, from the second frame's title on (the
+// first one waits for the key).
+double framesPerSecond(const std::vector<FrameSighting>& pass)
+{
+    if (pass.size() < 3 || pass.back().frameNumber != MOVIE_FRAMES) return 0;
+    const FrameSighting& first = pass[1];
+    const FrameSighting& last = pass.back();
+    return (last.frameNumber - first.frameNumber) / (last.seconds - first.seconds);
+}
+
+// One pass that reads every frame; with every frame resident a second pass is measured.
+void playback(benchmark::State& state, MovieShape shape, bool twoSlots, std::string program)
+{
+    const std::string movie = movieDirectory(shape, MOVIE_FRAMES);
+    const TempDir scratch;
+    const std::vector<std::string> command =
+        twoSlots ? twoSlotCommand(program, movie, slotBytesOf(shape), scratch) : std::vector<std::string>{program, movie};
+    double fps = 0;
+    int slots = 0;
+    for (auto _ : state) {
+        ProgramRun run = startProgram(command);
+        if (waitForFirstPicture(run) < 0) {
+            state.SkipWithError("no picture");
+            break;
+        }
+        run.window->pressKeys(FAST_FORWARD_KEYS);
+        std::vector<FrameSighting> pass = run.watch->watchTitleUntil(MOVIE_FRAMES, 600);
+        if (!twoSlots) {
+            run.window->pressKeys({"F"});
+            pass = run.watch->watchTitleUntil(MOVIE_FRAMES, 600);
+        }
+        fps = framesPerSecond(pass);
+        if (fps <= 0) state.SkipWithError("the movie did not play to its end");
+        state.SetIterationTime(fps > 0 ? (MOVIE_FRAMES - 2) / fps : 1);
+        slots = int(numberOnLineWith(quitProgram(run), "Allocating "));
+    }
+    state.counters["fps"] = fps;
+    state.counters["slots"] = slots;
+}
+
+}  // namespace
+
+void registerProgramBenchmarks(const std::string& program)
+{
+    for (int triangles : BENCH_SIZES)
+        for (bool binary : {false, true}) {
+            const MovieShape shape = {triangles, binary, false};
+            const std::string kind = std::string(binary ? "binary/" : "text/") + triangleLabel(triangles);
+            benchmark::RegisterBenchmark(("FirstPicture/" + kind).c_str(), firstPicture, shape, program)
+                ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("PlayResident/" + kind).c_str(), playback, shape, false, program)
+                ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("PlayTwoSlots/" + kind).c_str(), playback, shape, true, program)
+                ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        }
+}

@@ -1,0 +1,32 @@
+// Watches the program's window from this process over Xlib: the moment each frame number
+// first appears in its title, and whether its first picture has been swapped in.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct FrameSighting {
+    int frameNumber;  // as the title shows it, counted from 1
+    double seconds;   // on the steady clock
+};
+
+class WindowWatch {
+public:
+    // `windowId` as xdotool prints it. Title changes are collected from this call on.
+    explicit WindowWatch(const std::string& windowId);
+    ~WindowWatch();
+    WindowWatch(const WindowWatch&) = delete;
+    WindowWatch& operator=(const WindowWatch&) = delete;
+
+    // Each new frame number in the title with the time it first showed, until `lastFrame`
+    // shows or `seconds` pass.
+    std::vector<FrameSighting> watchTitleUntil(int lastFrame, double seconds);
+    // True once the pixel at (x, y) is the control strip's grey.
+    bool showsStripGrey(int x, int y);
+
+private:
+    struct _XDisplay* display;
+    unsigned long window;
+};
+
+double steadySeconds();
