@@ -42,6 +42,9 @@ struct DepthFixture {
         viewer.depthOrder = order.data();
     }
 
+    // the buffer is this fixture's, so no later test may take it for the cache's own
+    ~DepthFixture() { viewer.depthOrder = nullptr; }
+
     std::vector<int> sortedFacets()
     {
         sortFacetsBackToFront(frame);
