@@ -8,8 +8,9 @@
 #include <cstring>
 #include <limits>
 
-// Digits of an integer that cannot reach a long's limits: 10^18 - 1 < 2^63 - 1.
-constexpr int MAX_UNCHECKED_DIGITS = 18;
+// Digits of an integer that cannot reach a long's limits: 18 where long has 64 bits, 9 where
+// it has 32 (10^digits10 - 1 never exceeds the largest long).
+constexpr int MAX_UNCHECKED_DIGITS = std::numeric_limits<long>::digits10;
 // The plain-decimal fast path is exact while the digits fit a double's 53-bit mantissa and
 // the point moves them by a power of ten that a double holds exactly.
 constexpr uint64_t MAX_EXACT_MANTISSA = uint64_t(1) << 53;
@@ -67,8 +68,9 @@ bool scanInt(const char*& p, const char* end, int& value)
     const bool negative = takeSign(p, end);
     if (p >= end || !isDecimalDigit(*p)) return false;
 
-    // glibc reads the digits with strtol: a long, saturated at its limits. Eighteen digits
-    // stay below either limit, so only a longer number needs the saturating steps.
+    // glibc reads the digits with strtol: a long, saturated at its limits. The first
+    // MAX_UNCHECKED_DIGITS stay below either limit, so only a longer number needs the
+    // saturating steps.
     const char* const unchecked = end - p > MAX_UNCHECKED_DIGITS ? p + MAX_UNCHECKED_DIGITS : end;
     uint64_t magnitude = 0;
     for (; p < unchecked && isDecimalDigit(*p); ++p) magnitude = magnitude * 10 + unsigned(*p - '0');
