@@ -60,6 +60,13 @@ static int countSlots()
     return int(slots);
 }
 
+// One entry per facet of the largest frame, and the spare.
+static DepthEntry* allocateDepthEntries(const char* what)
+{
+    return static_cast<DepthEntry*>(
+        allocateZeroed((uint64_t(viewer.maxFacets) + DEPTH_ORDER_SPARE) * sizeof(DepthEntry), what));
+}
+
 void allocateFrameCache()
 {
     viewer.binaryBuffer = static_cast<unsigned char*>(
@@ -77,8 +84,8 @@ void allocateFrameCache()
     for (int i = 0; i < viewer.slotCount; ++i)
         viewer.slotPool[i] = static_cast<unsigned char*>(allocateZeroed(uint64_t(viewer.slotSize), "a frame slot"));
 
-    viewer.depthOrder = static_cast<DepthEntry*>(allocateZeroed(
-        (uint64_t(viewer.maxFacets) + DEPTH_ORDER_SPARE) * sizeof(DepthEntry), "the depth-sort buffer"));
+    viewer.depthOrder = allocateDepthEntries("the depth-sort buffer");
+    viewer.depthScratch = allocateDepthEntries("the depth-sort scratch buffer");
     viewer.batchFacets = std::min(viewer.maxFacets, FACET_BATCH_FACETS);
     viewer.cornerBatch = static_cast<float*>(allocateZeroed(
         uint64_t(viewer.batchFacets) * 3 * BATCH_CORNER_FLOATS * sizeof(float), "the facet batch buffer"));

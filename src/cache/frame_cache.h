@@ -10,7 +10,8 @@ void printMemoryReport(const MemoryStatus& status);
 void queryAvailableMemory();
 // After every prescan: the largest need, facet count and file length over all frames.
 void sizeFrameCache();
-// Allocates the binary buffer, the slots and the depth-sort buffer; prints the allocation line.
+// Allocates the binary buffer, the slots, the depth-sort buffer and its scratch buffer; prints
+// the allocation line.
 void allocateFrameCache();
 // On return the frame's arrays are in a slot; may read the file, evicting the least recently
 // used frame.

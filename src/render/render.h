@@ -31,6 +31,10 @@ void drawFacetsOneByOne(const FrameRecord& frame, bool blended);
 // ---- depth_sort.cpp ----
 // qsort order of two DepthEntry keys: -1, 1, or 0 when equal or either is not a number.
 int compareDepth(const void* a, const void* b);
+// Sorts count entries by compareDepth in exactly the order the C library's qsort gives them
+// (glibc's merge sort), ties and not-a-number keys included, with scratch holding at least
+// count entries; allocates nothing.
+void sortDepthEntries(DepthEntry* entries, DepthEntry* scratch, int64_t count);
 // Fills viewer.depthOrder with the frame's facets, farthest from the viewer first.
 void sortFacetsBackToFront(const FrameRecord& frame);
 

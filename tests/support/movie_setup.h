@@ -29,10 +29,12 @@ inline void releaseMovieMemory()
     for (int i = 0; viewer.slotPool && i < viewer.slotCount; ++i) std::free(viewer.slotPool[i]);
     std::free(viewer.slotPool);
     std::free(viewer.depthOrder);
+    std::free(viewer.depthScratch);
     std::free(viewer.binaryBuffer);
     std::free(viewer.cornerBatch);
     viewer.slotPool = nullptr;
     viewer.depthOrder = nullptr;
+    viewer.depthScratch = nullptr;
     viewer.binaryBuffer = nullptr;
     viewer.cornerBatch = nullptr;
 }

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -24,6 +28,7 @@ struct DepthFixture {
     std::vector<float> vertices;
     std::vector<int> facets;
     std::vector<DepthEntry> order;
+    std::vector<DepthEntry> scratch;
     FrameRecord frame{};
 
     explicit DepthFixture(const std::vector<float>& depths)
@@ -35,15 +40,21 @@ struct DepthFixture {
             facets.insert(facets.end(), {first, first + 1, first + 2});
         }
         order.resize(depths.size() + 10);
+        scratch.resize(depths.size() + 10);
         frame.vertices = vertices.data();
         frame.facets = facets.data();
         frame.facetCount = int(depths.size());
         frame.vertexCount = int(vertices.size() / 3);
         viewer.depthOrder = order.data();
+        viewer.depthScratch = scratch.data();
     }
 
-    // the buffer is this fixture's, so no later test may take it for the cache's own
-    ~DepthFixture() { viewer.depthOrder = nullptr; }
+    // the buffers are this fixture's, so no later test may take them for the cache's own
+    ~DepthFixture()
+    {
+        viewer.depthOrder = nullptr;
+        viewer.depthScratch = nullptr;
+    }
 
     std::vector<int> sortedFacets()
     {
@@ -53,6 +64,82 @@ struct DepthFixture {
         return result;
     }
 };
+
+// Keys that make a sort's choices show: ties, not-a-number keys that tie with everything, both
+// zeros and both infinities.
+const double FEW_KEYS[] = {1, 2, -1.5, 0.0, -0.0, INFINITY, -INFINITY, NOT_A_NUMBER, -NOT_A_NUMBER};
+
+double fewKeys(int64_t, int64_t, std::mt19937_64& random) { return FEW_KEYS[random() % 9]; }
+double randomKey(int64_t, int64_t, std::mt19937_64& random) { return double(int64_t(random() >> 11) - (1LL << 52)) / 4096; }
+double randomOrNotANumber(int64_t i, int64_t n, std::mt19937_64& random)
+{
+    return random() % 8 == 0 ? NOT_A_NUMBER : randomKey(i, n, random);
+}
+// every bit pattern: subnormals, infinities, not-a-number keys of any sign and payload
+double randomBits(int64_t, int64_t, std::mt19937_64& random)
+{
+    const uint64_t bits = random();
+    double key;
+    std::memcpy(&key, &bits, sizeof key);
+    return key;
+}
+double ascending(int64_t i, int64_t, std::mt19937_64&) { return double(i); }
+double descending(int64_t i, int64_t n, std::mt19937_64&) { return double(n - i); }
+double ascendingWithNotANumber(int64_t i, int64_t, std::mt19937_64&) { return i % 5 == 2 ? NOT_A_NUMBER : double(i); }
+// runs of 16 going up and down by halves, so each value comes twice in a row
+double runsWithTies(int64_t i, int64_t, std::mt19937_64&)
+{
+    const double step = double(i % 16 / 2);
+    return (i / 16) % 2 == 0 ? step : -step;
+}
+double allEqual(int64_t, int64_t, std::mt19937_64&) { return 0.5; }
+double allNotANumber(int64_t, int64_t, std::mt19937_64&) { return NOT_A_NUMBER; }
+
+struct KeyPattern {
+    const char* name;
+    double (*key)(int64_t i, int64_t count, std::mt19937_64& random);
+};
+
+const KeyPattern KEY_PATTERNS[] = {
+    {"few keys", fewKeys},
+    {"random", randomKey},
+    {"random, one in eight not a number", randomOrNotANumber},
+    {"random bits", randomBits},
+    {"ascending", ascending},
+    {"descending", descending},
+    {"ascending, one in five not a number", ascendingWithNotANumber},
+    {"runs up and down with ties", runsWithTies},
+    {"all equal", allEqual},
+    {"all not a number", allNotANumber},
+};
+
+const int64_t SORT_SIZES[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 32, 33, 100, 101,
+                              1000, 1023, 1024, 1025, 4095, 4096, 4097, (1 << 20) + 7};
+
+uint64_t keyBits(double key)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &key, sizeof bits);
+    return bits;
+}
+
+// Sorts copies of the entries with the C library's qsort and with sortDepthEntries; both must
+// hold the same facets with the same key bits at every place, and the entry past the end is
+// left alone.
+void expectSameOrderAsQsort(const std::vector<DepthEntry>& entries)
+{
+    const int64_t count = int64_t(entries.size());
+    std::vector<DepthEntry> expected = entries, actual = entries, scratch(entries.size() + 1);
+    const DepthEntry beyond{-1, 7.25};
+    expected.push_back(beyond);
+    actual.push_back(beyond);
+    std::qsort(expected.data(), size_t(count), sizeof(DepthEntry), compareDepth);
+    sortDepthEntries(actual.data(), scratch.data(), count);
+    for (int64_t i = 0; i <= count; ++i) {
+        ASSERT_EQ(actual[i].facet, expected[i].facet) << "at entry " << i;
+        ASSERT_EQ(keyBits(actual[i].depth), keyBits(expected[i].depth)) << "at entry " << i;
+    }
+}
 
 }  // namespace
 
@@ -105,4 +192,16 @@ TEST(DepthSort, NotANumberKeysKeepEveryFacetOnce)
     for (int i = 0; i < 200; ++i) EXPECT_EQ(facets[i], i);
     // nothing is written past the frame's facets
     for (size_t i = depths.size(); i < fixture.order.size(); ++i) EXPECT_EQ(fixture.order[i].facet, 0);
+}
+
+TEST(DepthSort, SameOrderAsQsortForEveryKeyPattern)
+{
+    std::mt19937_64 random(20261222);
+    for (const KeyPattern& pattern : KEY_PATTERNS)
+        for (int64_t count : SORT_SIZES) {
+            SCOPED_TRACE(testing::Message() << pattern.name << ", " << count << " entries");
+            std::vector<DepthEntry> entries(static_cast<size_t>(count));
+            for (int64_t i = 0; i < count; ++i) entries[i] = DepthEntry{int(i), pattern.key(i, count, random)};
+            expectSameOrderAsQsort(entries);
+        }
 }

@@ -107,6 +107,7 @@ TEST(FrameCache, SlotCountAllowsSixtyFourBytesPerSlotAndAtMostOnePerFrame)
                             " frames; total 0 MB\n");
         for (int i = 0; i < c.slots; ++i) ASSERT_NE(viewer.slotPool[i], nullptr);
         EXPECT_NE(viewer.depthOrder, nullptr);
+        EXPECT_NE(viewer.depthScratch, nullptr);
         EXPECT_NE(viewer.binaryBuffer, nullptr);  // allocated even when every file is text
     }
 }
