@@ -119,7 +119,7 @@ struct ViewerState {
     int freeSlotCount = 0;       // slotPool[0 .. freeSlotCount - 1] were never handed out
     int useCounter = 0;
     DepthEntry* depthOrder = nullptr;  // maxFacets + 10 entries
-    DepthEntry* depthScratch = nullptr;  // maxFacets + 10 entries: the depth sort's merge space
+    DepthEntry* depthScratch = nullptr;     // maxFacets + 10 entries: the depth sort's merge space
     unsigned char* binaryBuffer = nullptr;  // maxFileLength bytes
     int batchFacets = 0;                    // the smaller of maxFacets and FACET_BATCH_FACETS
     float* cornerBatch = nullptr;           // batchFacets facets of three corners each
