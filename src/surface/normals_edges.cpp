@@ -6,7 +6,6 @@
 #include "app/viewer_state.h"
 
 #include <cmath>
-#include <cstdlib>
 
 // Taken by a vertex whose facets give it no direction; any finite unit vector would do.
 static const float FALLBACK_NORMAL[3] = {0, 0, 1};
@@ -37,14 +36,51 @@ int compareEdgeColors(const void* first, const void* second)
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+static void swapEdgeRecords(int* first, int* second)
+{
+    for (int k = 0; k < 3; ++k) {
+        const int kept = first[k];
+        first[k] = second[k];
+        second[k] = kept;
+    }
+}
+
+// Puts the records in compareEdgeColors order in place, one swap per misplaced record: with
+// sixteen colours a bucket walk is linear and, unlike the C library's sort, allocates nothing
+// on a frame load. The order within one colour does not matter to the picture.
+static void groupEdgesByColor(int* edges, const int64_t* colorCounts)
+{
+    int64_t next[PALETTE_SIZE], end[PALETTE_SIZE];
+    int64_t start = 0;
+    for (int c = 0; c < PALETTE_SIZE; ++c) {
+        next[c] = start;
+        start += colorCounts[c];
+        end[c] = start;
+    }
+    for (int c = 0; c < PALETTE_SIZE; ++c) {
+        while (next[c] < end[c]) {
+            int* record = edges + 3 * next[c];
+            const int owner = record[2];
+            if (owner == c)
+                ++next[c];
+            else
+                swapEdgeRecords(record, edges + 3 * next[owner]++);
+        }
+    }
+}
+
 void buildEdgeBatches(int frameIndex)
 {
     FrameRecord& record = frameTable[frameIndex];
     if (record.edgeCount == 0) return;  // the empty edge area may start at the slot's very end
     checkEdges(record, viewer.fileNames[frameIndex].c_str());
     int* edges = record.edges;
-    std::qsort(edges, size_t(record.edgeCount), 3 * sizeof(int), compareEdgeColors);
-    for (int64_t k = 0; k < record.edgeCount; ++k) record.edgesPerColor[edges[3 * k + 2]] += 1;
+    // counted apart from edgesPerColor, so the walk stays inside the E records whatever the
+    // counts held before
+    int64_t colorCounts[PALETTE_SIZE] = {};
+    for (int64_t k = 0; k < record.edgeCount; ++k) colorCounts[edges[3 * k + 2]] += 1;
+    groupEdgesByColor(edges, colorCounts);
+    for (int c = 0; c < PALETTE_SIZE; ++c) record.edgesPerColor[c] += int(colorCounts[c]);
     // pair k ends before record k + 1 begins, so nothing is overwritten before it is copied
     for (int64_t k = 0; k < record.edgeCount; ++k) {
         edges[2 * k] = edges[3 * k];

@@ -3,6 +3,8 @@
 #include "movie_fixture.h"
 
 #include <cmath>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -57,6 +59,46 @@ TEST(EdgeBatches, EdgesAreGroupedByColourAndCounted)
     EXPECT_EQ(frame.edges[5], inFileOrder ? 1 : 3);
     EXPECT_EQ(frame.edges[6], inFileOrder ? 2 : 0);
     EXPECT_EQ(frame.edges[7], inFileOrder ? 3 : 1);
+}
+
+// Every input record ends up, as its pair, in the batch of its colour, whatever the order of
+// the records: sorted, reversed, one colour, all sixteen scattered.
+TEST(EdgeBatches, EveryEdgeLandsInTheBatchOfItsColour)
+{
+    struct Layout {
+        const char* name;
+        int (*colourOf)(int k, int count);
+    };
+    const Layout layouts[] = {
+        {"ascending", [](int k, int count) { return 16 * k / count; }},
+        {"descending", [](int k, int count) { return 15 - 16 * k / count; }},
+        {"one colour", [](int, int) { return 9; }},
+        {"scattered", [](int k, int) { return int((k * 2654435761u) >> 7) % 16; }},
+        {"two ends", [](int k, int) { return k % 2 == 0 ? 0 : 15; }},
+    };
+    const int vertexCount = 50;
+    for (const Layout& layout : layouts) {
+        for (int count : {1, 2, 17, 1000}) {
+            HandFrame frame{std::vector<float>(3 * vertexCount, 0.0f), {}, {}, {}};
+            std::vector<std::multiset<std::pair<int, int>>> expected(16);
+            for (int k = 0; k < count; ++k) {
+                const int a = k % vertexCount, b = (7 * k + 3) % vertexCount, colour = layout.colourOf(k, count);
+                frame.edges.insert(frame.edges.end(), {a, b, colour});
+                expected[size_t(colour)].insert({a, b});
+            }
+            FrameRecord& record = attach(frame);
+            buildEdgeBatches(0);
+            int first = 0;
+            for (int c = 0; c < 16; ++c) {
+                std::multiset<std::pair<int, int>> batch;
+                for (int k = first; k < first + record.edgesPerColor[c]; ++k)
+                    batch.insert({frame.edges[size_t(2 * k)], frame.edges[size_t(2 * k + 1)]});
+                EXPECT_EQ(batch, expected[size_t(c)]) << layout.name << ", " << count << " edges, colour " << c;
+                first += record.edgesPerColor[c];
+            }
+            EXPECT_EQ(first, count) << layout.name;
+        }
+    }
 }
 
 TEST(EdgeBatches, NoEdgesLeaveCountsAndAreaUntouched)
