@@ -188,10 +188,12 @@ static void reportFirstBadFacet(FrameRecord& record, const unsigned char* words,
     }
 }
 
+// The piece's share of the vertex normals is summed while its facets are in the cache.
 static void readFacetPiece(BinaryLoad& load, const unsigned char* words, int64_t first, int64_t count)
 {
     if (!convertFacets(*load.record, words, first, count))
         reportFirstBadFacet(*load.record, words, first, count, load.path);
+    sumFacetNormals(*load.record, first, count);
 }
 
 // a, b, colour after the ignored end count; checked with the batches
@@ -237,5 +239,5 @@ void loadBinaryOff(const char* path, int frameIndex)
     readSection(load, record.edgeCount, WORDS_PER_EDGE, readEdgePiece);
     file.reset();
     buildEdgeBatches(frameIndex);
-    computeVertexNormals(frameIndex);
+    normaliseVertexNormals(record);
 }
