@@ -24,6 +24,9 @@ bool listOffEntries(const char* directory, std::vector<std::string>& names);
 // 32-bit one); -1 on failure.
 int64_t tellFile(std::FILE* file);
 
+// The length of an open file, in 64 bits as tellFile; -1 on failure.
+int64_t measureOpenFile(std::FILE* file);
+
 // ---- memory (platform_posix.cpp) ----
 struct MemoryStatus {
     uint64_t totalPhysicalBytes;

@@ -44,6 +44,13 @@ int64_t tellFile(std::FILE* file)
     return int64_t(ftello(file));  // off_t has 64 bits, as the build asks for large files
 }
 
+int64_t measureOpenFile(std::FILE* file)
+{
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0) return -1;
+    return int64_t(info.st_size);
+}
+
 // Reads one "Name:   123 kB" figure from a /proc file; 0 when it is absent.
 static uint64_t readProcKilobytes(const char* path, const char* key)
 {

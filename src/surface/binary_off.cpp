@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "surface/reader_steps.h"
 
+#include <algorithm>
 #include <cstring>
 
 // A length that does not fit in the file's own byte order is tried reversed only when the
@@ -90,49 +91,131 @@ void prescanBinaryOff(const char* path, int frameIndex)
     refuseBadCounts(record, path, EXIT_CODE_BINARY_LENGTH);
 }
 
-// Reads everything after the first line into binaryBuffer; returns the bytes read. A file
-// that grew past the buffer since start-up is refused instead of overrunning it.
-static int64_t readFileRest(FILE* file, const char* path)
-{
-    const int64_t capacity = viewer.maxFileLength;
-    const int64_t got = int64_t(std::fread(viewer.binaryBuffer, 1, size_t(capacity), file));
-    if (got == capacity && std::fgetc(file) != EOF)
-        fatalError(EXIT_CODE_BAD_INPUT,
-                   "\nmeshreel error: %s has changed since start-up: it is longer than the file buffer of %lld bytes\n\n",
-                   path, (long long)capacity);
-    return got;
-}
+// The facet and edge sections pass through binaryBuffer a piece at a time, small enough to
+// be still in the cache when the piece is converted into the slot.
+constexpr int64_t SECTION_PIECE_BYTES = 256 << 10;
+constexpr int WORDS_PER_EDGE = 4;
+
+// A full load under way: the open file, and the bytes read from it so far.
+struct BinaryLoad {
+    FILE* file;
+    const char* path;
+    FrameRecord* record;
+    int64_t lineBytes;
+    int64_t position;
+};
 
 static void reverseAllWords(unsigned char* data, int64_t bytes)
 {
     for (int64_t at = 0; at + 4 <= bytes; at += 4) reverseWordBytes(data + at);
 }
 
-static void copyBinaryVertices(FrameRecord& record, const unsigned char* words)
+// Reads the next `bytes` of the file into `to`, each word in this machine's order. The
+// length was tested before, so a file that ends sooner was cut while being read: it fails
+// the length test at the length it has now.
+static void readWords(BinaryLoad& load, unsigned char* to, int64_t bytes)
 {
-    std::memcpy(record.vertices, words, size_t(12 * int64_t(record.vertexCount)));
-    widenBoundingBox(record.vertices, record.vertexCount);
+    const int64_t got = int64_t(std::fread(to, 1, size_t(bytes), load.file));
+    load.position += got;
+    if (got < bytes) {
+        load.record->fileLength = load.position;
+        refuseOwnOrderLength(*load.record, load.path, expectedFileLength(*load.record, load.lineBytes));
+    }
+    if (load.record->swapBytes) reverseAllWords(to, bytes);
 }
 
-static void copyBinaryFacets(FrameRecord& record, const unsigned char* words, const char* path)
+// A file that grew past the buffer since start-up is refused, as the buffer is sized for
+// the longest file and the reader may use all of it.
+static void refuseFileLongerThanBuffer(const FrameRecord& record, int64_t lineBytes, const char* path)
 {
-    const int wordCount = wordsPerFacet(record);
-    for (int64_t k = 0; k < record.facetCount; ++k, words += 4 * wordCount) {
-        int* corners = record.facets + 3 * k;
+    const int64_t capacity = viewer.maxFileLength;
+    if (record.fileLength - lineBytes > capacity)
+        fatalError(EXIT_CODE_BAD_INPUT,
+                   "\nmeshreel error: %s has changed since start-up: it is longer than the file buffer of %lld bytes\n\n",
+                   path, (long long)capacity);
+}
+
+// The counts as the file now has them: the byte order is the prescan's finding, and they are
+// tested again, since the slot and buffer were sized from the prescan and the file may have
+// changed since.
+static void readBinaryCounts(BinaryLoad& load)
+{
+    FrameRecord& record = *load.record;
+    unsigned char counts[COUNT_BYTES] = {};  // a file too short for them reads zeros
+    if (record.fileLength - load.lineBytes >= COUNT_BYTES) readWords(load, counts, COUNT_BYTES);
+    takeCounts(record, counts);
+    const int64_t expected = expectedFileLength(record, load.lineBytes);
+    if (expected != record.fileLength) refuseOwnOrderLength(record, load.path, expected);
+    refuseBadCounts(record, load.path, EXIT_CODE_BINARY_LENGTH);
+    refuseOversizedFrame(record, load.path);
+}
+
+// Converts `count` facet records from `words` into the corners and colours of facets `first`
+// on. The colour index is masked so that a bad one still reads the palette; a piece with any
+// bad facet is walked again by reportFirstBadFacet.
+static bool convertFacets(FrameRecord& record, const unsigned char* words, int64_t first, int64_t count)
+{
+    static_assert((PALETTE_SIZE & (PALETTE_SIZE - 1)) == 0, "colour numbers are masked");
+    const int64_t recordBytes = 4 * wordsPerFacet(record);
+    int* corners = record.facets + 3 * first;
+    float* rgba = record.facetColors + 4 * first;
+    unsigned badColours = 0;
+    for (int64_t k = 0; k < count; ++k, words += recordBytes, corners += 3, rgba += 4) {
         std::memcpy(corners, words + 4, 12);  // after the corner count, which is ignored
         int colour;
         std::memcpy(&colour, words + 16, 4);
-        float alpha = 1.0f;
-        if (record.hasOpacity) std::memcpy(&alpha, words + 20, 4);
-        checkFacetCorners(corners, record.vertexCount);
-        storeFacetColor(record.facetColors + 4 * k, colour, alpha, path);
+        badColours |= unsigned(colour) & ~unsigned(PALETTE_SIZE - 1);
+        std::memcpy(rgba, palette[colour & (PALETTE_SIZE - 1)], 12);
+        rgba[3] = 1.0f;  // the facet's own opacity, never the palette's
+        if (record.hasOpacity) std::memcpy(rgba + 3, words + 20, 4);
+    }
+    const unsigned limit = unsigned(record.vertexCount);
+    const unsigned limits[3] = {limit, limit, limit};
+    return badColours == 0 && !hasValueOutsideLimits(record.facets + 3 * first, 3 * count, limits);
+}
+
+// Tests the piece again facet by facet, so that the first bad one ends the program with the
+// message it has always given: its corners are tested before its colour.
+static void reportFirstBadFacet(FrameRecord& record, const unsigned char* words, int64_t first, int64_t count,
+                                const char* path)
+{
+    const int64_t recordBytes = 4 * wordsPerFacet(record);
+    for (int64_t k = first; k < first + count; ++k, words += recordBytes) {
+        checkFacetCorners(record.facets + 3 * k, record.vertexCount);
+        int colour;
+        std::memcpy(&colour, words + 16, 4);
+        storeFacetColor(record.facetColors + 4 * k, colour, record.facetColors[4 * k + 3], path);
     }
 }
 
-static void copyBinaryEdges(FrameRecord& record, const unsigned char* words)
+// The piece's share of the vertex normals is summed while its facets are in the cache.
+static void readFacetPiece(BinaryLoad& load, const unsigned char* words, int64_t first, int64_t count)
 {
-    // a, b, colour after the ignored end count; checked with the batches
-    for (int64_t k = 0; k < record.edgeCount; ++k, words += 16) std::memcpy(record.edges + 3 * k, words + 4, 12);
+    if (!convertFacets(*load.record, words, first, count))
+        reportFirstBadFacet(*load.record, words, first, count, load.path);
+    sumFacetNormals(*load.record, first, count);
+}
+
+// a, b, colour after the ignored end count; checked with the batches
+static void readEdgePiece(BinaryLoad& load, const unsigned char* words, int64_t first, int64_t count)
+{
+    int* edges = load.record->edges + 3 * first;
+    for (int64_t k = 0; k < count; ++k) std::memcpy(edges + 3 * k, words + 4 * WORDS_PER_EDGE * k + 4, 12);
+}
+
+// Reads `count` records of `recordWords` words through the buffer and hands each piece to
+// `convert` with the number of its first record.
+static void readSection(BinaryLoad& load, int64_t count, int recordWords,
+                        void (*convert)(BinaryLoad&, const unsigned char*, int64_t, int64_t))
+{
+    // the buffer holds the whole file, so at least one record of any section it has
+    const int64_t recordBytes = 4 * int64_t(recordWords);
+    const int64_t pieceRecords = std::min(SECTION_PIECE_BYTES, viewer.maxFileLength) / recordBytes;
+    for (int64_t first = 0; first < count; first += pieceRecords) {
+        const int64_t records = std::min(pieceRecords, count - first);
+        readWords(load, viewer.binaryBuffer, records * recordBytes);
+        convert(load, viewer.binaryBuffer, first, records);
+    }
 }
 
 void loadBinaryOff(const char* path, int frameIndex)
@@ -143,27 +226,18 @@ void loadBinaryOff(const char* path, int frameIndex)
     readFirstLine(file.get(), line, path);
     const int64_t lineBytes = tellFile(file.get());
     parseHeaderLine(line, frameIndex);
-    const int64_t dataBytes = readFileRest(file.get(), path);
-    file.reset();
-    record.fileLength = lineBytes + dataBytes;
+    record.fileLength = measureOpenFile(file.get());
+    refuseFileLongerThanBuffer(record, lineBytes, path);
+    BinaryLoad load = {file.get(), path, &record, lineBytes, lineBytes};
+    readBinaryCounts(load);
 
-    // the byte order is the prescan's finding; the counts and length are tested again, since
-    // the slot and buffer were sized from the prescan and the file may have changed since
-    unsigned char* data = viewer.binaryBuffer;
-    if (record.swapBytes) reverseAllWords(data, dataBytes);
-    const unsigned char noCounts[COUNT_BYTES] = {};
-    takeCounts(record, dataBytes >= COUNT_BYTES ? data : noCounts);
-    const int64_t expected = expectedFileLength(record, lineBytes);
-    if (expected != record.fileLength) refuseOwnOrderLength(record, path, expected);
-    refuseBadCounts(record, path, EXIT_CODE_BINARY_LENGTH);
-    refuseOversizedFrame(record, path);
-
+    // the vertices go straight into the slot; facets and edges are converted on the way
     layOutSlot(record);
-    const unsigned char* facetWords = data + COUNT_BYTES + 12 * int64_t(record.vertexCount);
-    const unsigned char* edgeWords = facetWords + 4 * int64_t(wordsPerFacet(record)) * record.facetCount;
-    copyBinaryVertices(record, data + COUNT_BYTES);
-    copyBinaryFacets(record, facetWords, path);
-    copyBinaryEdges(record, edgeWords);
+    readWords(load, reinterpret_cast<unsigned char*>(record.vertices), 12 * int64_t(record.vertexCount));
+    widenBoundingBox(record.vertices, record.vertexCount);
+    readSection(load, record.facetCount, wordsPerFacet(record), readFacetPiece);
+    readSection(load, record.edgeCount, WORDS_PER_EDGE, readEdgePiece);
+    file.reset();
     buildEdgeBatches(frameIndex);
-    computeVertexNormals(frameIndex);
+    normaliseVertexNormals(record);
 }

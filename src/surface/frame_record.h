@@ -64,4 +64,10 @@ void reverseWordBytes(void* word);
 // ---- normals_edges.cpp ----
 int compareEdgeColors(const void* first, const void* second);
 void buildEdgeBatches(int frameIndex);
+// Adds the cross product of each of the facets from firstFacet on, twice its area, to the
+// normals of its corners; the loads that read facets a piece at a time call it per piece.
+void sumFacetNormals(FrameRecord& record, int64_t firstFacet, int64_t facetCount);
+// Turns the summed normals into unit ones.
+void normaliseVertexNormals(FrameRecord& record);
+// Both steps over the whole frame.
 void computeVertexNormals(int frameIndex);

@@ -6,6 +6,8 @@
 #include "app/viewer_state.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 // Taken by a vertex whose facets give it no direction; any finite unit vector would do.
 static const float FALLBACK_NORMAL[3] = {0, 0, 1};
@@ -88,42 +90,55 @@ void buildEdgeBatches(int frameIndex)
     }
 }
 
-// Adds each facet's cross product, twice its area, to the normals of its three corners.
-static void sumFacetNormals(FrameRecord& record)
+static inline void addToNormal(float* normal, float x, float y, float z)
 {
-    const float* points = record.vertices;
-    for (int64_t f = 0; f < record.facetCount; ++f) {
-        const int* corners = record.facets + 3 * f;
-        const float* p0 = points + 3 * int64_t(corners[0]);
-        const float* p1 = points + 3 * int64_t(corners[1]);
-        const float* p2 = points + 3 * int64_t(corners[2]);
-        const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-        const float e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-        const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                            e1[0] * e2[1] - e1[1] * e2[0]};
-        for (int c = 0; c < 3; ++c) {
-            float* normal = record.normals + 3 * int64_t(corners[c]);
-            normal[0] += n[0];
-            normal[1] += n[1];
-            normal[2] += n[2];
+    normal[0] += x;
+    normal[1] += y;
+    normal[2] += z;
+}
+
+void sumFacetNormals(FrameRecord& record, int64_t firstFacet, int64_t facetCount)
+{
+    // the three areas of the slot never overlap; two corners of a facet may be one vertex,
+    // and then add in corner order as they stand
+    const float* __restrict points = record.vertices;
+    float* __restrict normals = record.normals;
+    const int* __restrict corners = record.facets + 3 * firstFacet;
+    const int* const end = corners + 3 * facetCount;
+    for (; corners < end; corners += 3) {
+        const ptrdiff_t c0 = 3 * ptrdiff_t(corners[0]), c1 = 3 * ptrdiff_t(corners[1]), c2 = 3 * ptrdiff_t(corners[2]);
+        const float e1x = points[c1] - points[c0], e1y = points[c1 + 1] - points[c0 + 1],
+                    e1z = points[c1 + 2] - points[c0 + 2];
+        const float e2x = points[c2] - points[c0], e2y = points[c2 + 1] - points[c0 + 1],
+                    e2z = points[c2 + 2] - points[c0 + 2];
+        const float nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
+        addToNormal(normals + c0, nx, ny, nz);
+        addToNormal(normals + c1, nx, ny, nz);
+        addToNormal(normals + c2, nx, ny, nz);
+    }
+}
+
+void normaliseVertexNormals(FrameRecord& record)
+{
+    float* const end = record.normals + 3 * int64_t(record.vertexCount);
+    for (float* normal = record.normals; normal < end; normal += 3) {
+        const double x = normal[0], y = normal[1], z = normal[2];
+        const double length = std::sqrt(x * x + y * y + z * z);
+        // a zero or non-finite sum has no direction, and NaN must never reach OpenGL
+        if (!(length > 0) || !std::isfinite(length)) {
+            std::memcpy(normal, FALLBACK_NORMAL, sizeof FALLBACK_NORMAL);
+            continue;
         }
+        const double reciprocal = 1.0 / length;
+        normal[0] = float(x * reciprocal);
+        normal[1] = float(y * reciprocal);
+        normal[2] = float(z * reciprocal);
     }
 }
 
 void computeVertexNormals(int frameIndex)
 {
     FrameRecord& record = frameTable[frameIndex];
-    sumFacetNormals(record);
-    for (int64_t v = 0; v < record.vertexCount; ++v) {
-        float* normal = record.normals + 3 * v;
-        const double length = std::sqrt(double(normal[0]) * normal[0] + double(normal[1]) * normal[1] +
-                                        double(normal[2]) * normal[2]);
-        // a zero or non-finite sum has no direction, and NaN must never reach OpenGL
-        if (!(length > 0) || !std::isfinite(length)) {
-            for (int axis = 0; axis < 3; ++axis) normal[axis] = FALLBACK_NORMAL[axis];
-            continue;
-        }
-        const double reciprocal = 1.0 / length;
-        for (int axis = 0; axis < 3; ++axis) normal[axis] = float(normal[axis] * reciprocal);
-    }
+    sumFacetNormals(record, 0, record.facetCount);
+    normaliseVertexNormals(record);
 }

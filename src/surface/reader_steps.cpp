@@ -63,23 +63,85 @@ void layOutSlot(FrameRecord& record)
     record.edges = reinterpret_cast<int*>(record.facetColors + 4 * facetCount);
 }
 
+// Values that the vectorized passes take at a time: four vertices or four triples of ints, so
+// that each of the three coordinates or places keeps the same lanes of three 16-byte vectors.
+constexpr int LANE_GROUP = 12;
+
+static bool isFinite(float value)
+{
+    return value - value == 0;  // inf - inf and NaN - NaN are NaN
+}
+
+// The first zero, +0 or -0, among the vertices' coordinates on `axis`.
+static float firstZeroCoordinate(const float* vertices, int64_t count, int axis)
+{
+    for (const float* vertex = vertices; vertex < vertices + 3 * count; vertex += 3) {
+        if (vertex[axis] == 0) return vertex[axis];
+    }
+    return 0;
+}
+
+// Moves one end of the box to `reached` when that lies beyond it. The vertices replace an end
+// one at a time when strictly beyond, so a zero end takes the sign of the first zero.
+static void moveBoxEnd(double& end, float reached, bool lower, const float* vertices, int64_t count, int axis)
+{
+    if (lower ? !(reached < end) : !(reached > end)) return;
+    end = reached == 0 ? firstZeroCoordinate(vertices, count, axis) : reached;
+}
+
 void widenBoundingBox(const float* vertices, int64_t count)
 {
-    // the box is kept in locals while the vertices pass, and stored once
-    double low[3], high[3];
-    std::memcpy(low, viewer.bboxMin, sizeof low);
-    std::memcpy(high, viewer.bboxMax, sizeof high);
-    for (const float* vertex = vertices; vertex < vertices + 3 * count; vertex += 3) {
-        for (int axis = 0; axis < 3; ++axis) {
+    // the lowest and highest finite coordinate in each lane; infinite where there is none
+    float low[LANE_GROUP], high[LANE_GROUP];
+    for (int lane = 0; lane < LANE_GROUP; ++lane) {
+        low[lane] = INFINITY;
+        high[lane] = -INFINITY;
+    }
+    const int64_t floats = 3 * count;
+    int64_t at = 0;
+    for (; at + LANE_GROUP <= floats; at += LANE_GROUP) {
+        for (int lane = 0; lane < LANE_GROUP; ++lane) {
+            const float value = vertices[at + lane];
             // an infinite end would make the fitted view inf - inf, NaN, for the rest of the run
-            if (!std::isfinite(vertex[axis])) continue;
-            // two separate tests, so the first vertex sets both ends
-            if (vertex[axis] < low[axis]) low[axis] = vertex[axis];
-            if (vertex[axis] > high[axis]) high[axis] = vertex[axis];
+            const bool finite = isFinite(value);
+            const float forLow = finite ? value : INFINITY, forHigh = finite ? value : -INFINITY;
+            low[lane] = forLow < low[lane] ? forLow : low[lane];
+            high[lane] = forHigh > high[lane] ? forHigh : high[lane];
         }
     }
-    std::memcpy(viewer.bboxMin, low, sizeof low);
-    std::memcpy(viewer.bboxMax, high, sizeof high);
+    for (int lane = 0; at + lane < floats; ++lane) {
+        const float value = vertices[at + lane];
+        if (!isFinite(value)) continue;
+        if (value < low[lane]) low[lane] = value;
+        if (value > high[lane]) high[lane] = value;
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        float lowest = low[axis], highest = high[axis];
+        for (int lane = axis + 3; lane < LANE_GROUP; lane += 3) {
+            lowest = low[lane] < lowest ? low[lane] : lowest;
+            highest = high[lane] > highest ? high[lane] : highest;
+        }
+        moveBoxEnd(viewer.bboxMin[axis], lowest, true, vertices, count, axis);
+        moveBoxEnd(viewer.bboxMax[axis], highest, false, vertices, count, axis);
+    }
+}
+
+bool hasValueOutsideLimits(const int* values, int64_t count, const unsigned limits[3])
+{
+    unsigned laneLimits[LANE_GROUP], outside[LANE_GROUP];
+    for (int lane = 0; lane < LANE_GROUP; ++lane) {
+        laneLimits[lane] = limits[lane % 3];
+        outside[lane] = 0;
+    }
+    // no early exit and a flag per lane, so each group is three vector comparisons
+    int64_t at = 0;
+    for (; at + LANE_GROUP <= count; at += LANE_GROUP) {
+        for (int lane = 0; lane < LANE_GROUP; ++lane) outside[lane] |= unsigned(values[at + lane]) >= laneLimits[lane];
+    }
+    for (int lane = 0; at + lane < count; ++lane) outside[lane] |= unsigned(values[at + lane]) >= laneLimits[lane];
+    unsigned any = 0;
+    for (unsigned flag : outside) any |= flag;
+    return any != 0;
 }
 
 void checkFacetCorners(const int* corners, int vertexCount)

@@ -2,6 +2,9 @@
 // codes, the words of a full load, and files that changed after the prescan.
 #include "movie_fixture.h"
 
+#include <cmath>
+#include <cstdio>
+
 namespace {
 
 int64_t lengthOf(const std::string& firstLine, int64_t v, int64_t f, int64_t e, int wordsPerFacet)
@@ -261,5 +264,204 @@ TEST(BinaryOff, BadFacetsEndTheFullLoad)
         std::string expected = c.message;
         if (expected.find("%s") != std::string::npos) expected.replace(expected.find("%s"), 2, path);
         EXPECT_EQ(fatal.message, expected);
+    }
+}
+
+namespace {
+
+// One frame's numbers, written out as text and as binary OFF.
+struct FrameNumbers {
+    std::vector<float> vertices;
+    std::vector<int> facets;  // i, j, k, colour
+    std::vector<float> alphas;
+    std::vector<int> edges;   // a, b, colour
+};
+
+// A strip of facets over vertices with awkward coordinates: signed zeros, subnormals, the
+// largest floats, whose cross products overflow, infinities and NaN; some facets name a
+// vertex twice. Enough facets and edges to cross several pieces of a buffered read.
+FrameNumbers awkwardFrame(int vertexCount, int facetCount, int edgeCount)
+{
+    const float awkward[] = {-0.0f, 0.0f, 1e-45f, 3e-39f, 3.4e38f, -3.4e38f, INFINITY, -INFINITY, NAN, 0.1f};
+    FrameNumbers frame;
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % range);
+    };
+    for (int v = 0; v < vertexCount; ++v)
+        for (int axis = 0; axis < 3; ++axis) {
+            const float value = v % 97 == 5 ? awkward[(v / 97 + axis) % 10]
+                                            : float(v % 300 + 1) / 7.0f - float(axis) * float(v / 300);
+            frame.vertices.push_back(axis == 0 ? std::fabs(value) : value);
+        }
+    // the lowest finite x is zero, first as -0 in one vector lane and then as +0 in another
+    for (int v : {1, 4}) frame.vertices[3 * size_t(v)] = v == 1 ? -0.0f : 0.0f;
+    for (int f = 0; f < facetCount; ++f) {
+        const int base = f / 2 % (vertexCount - 2);
+        const int third = f % 53 == 0 ? base : base + 2;  // now and then a vertex twice
+        for (int value : {base, base + 1, third, next(PALETTE_SIZE)}) frame.facets.push_back(value);
+        frame.alphas.push_back(float(next(1000)) / 999.0f);
+    }
+    for (int e = 0; e < edgeCount; ++e)
+        for (int value : {next(uint32_t(vertexCount)), next(uint32_t(vertexCount)), next(PALETTE_SIZE)})
+            frame.edges.push_back(value);
+    return frame;
+}
+
+std::string hexFloat(float value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%a", double(value));
+    return text;
+}
+
+std::string textFrame(const FrameNumbers& frame, bool withOpacity)
+{
+    std::string text = withOpacity ? "OFF OPACITY\n" : "OFF\n";
+    text += std::to_string(frame.vertices.size() / 3) + " " + std::to_string(frame.alphas.size()) + " " +
+            std::to_string(frame.edges.size() / 3) + "\n";
+    for (size_t k = 0; k < frame.vertices.size(); k += 3)
+        text += hexFloat(frame.vertices[k]) + " " + hexFloat(frame.vertices[k + 1]) + " " +
+                hexFloat(frame.vertices[k + 2]) + "\n";
+    for (size_t f = 0; f < frame.alphas.size(); ++f) {
+        text += "3";
+        for (int place = 0; place < 4; ++place) text += " " + std::to_string(frame.facets[4 * f + size_t(place)]);
+        text += withOpacity ? " " + hexFloat(frame.alphas[f]) + "\n" : "\n";
+    }
+    for (size_t k = 0; k < frame.edges.size(); k += 3)
+        text += "2 " + std::to_string(frame.edges[k]) + " " + std::to_string(frame.edges[k + 1]) + " " +
+                std::to_string(frame.edges[k + 2]) + "\n";
+    return text;
+}
+
+std::vector<uint32_t> binaryWords(const FrameNumbers& frame, bool withOpacity)
+{
+    std::vector<uint32_t> words = {intWord(int(frame.vertices.size() / 3)), intWord(int(frame.alphas.size())),
+                                   intWord(int(frame.edges.size() / 3))};
+    for (float coordinate : frame.vertices) words.push_back(floatWord(coordinate));
+    for (size_t f = 0; f < frame.alphas.size(); ++f) {
+        words.push_back(intWord(3));
+        for (int place = 0; place < 4; ++place) words.push_back(intWord(frame.facets[4 * f + size_t(place)]));
+        if (withOpacity) words.push_back(floatWord(frame.alphas[f]));
+    }
+    for (size_t k = 0; k < frame.edges.size(); k += 3) {
+        words.push_back(intWord(2));
+        for (size_t place = 0; place < 3; ++place) words.push_back(intWord(frame.edges[k + place]));
+    }
+    return words;
+}
+
+// The vertex normals as a plain loop computes them, facet after facet, for the frame's
+// drawing facets: the readers share that step, so it is compared with its own reference.
+std::vector<float> plainNormals(const FrameNumbers& frame)
+{
+    const std::vector<float>& p = frame.vertices;
+    std::vector<float> normals(p.size(), 0.0f);
+    for (size_t f = 0; f < frame.alphas.size(); ++f) {
+        const size_t c[3] = {3 * size_t(frame.facets[4 * f]), 3 * size_t(frame.facets[4 * f + 1]),
+                             3 * size_t(frame.facets[4 * f + 2])};
+        float e1[3], e2[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            e1[axis] = p[c[1] + size_t(axis)] - p[c[0] + size_t(axis)];
+            e2[axis] = p[c[2] + size_t(axis)] - p[c[0] + size_t(axis)];
+        }
+        const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                            e1[0] * e2[1] - e1[1] * e2[0]};
+        for (size_t corner : c)
+            for (size_t axis = 0; axis < 3; ++axis) normals[corner + axis] += n[axis];
+    }
+    for (size_t v = 0; v < normals.size(); v += 3) {
+        float* n = &normals[v];
+        const double length = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
+        const bool direction = length > 0 && std::isfinite(length);
+        for (int axis = 0; axis < 3; ++axis)
+            n[axis] = direction ? float(n[axis] * (1.0 / length)) : (axis == 2 ? 1.0f : 0.0f);
+    }
+    return normals;
+}
+
+// The bounding box of the first load as a plain loop finds it: each end moves only to a
+// coordinate strictly beyond it, so a zero end keeps the sign of the first zero.
+std::vector<double> plainBox(const FrameNumbers& frame)
+{
+    std::vector<double> box = {1e30, 1e30, 1e30, -1e30, -1e30, -1e30};
+    for (size_t k = 0; k < frame.vertices.size(); ++k) {
+        const float value = frame.vertices[k];
+        if (!std::isfinite(value)) continue;
+        if (value < box[k % 3]) box[k % 3] = value;
+        if (value > box[3 + k % 3]) box[3 + k % 3] = value;
+    }
+    return box;
+}
+
+template <typename T>
+void appendBytesOf(std::vector<unsigned char>& bytes, const T* values, size_t count)
+{
+    const unsigned char* begin = reinterpret_cast<const unsigned char*>(values);
+    bytes.insert(bytes.end(), begin, begin + count * sizeof(T));
+}
+
+// What a full load leaves for the drawing: the slot's used bytes, the batch counts and the
+// bounding box, which the first load of a movie sets.
+std::vector<unsigned char> loadedBytes(const std::string& path, int binaryInput)
+{
+    openMovie({path}, binaryInput);
+    makeFrameResident(0);
+    const FrameRecord& record = frameTable[0];
+    std::vector<unsigned char> bytes;
+    appendBytesOf(bytes, reinterpret_cast<const unsigned char*>(record.vertices),
+                  size_t(frameNeedBytes(record.vertexCount, record.facetCount, record.edgeCount)));
+    appendBytesOf(bytes, record.edgesPerColor, PALETTE_SIZE);
+    appendBytesOf(bytes, viewer.bboxMin, 3);
+    appendBytesOf(bytes, viewer.bboxMax, 3);
+    return bytes;
+}
+
+}  // namespace
+
+// The index of the first byte where two loads differ; their size when they do not.
+static size_t firstDifference(const std::vector<unsigned char>& actual, const std::vector<unsigned char>& expected)
+{
+    size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    return at;
+}
+
+TEST(BinaryOff, FullLoadGivesTheTextReadersSlotByteForByte)
+{
+    struct Case {
+        const char* name;
+        int vertices, facets, edges;
+    } sizes[] = {
+        // vertex counts that read reversed as 100000 or more, so that the prescan finds the order
+        {"small", 300, 500, 40},  // the buffer is smaller than one piece
+        {"several pieces", 3073, 40000, 40000},
+    };
+    TempDir dir;
+    for (const Case& size : sizes) {
+        const FrameNumbers frame = awkwardFrame(size.vertices, size.facets, size.edges);
+        for (bool withOpacity : {false, true}) {
+            const std::vector<unsigned char> expected =
+                loadedBytes(dir.write("text.off", textFrame(frame, withOpacity)), 0);
+            // the normals and the box, which both readers compute alike, against plain loops
+            std::vector<unsigned char> plain;
+            const std::vector<float> normals = plainNormals(frame);
+            const std::vector<double> box = plainBox(frame);
+            appendBytesOf(plain, normals.data(), normals.size());
+            appendBytesOf(plain, box.data(), box.size());
+            const size_t normalsAt = frame.vertices.size() * sizeof(float);
+            std::vector<unsigned char> computed(expected.begin() + normalsAt, expected.begin() + 2 * normalsAt);
+            computed.insert(computed.end(), expected.end() - 6 * sizeof(double), expected.end());
+            EXPECT_EQ(firstDifference(computed, plain), plain.size()) << size.name;
+            const std::string firstLine = withOpacity ? "OFF BINARY OPACITY\n" : "OFF BINARY\n";
+            for (bool reversed : {false, true}) {
+                const std::string path = dir.write("binary.off", binaryOff(firstLine, binaryWords(frame, withOpacity), reversed));
+                const std::vector<unsigned char> actual = loadedBytes(path, 1);
+                ASSERT_EQ(actual.size(), expected.size()) << size.name;
+                EXPECT_EQ(firstDifference(actual, expected), expected.size())
+                    << size.name << (withOpacity ? ", OPACITY" : "") << (reversed ? ", reversed" : "");
+            }
+        }
     }
 }
