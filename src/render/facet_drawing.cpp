@@ -134,6 +134,7 @@ static void storeSmoothFacetCorners(const FrameRecord& frame, int facet, float* 
 static void storeFlatFacetGroup(const FrameRecord& frame, bool blended, int first, int count, float* corners)
 {
     float coordinates[9][NORMAL_GROUP_FACETS];
+    // the spare lanes of a short group repeat its last facet, so that every lane is a real facet
     for (int j = 0; j < NORMAL_GROUP_FACETS; ++j) {
         const int* indices = frame.facets + 3 * facetAt(first + std::min(j, count - 1), blended);
         for (int k = 0; k < 3; ++k) {
