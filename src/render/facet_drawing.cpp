@@ -7,6 +7,7 @@
 #include <GL/glut.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -15,25 +16,32 @@ constexpr GLsizei BATCH_CORNER_BYTES = BATCH_CORNER_FLOATS * sizeof(float);
 constexpr int CORNER_COLOUR = 0;
 constexpr int CORNER_NORMAL = 4;
 constexpr int CORNER_POSITION = 7;
+// Facets whose flat normals are worked out side by side.
+constexpr int NORMAL_GROUP_FACETS = 8;
+
+// Written without branches, so that the loop over a group of facets vectorizes with the
+// same double operations as one facet alone. In double: in floats, corners some 1e19 apart
+// already overflow the cross product, and inf / inf would hand NaN to OpenGL's lighting.
+static inline void computeUnitNormal(float x0, float y0, float z0, float x1, float y1, float z1, float x2,
+                                     float y2, float z2, float& nx, float& ny, float& nz)
+{
+    const double e1x = double(x1) - x0, e1y = double(y1) - y0, e1z = double(z1) - z0;
+    const double e2x = double(x2) - x0, e2y = double(y2) - y0, e2z = double(z2) - z0;
+    const double cx = e1y * e2z - e1z * e2y, cy = e1z * e2x - e1x * e2z, cz = e1x * e2y - e2x * e1y;
+    const double length = std::sqrt(cx * cx + cy * cy + cz * cz);
+    // a facet of zero area covers no pixel, and one with a corner that is not a finite
+    // number has no direction; 0/0 must not reach OpenGL's lighting either way: it gets
+    // the model's x axis, which faces the viewer in the start view
+    const bool hasDirection = (length > 0) & (length <= DBL_MAX);
+    nx = hasDirection ? float(cx / length) : 1.0f;
+    ny = hasDirection ? float(cy / length) : 0.0f;
+    nz = hasDirection ? float(cz / length) : 0.0f;
+}
 
 void computeFacetNormal(const float* p0, const float* p1, const float* p2, float* normal)
 {
-    // in double: in floats, corners some 1e19 apart already overflow the cross product, and
-    // inf / inf would hand NaN to OpenGL's lighting
-    const double e1[3] = {double(p1[0]) - p0[0], double(p1[1]) - p0[1], double(p1[2]) - p0[2]};
-    const double e2[3] = {double(p2[0]) - p0[0], double(p2[1]) - p0[1], double(p2[2]) - p0[2]};
-    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                         e1[0] * e2[1] - e2[0] * e1[1]};
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (length > 0 && std::isfinite(length)) {
-        for (int k = 0; k < 3; ++k) normal[k] = float(n[k] / length);
-    } else {
-        // a facet of zero area covers no pixel, and one with a corner that is not a finite
-        // number has no direction; 0/0 must not reach OpenGL's lighting either way: it gets
-        // the model's x axis, which faces the viewer in the start view
-        normal[0] = 1;
-        normal[1] = normal[2] = 0;
-    }
+    computeUnitNormal(p0[0], p0[1], p0[2], p1[0], p1[1], p1[2], p2[0], p2[1], p2[2], normal[0], normal[1],
+                      normal[2]);
 }
 
 static void drawFacetTriangle(const FrameRecord& frame, int facet, const float* colour)
@@ -99,20 +107,69 @@ static void storeCorner(float* corner, const float* colour, float alpha, const f
     std::memcpy(corner + CORNER_POSITION, position, 3 * sizeof(float));
 }
 
-// The three corners of one facet with the colour and normals the one-by-one path gives them.
-static void storeFacetCorners(const FrameRecord& frame, int facet, float* corners)
+static int facetAt(int position, bool blended)
+{
+    return blended ? viewer.depthOrder[position].facet : position;
+}
+
+static float batchAlpha(const float* colour)
+{
+    return viewer.translucent != 0 ? 0.5f : colour[3];
+}
+
+// The three corners of one facet with its colour and its vertices' normals, as the one-by-one
+// path gives them in smooth shading.
+static void storeSmoothFacetCorners(const FrameRecord& frame, int facet, float* corners)
 {
     const int* indices = frame.facets + 3 * facet;
     const float* colour = frame.facetColors + 4 * facet;
-    const float alpha = viewer.translucent != 0 ? 0.5f : colour[3];
-    const float* points[3] = {frame.vertices + 3 * indices[0], frame.vertices + 3 * indices[1],
-                              frame.vertices + 3 * indices[2]};
-    float flatNormal[3];
-    if (viewer.smoothShading != 1) computeFacetNormal(points[0], points[1], points[2], flatNormal);
-    for (int k = 0; k < 3; ++k) {
-        const float* normal = viewer.smoothShading == 1 ? frame.normals + 3 * indices[k] : flatNormal;
-        storeCorner(corners + k * BATCH_CORNER_FLOATS, colour, alpha, normal, points[k]);
+    for (int k = 0; k < 3; ++k)
+        storeCorner(corners + k * BATCH_CORNER_FLOATS, colour, batchAlpha(colour), frame.normals + 3 * indices[k],
+                    frame.vertices + 3 * indices[k]);
+}
+
+// The corners of up to NORMAL_GROUP_FACETS facets in flat shading: their coordinates are laid
+// out axis by axis (coordinates[3k + axis][j] for corner k of the group's facet j), so that
+// their normals come out of one vectorized loop.
+static void storeFlatFacetGroup(const FrameRecord& frame, bool blended, int first, int count, float* corners)
+{
+    float coordinates[9][NORMAL_GROUP_FACETS];
+    // the spare lanes of a short group repeat its last facet, so that every lane is a real facet
+    for (int j = 0; j < NORMAL_GROUP_FACETS; ++j) {
+        const int* indices = frame.facets + 3 * facetAt(first + std::min(j, count - 1), blended);
+        for (int k = 0; k < 3; ++k) {
+            const float* point = frame.vertices + 3 * indices[k];
+            coordinates[3 * k][j] = point[0];
+            coordinates[3 * k + 1][j] = point[1];
+            coordinates[3 * k + 2][j] = point[2];
+        }
     }
+    float normals[3][NORMAL_GROUP_FACETS];
+    for (int j = 0; j < NORMAL_GROUP_FACETS; ++j)
+        computeUnitNormal(coordinates[0][j], coordinates[1][j], coordinates[2][j], coordinates[3][j],
+                          coordinates[4][j], coordinates[5][j], coordinates[6][j], coordinates[7][j],
+                          coordinates[8][j], normals[0][j], normals[1][j], normals[2][j]);
+    for (int j = 0; j < count; ++j) {
+        const int facet = facetAt(first + j, blended);
+        const int* indices = frame.facets + 3 * facet;
+        const float* colour = frame.facetColors + 4 * facet;
+        const float normal[3] = {normals[0][j], normals[1][j], normals[2][j]};
+        for (int k = 0; k < 3; ++k)
+            storeCorner(corners + (3 * j + k) * BATCH_CORNER_FLOATS, colour, batchAlpha(colour), normal,
+                        frame.vertices + 3 * indices[k]);
+    }
+}
+
+static void storeBatchCorners(const FrameRecord& frame, bool blended, int first, int count, float* batch)
+{
+    if (viewer.smoothShading == 1) {
+        for (int i = 0; i < count; ++i)
+            storeSmoothFacetCorners(frame, facetAt(first + i, blended), batch + 3 * i * BATCH_CORNER_FLOATS);
+        return;
+    }
+    for (int i = 0; i < count; i += NORMAL_GROUP_FACETS)
+        storeFlatFacetGroup(frame, blended, first + i, std::min(NORMAL_GROUP_FACETS, count - i),
+                            batch + 3 * i * BATCH_CORNER_FLOATS);
 }
 
 // Each batch is one glDrawArrays of at most batchFacets triangles, so its count always fits
@@ -128,10 +185,7 @@ static void drawFacetsInBatches(const FrameRecord& frame, bool blended)
     int count = 0;
     for (int first = 0; first < frame.facetCount; first += count) {
         count = std::min(viewer.batchFacets, frame.facetCount - first);
-        for (int i = 0; i < count; ++i) {
-            const int facet = blended ? viewer.depthOrder[first + i].facet : first + i;
-            storeFacetCorners(frame, facet, batch + 3 * i * BATCH_CORNER_FLOATS);
-        }
+        storeBatchCorners(frame, blended, first, count, batch);
         glDrawArrays(GL_TRIANGLES, 0, 3 * count);
     }
     glDisableClientState(GL_COLOR_ARRAY);

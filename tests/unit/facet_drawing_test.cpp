@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,25 +19,101 @@ namespace {
 const int SIDE = 400;  // the test window's
 const int TRIANGLES = 9000;  // a little over two batches
 
-// Small triangles scattered through the box from -1 to 1, overlapping one another, in every
-// palette colour, with an opacity each; from a fixed-seed generator.
-std::string scatteredTriangles()
-{
+// Numbers from -1 to 1 from a fixed-seed generator.
+struct Random {
     uint64_t state = 0x2545f4914f6cdd1du;
-    auto unit = [&state] {
+    double next()
+    {
         state ^= state << 13, state ^= state >> 7, state ^= state << 17;
         return double(state % 2000001) / 1000000 - 1;
-    };
-    std::string text = "OFF OPACITY\n" + std::to_string(3 * TRIANGLES) + " " + std::to_string(TRIANGLES) + " 0\n";
-    for (int t = 0; t < TRIANGLES; ++t) {
-        const double centre[3] = {unit(), unit(), unit()};
-        for (int corner = 0; corner < 3; ++corner)
-            text += std::to_string(centre[0] + 0.15 * unit()) + " " + std::to_string(centre[1] + 0.15 * unit()) +
-                    " " + std::to_string(centre[2] + 0.15 * unit()) + "\n";
     }
-    for (int t = 0; t < TRIANGLES; ++t)
-        text += "3 " + std::to_string(3 * t) + " " + std::to_string(3 * t + 1) + " " + std::to_string(3 * t + 2) +
-                " " + std::to_string(t % PALETTE_SIZE) + " " + std::to_string(0.6 + 0.4 * unit()) + "\n";
+};
+
+std::string point(double x, double y, double z)
+{
+    return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + "\n";
+}
+
+std::string facet(int a, int b, int c, int colour, double opacity)
+{
+    return "3 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
+           std::to_string(colour) + " " + std::to_string(opacity) + "\n";
+}
+
+std::string offHeader(int vertices, int facets)
+{
+    return "OFF OPACITY\n" + std::to_string(vertices) + " " + std::to_string(facets) + " 0\n";
+}
+
+// Small triangles scattered through the box from -1 to 1, overlapping one another and facing
+// every way, so both sides show, in every palette colour, with an opacity each.
+std::string scatteredTriangles()
+{
+    Random random;
+    std::string text = offHeader(3 * TRIANGLES, TRIANGLES);
+    for (int t = 0; t < TRIANGLES; ++t) {
+        const double centre[3] = {random.next(), random.next(), random.next()};
+        for (int corner = 0; corner < 3; ++corner)
+            text += point(centre[0] + 0.15 * random.next(), centre[1] + 0.15 * random.next(),
+                          centre[2] + 0.15 * random.next());
+    }
+    for (int t = 0; t < TRIANGLES; ++t) text += facet(3 * t, 3 * t + 1, 3 * t + 2, t % PALETTE_SIZE, 0.6 + 0.4 * random.next());
+    return text;
+}
+
+// A wavy height field whose facets share their corners, in bands of colour by height; its
+// 3330 facets end in a group of facets shorter than the others.
+std::string gridSurface()
+{
+    const int across = 45, down = 37;
+    std::string text = offHeader((across + 1) * (down + 1), 2 * across * down);
+    for (int j = 0; j <= down; ++j)
+        for (int i = 0; i <= across; ++i) {
+            const double x = -1 + 2.0 * i / across, y = -1 + 2.0 * j / down;
+            text += point(0.4 * std::sin(3 * x + y) * std::cos(2 * y), x, y);
+        }
+    for (int j = 0; j < down; ++j)
+        for (int i = 0; i < across; ++i) {
+            const int v = j * (across + 1) + i;
+            const int colour = 1 + (i / 7 + j / 5) % 4;
+            text += facet(v, v + 1, v + across + 2, colour, 0.5 + 0.1 * colour);
+            text += facet(v, v + across + 2, v + across + 1, colour, 0.5 + 0.1 * colour);
+        }
+    return text;
+}
+
+// Triangles across the whole box, below a pixel, without area (a corner twice, or three
+// corners on a line) and of middling size, in turn: 1001 of them.
+std::string oddTriangles()
+{
+    const int count = 1001;
+    Random random;
+    std::string text = offHeader(3 * count, count);
+    for (int t = 0; t < count; ++t) {
+        const double c[3] = {random.next(), random.next(), random.next()};
+        const double d[3] = {random.next(), random.next(), random.next()};
+        const double e[3] = {random.next(), random.next(), random.next()};
+        switch (t % 5) {
+        case 0:  // big
+            text += point(c[0], c[1], c[2]) + point(d[0], d[1], d[2]) + point(e[0], e[1], e[2]);
+            break;
+        case 1:  // tiny
+            text += point(c[0], c[1], c[2]) + point(c[0] + 1e-4 * d[0], c[1] + 1e-4 * d[1], c[2]) +
+                    point(c[0], c[1] + 1e-4 * e[1], c[2] + 1e-4 * e[2]);
+            break;
+        case 2:  // a corner twice
+            text += point(c[0], c[1], c[2]) + point(c[0], c[1], c[2]) + point(d[0], d[1], d[2]);
+            break;
+        case 3:  // on one line
+            text += point(c[0], c[1], c[2]) + point(0.5 * (c[0] + d[0]), 0.5 * (c[1] + d[1]), 0.5 * (c[2] + d[2])) +
+                    point(d[0], d[1], d[2]);
+            break;
+        default:
+            text += point(c[0], c[1], c[2]) + point(c[0] + 0.2 * d[0], c[1] + 0.2 * d[1], c[2]) +
+                    point(c[0], c[1] + 0.2 * e[1], c[2] + 0.2 * e[2]);
+        }
+    }
+    for (int t = 0; t < count; ++t) text += facet(3 * t, 3 * t + 1, 3 * t + 2, t % PALETTE_SIZE, 0.5 + 0.4 * random.next());
     return text;
 }
 
@@ -45,14 +123,19 @@ protected:
     {
         ensureGlutWindow();
         static const std::string frameText = scatteredTriangles();
-        loadOneFrame(dir, frameText);
+        loadFrame(frameText);
+        // the first picture after the window appears is not yet drawn with its final buffers
+        static const bool settled = !render(drawFacetsOneByOne).empty();
+        (void)settled;
+    }
+
+    void loadFrame(const std::string& text)
+    {
+        loadOneFrame(dir, text);
         fitView();
         // a turned view, so that depth order and both lights' angles vary over the facets
         const double turn[16] = {0.8, 0.36, -0.48, 0, -0.6, 0.48, -0.64, 0, 0, 0.8, 0.6, 0, 0, 0, 0, 1};
         multiplyMatrices(turn, viewer.viewMatrix, viewer.viewMatrix);
-        // the first picture after the window appears is not yet drawn with its final buffers
-        static const bool settled = !render(drawFacetsOneByOne).empty();
-        (void)settled;
     }
 
     // The facets as a redraw sets them up, then lines from the vertex array in the current
@@ -70,6 +153,10 @@ protected:
         float view[16];
         for (int i = 0; i < 16; ++i) view[4 * (i % 4) + i / 4] = float(viewer.viewMatrix[i]);
         glLoadMatrixf(view);
+        if (viewer.clipEnabled != 0) {
+            glEnable(GL_CLIP_PLANE0);
+            glClipPlane(GL_CLIP_PLANE0, viewer.clipPlane);
+        }
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
         glVertexPointer(3, GL_FLOAT, 0, frame.vertices);
@@ -77,6 +164,7 @@ protected:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         draw(frame, prepareFacetDrawing(frame));
         glDrawArrays(GL_LINE_STRIP, 0, 300);
+        glDisable(GL_CLIP_PLANE0);
         glFinish();
         std::vector<unsigned char> pixels(size_t(SIDE) * SIDE * 4);
         glReadBuffer(GL_BACK);
@@ -87,7 +175,7 @@ protected:
     void expectSamePicture(const char* mode)
     {
         const std::vector<float> colours(frameTable[0].facetColors,
-                                         frameTable[0].facetColors + 4 * TRIANGLES);
+                                         frameTable[0].facetColors + 4 * frameTable[0].facetCount);
         const std::vector<unsigned char> oneByOne = render(drawFacetsOneByOne);
         const std::vector<unsigned char> batched = render(drawFacets);
         const std::vector<unsigned char> background = renderNothing();
@@ -121,32 +209,55 @@ TEST_F(FacetDrawing, SpansSeveralBatches)
 }
 
 // Every drawing mode: the frame's own opacity on or off, translucency, shading, outlines and
-// facets, in an order that changes one switch at a time.
+// facets, in an order that changes one switch at a time, and the clipping plane, which cuts
+// facets into new corners.
 struct DrawingMode {
     const char* name;
-    int useOpacity, translucent, smoothShading, showEdges, showFacets;
+    int useOpacity, translucent, smoothShading, showEdges, showFacets, clipEnabled;
 };
 
 const DrawingMode DRAWING_MODES[] = {
-    {"opaque flat", 0, 0, SWITCH_UNSET, SWITCH_UNSET, 1},
-    {"opaque smooth", 0, 0, 1, SWITCH_UNSET, 1},
-    {"blended smooth", 1, 0, 1, SWITCH_UNSET, 1},
-    {"blended flat", 1, 0, SWITCH_UNSET, SWITCH_UNSET, 1},
-    {"translucent flat", 0, 1, SWITCH_UNSET, SWITCH_UNSET, 1},
-    {"translucent smooth", 0, 1, 1, SWITCH_UNSET, 1},
-    {"opaque outlines", 0, 0, SWITCH_UNSET, 1, 1},
-    {"blended outlines", 1, 0, SWITCH_UNSET, 1, 1},
-    {"outlines without facets", 1, 0, SWITCH_UNSET, 1, 0},
+    {"opaque flat", 0, 0, SWITCH_UNSET, SWITCH_UNSET, 1, 0},
+    {"opaque smooth", 0, 0, 1, SWITCH_UNSET, 1, 0},
+    {"blended smooth", 1, 0, 1, SWITCH_UNSET, 1, 0},
+    {"blended flat", 1, 0, SWITCH_UNSET, SWITCH_UNSET, 1, 0},
+    {"translucent flat", 0, 1, SWITCH_UNSET, SWITCH_UNSET, 1, 0},
+    {"translucent smooth", 0, 1, 1, SWITCH_UNSET, 1, 0},
+    {"opaque outlines", 0, 0, SWITCH_UNSET, 1, 1, 0},
+    {"blended outlines", 1, 0, SWITCH_UNSET, 1, 1, 0},
+    {"outlines without facets", 1, 0, SWITCH_UNSET, 1, 0, 0},
+    {"clipped opaque flat", 0, 0, SWITCH_UNSET, SWITCH_UNSET, 1, 1},
+    {"clipped opaque smooth", 0, 0, 1, SWITCH_UNSET, 1, 1},
+    {"clipped blended flat", 1, 0, SWITCH_UNSET, SWITCH_UNSET, 1, 1},
+    {"clipped translucent smooth", 0, 1, 1, SWITCH_UNSET, 1, 1},
+};
+
+struct FrameShape {
+    const char* name;
+    std::string (*text)();
+};
+
+const FrameShape FRAME_SHAPES[] = {
+    {"scattered", scatteredTriangles},
+    {"grid", gridSurface},
+    {"odd triangles", oddTriangles},
 };
 
 TEST_F(FacetDrawing, EveryModeMatchesOneByOne)
 {
-    for (const DrawingMode& mode : DRAWING_MODES) {
-        viewer.useOpacity = mode.useOpacity;
-        viewer.translucent = mode.translucent;
-        viewer.smoothShading = mode.smoothShading;
-        viewer.showEdges = mode.showEdges;
-        viewer.showFacets = mode.showFacets;
-        expectSamePicture(mode.name);
+    for (const FrameShape& shape : FRAME_SHAPES) {
+        loadFrame(shape.text());
+        // a plane at a slant through the middle of the surface
+        const double plane[4] = {-0.3, 0.8, -0.5, 0.05};
+        std::copy(plane, plane + 4, viewer.clipPlane);
+        for (const DrawingMode& mode : DRAWING_MODES) {
+            viewer.useOpacity = mode.useOpacity;
+            viewer.translucent = mode.translucent;
+            viewer.smoothShading = mode.smoothShading;
+            viewer.showEdges = mode.showEdges;
+            viewer.showFacets = mode.showFacets;
+            viewer.clipEnabled = mode.clipEnabled;
+            expectSamePicture((std::string(shape.name) + ", " + mode.name).c_str());
+        }
     }
 }
