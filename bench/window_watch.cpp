@@ -74,6 +74,8 @@ std::vector<FrameSighting> WindowWatch::watchTitleUntil(int lastFrame, double se
         if (!XFetchName(display, window, &title) || !title) continue;
         const int number = titleFrameNumber(title);
         XFree(title);
+        // a redraw of the last frame still queued from the previous pass starts nothing
+        if (seen.empty() && number == lastFrame) continue;
         if (number > 0 && (seen.empty() || seen.back().frameNumber != number)) seen.push_back({number, at});
     }
     return seen;

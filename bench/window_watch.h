@@ -19,7 +19,7 @@ public:
     WindowWatch& operator=(const WindowWatch&) = delete;
 
     // Each new frame number in the title with the time it first showed, until `lastFrame`
-    // shows or `seconds` pass.
+    // shows or `seconds` pass; a pass opens with the first other number.
     std::vector<FrameSighting> watchTitleUntil(int lastFrame, double seconds);
     // True once the pixel at (x, y) is the control strip's grey.
     bool showsStripGrey(int x, int y);
