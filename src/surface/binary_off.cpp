@@ -10,8 +10,9 @@
 #include <algorithm>
 #include <cstring>
 
-// A length that does not fit in the file's own byte order is tried reversed only when the
-// vertex count reads this large, as a reversed small count does.
+// A length that fits the counts in neither byte order is reported against this order's counts
+// while the vertex count reads below this, and against the reversed ones from here on, as a
+// reversed small count reads large.
 constexpr int REVERSED_COUNT_THRESHOLD = 100000;
 constexpr int64_t COUNT_BYTES = 12;
 
@@ -58,6 +59,13 @@ void reverseWordBytes(void* word)
     bytes[3] = b0;
 }
 
+static void reverseCounts(FrameRecord& record)
+{
+    reverseWordBytes(&record.vertexCount);
+    reverseWordBytes(&record.edgeCount);
+    reverseWordBytes(&record.facetCount);
+}
+
 void prescanBinaryOff(const char* path, int frameIndex)
 {
     FrameRecord& record = frameTable[frameIndex];
@@ -73,18 +81,23 @@ void prescanBinaryOff(const char* path, int frameIndex)
     record.fileLength = tellFile(file.get());
     file.reset();
 
-    int64_t expected = expectedFileLength(record, lineBytes);
+    const int64_t expected = expectedFileLength(record, lineBytes);
     if (expected != record.fileLength) {
-        if (record.vertexCount < REVERSED_COUNT_THRESHOLD) refuseOwnOrderLength(record, path, expected);
-        reverseWordBytes(&record.vertexCount);
-        reverseWordBytes(&record.edgeCount);
-        reverseWordBytes(&record.facetCount);
-        expected = expectedFileLength(record, lineBytes);
-        if (expected != record.fileLength)
+        // a file whose length fits its counts read in reverse is byte-reversed, whatever its
+        // count reads as in this order (a reversed 200 reads negative)
+        const int ownOrderVertexCount = record.vertexCount;
+        reverseCounts(record);
+        const int64_t reversedExpected = expectedFileLength(record, lineBytes);
+        if (reversedExpected != record.fileLength) {
+            if (ownOrderVertexCount < REVERSED_COUNT_THRESHOLD) {
+                reverseCounts(record);
+                refuseOwnOrderLength(record, path, expected);
+            }
             fatalError(EXIT_CODE_BAD_INPUT,
                        "File %s should be length %lld but is %lld\nClaims to have %d vertices, %d edges, %d facets.\n",
-                       path, (long long)expected, (long long)record.fileLength, record.vertexCount,
+                       path, (long long)reversedExpected, (long long)record.fileLength, record.vertexCount,
                        record.edgeCount, record.facetCount);
+        }
         record.swapBytes = 1;
     }
     // negative counts can add up to the right length, but never to a frame

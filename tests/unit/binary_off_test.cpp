@@ -136,18 +136,40 @@ TEST(BinaryOff, ReversedFileIsFoundAndReadInTheRightOrder)
     }
 }
 
-TEST(BinaryOff, ReversedSmallCountReadsNegativeAndIsNotRetried)
+// Vertex counts that, read in this machine's order, come out negative (200, 3000), small
+// (256 reads 65536) or large (1 reads 16777216): the length in reverse finds the order.
+TEST(BinaryOff, ReversedFileIsFoundWhateverItsCountReadsAsInThisOrder)
 {
     TempDir dir;
+    for (int vertexCount : {200, 3000, 256, 1}) {
+        std::vector<uint32_t> words = {intWord(vertexCount), intWord(1), intWord(0)};
+        for (int k = 0; k < 3 * vertexCount; ++k) words.push_back(floatWord(float(k)));
+        for (int value : {3, 0, vertexCount / 2, vertexCount - 1, 6}) words.push_back(intWord(value));
+        const std::string path = dir.write("big.off", binaryOff("OFF\n", words, true));
+        openMovie({path}, 1);
+        FrameRecord& record = frameTable[0];
+        EXPECT_EQ(record.swapBytes, 1) << vertexCount;
+        EXPECT_EQ(record.vertexCount, vertexCount);
+        EXPECT_EQ(record.facetCount, 1) << vertexCount;
+        makeFrameResident(0);
+        EXPECT_EQ(record.vertices[3 * vertexCount - 1], float(3 * vertexCount - 1)) << vertexCount;
+        EXPECT_EQ(record.facets[2], vertexCount - 1) << vertexCount;
+    }
+}
+
+TEST(BinaryOff, SmallCountWithWrongLengthInBothOrdersGetsTheOpacityHint)
+{
+    TempDir dir;
+    // 200 reversed reads negative; the length fits the counts in neither order
     std::vector<uint32_t> words = {intWord(200), intWord(0), intWord(0)};
-    for (int k = 0; k < 600; ++k) words.push_back(floatWord(0));
+    for (int k = 0; k < 601; ++k) words.push_back(floatWord(0));
     const std::string path = dir.write("a.off", binaryOff("OFF\n", words, true));
     const FatalExit fatal = fatalExitOf([&] { prescanOnly(path); });
     EXPECT_EQ(fatal.exitCode, 10);
     const int v = reversedInt(200);
     ASSERT_LT(v, 0);
     EXPECT_EQ(fatal.message, ownOrderLengthMessage(path, lengthOf("OFF\n", v, 0, 0, 5),
-                                                   lengthOf("OFF\n", 200, 0, 0, 5), v, 0, 0));
+                                                   lengthOf("OFF\n", 200, 0, 0, 5) + 4, v, 0, 0));
 }
 
 TEST(BinaryOff, LargeCountWithWrongLengthInBothOrdersFailsWithCodeOne)
