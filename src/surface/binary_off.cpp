@@ -182,9 +182,7 @@ static bool convertFacets(FrameRecord& record, const unsigned char* words, int64
         rgba[3] = 1.0f;  // the facet's own opacity, never the palette's
         if (record.hasOpacity) std::memcpy(rgba + 3, words + 20, 4);
     }
-    const unsigned limit = unsigned(record.vertexCount);
-    const unsigned limits[3] = {limit, limit, limit};
-    return badColours == 0 && !hasValueOutsideLimits(record.facets + 3 * first, 3 * count, limits);
+    return badColours == 0 && !hasIndexOutside(record.facets + 3 * first, 3 * count, record.vertexCount);
 }
 
 // Tests the piece again facet by facet, so that the first bad one ends the program with the

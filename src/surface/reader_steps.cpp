@@ -63,8 +63,8 @@ void layOutSlot(FrameRecord& record)
     record.edges = reinterpret_cast<int*>(record.facetColors + 4 * facetCount);
 }
 
-// Values that the vectorized passes take at a time: four vertices or four triples of ints, so
-// that each of the three coordinates or places keeps the same lanes of three 16-byte vectors.
+// Values that the vectorized passes take at a time: four vertices or four facets' corners, so
+// that each of the three coordinates keeps the same lanes of three 16-byte vectors.
 constexpr int LANE_GROUP = 12;
 
 static bool isFinite(float value)
@@ -126,19 +126,16 @@ void widenBoundingBox(const float* vertices, int64_t count)
     }
 }
 
-bool hasValueOutsideLimits(const int* values, int64_t count, const unsigned limits[3])
+bool hasIndexOutside(const int* indices, int64_t count, int limit)
 {
-    unsigned laneLimits[LANE_GROUP], outside[LANE_GROUP];
-    for (int lane = 0; lane < LANE_GROUP; ++lane) {
-        laneLimits[lane] = limits[lane % 3];
-        outside[lane] = 0;
-    }
     // no early exit and a flag per lane, so each group is three vector comparisons
+    const unsigned end = unsigned(limit);
+    unsigned outside[LANE_GROUP] = {};
     int64_t at = 0;
     for (; at + LANE_GROUP <= count; at += LANE_GROUP) {
-        for (int lane = 0; lane < LANE_GROUP; ++lane) outside[lane] |= unsigned(values[at + lane]) >= laneLimits[lane];
+        for (int lane = 0; lane < LANE_GROUP; ++lane) outside[lane] |= unsigned(indices[at + lane]) >= end;
     }
-    for (int lane = 0; at + lane < count; ++lane) outside[lane] |= unsigned(values[at + lane]) >= laneLimits[lane];
+    for (int lane = 0; at + lane < count; ++lane) outside[lane] |= unsigned(indices[at + lane]) >= end;
     unsigned any = 0;
     for (unsigned flag : outside) any |= flag;
     return any != 0;

@@ -36,10 +36,10 @@ void layOutSlot(FrameRecord& record);
 // changes nothing.
 void widenBoundingBox(const float* vertices, int64_t count);
 
-// True when one of `count` values, taken as triples, is not below its place's limit in
-// `limits`, compared as unsigned so that a negative value is outside too. No early exit, so
-// the compiler vectorizes it; a caller that finds a fault walks the values again to name it.
-bool hasValueOutsideLimits(const int* values, int64_t count, const unsigned limits[3]);
+// True when one of `count` indices is negative or not below `limit` (which is not negative).
+// No early exit, so the compiler vectorizes it; a caller that finds a fault walks the
+// indices again to name it.
+bool hasIndexOutside(const int* indices, int64_t count, int limit);
 
 // Ends the program when a facet's corner is not a vertex of the frame.
 void checkFacetCorners(const int* corners, int vertexCount);
