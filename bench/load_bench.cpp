@@ -42,7 +42,7 @@ void clearSlotUntimed(benchmark::State& state)
 void fullLoad(benchmark::State& state, MovieShape shape)
 {
     const std::string path = movieFrame(shape);
-    openMovie({path});
+    openTestMovie({path});
     makeFrameResident(0);
     for (auto _ : state) {
         clearSlotUntimed(state);
@@ -111,7 +111,7 @@ void readSmallFileStarts(benchmark::State& state)
 
 void residentHit(benchmark::State& state, MovieShape shape)
 {
-    openMovie({movieFrame(shape)});
+    openTestMovie({movieFrame(shape)});
     makeFrameResident(0);
     for (auto _ : state) makeFrameResident(0);
 }
@@ -123,7 +123,7 @@ void residentMiss(benchmark::State& state, MovieShape shape)
     int64_t vertices, facets, edges;
     frameCounts(shape, vertices, facets, edges);
     // one and a half slots' worth, which the count truncates to one
-    openMovie({path, path}, 0, 1.5 * double(frameNeedBytes(vertices, facets, edges) + 64) / 0.75);
+    openTestMovie({path, path}, 0, 1.5 * double(frameNeedBytes(vertices, facets, edges) + 64) / 0.75);
     int frame = 0;
     for (auto _ : state) {
         makeFrameResident(frame);

@@ -2,7 +2,8 @@
 // that a frame the readers accepted is one the drawing can use as it stands.
 #include "fuzz_harness.h"
 
-#include "app/viewer_state.h"
+#include "core/viewer_state.h"
+#include "app/app.h"
 #include "cache/frame_cache.h"
 #include "movie_setup.h"
 #include "render/render.h"
@@ -159,11 +160,11 @@ static std::vector<unsigned char> checkLoadedFrame(int frame)
 static void playMovie()
 {
     prescanMovie();
-    viewer.availableMemory = FUZZ_MEMORY_BYTES;
+    frameCache.availableMemory = FUZZ_MEMORY_BYTES;
     sizeFrameCache();
-    allocateFrameCache();
+    allocateMovieMemory();
     // one slot, so that the frames take it from each other as in a long movie
-    viewer.freeSlotCount = 1;
+    frameCache.freeSlotCount = 1;
     makeFrameResident(0);
     const std::vector<unsigned char> first = checkLoadedFrame(0);
     makeFrameResident(1);
@@ -183,5 +184,5 @@ void fuzzSurfaceFile(const uint8_t* data, size_t size, int binaryInput)
     } catch (const FatalExit&) {
         // the program would have ended here with its message; the next input starts afresh
     }
-    releaseMovieMemory();
+    closeMovie();
 }

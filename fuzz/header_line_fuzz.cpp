@@ -43,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     checkLabels(frameTable[0]);
     checkLabels(frameTable[1]);
-    releaseMovieMemory();
+    closeMovie();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The option scan and the movie's frame list, built from file names or one directory.
-#include "app/fatal.h"
-#include "app/viewer_state.h"
+#include "core/fatal.h"
+#include "app/app.h"
+#include "core/viewer_state.h"
 #include "platform/platform.h"
 
 #include <algorithm>

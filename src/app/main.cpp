@@ -1,5 +1,5 @@
 // meshreel: plays a sequence of OFF surface files as a movie.
-#include "app/viewer_state.h"
+#include "app/app.h"
 
 int main(int argc, char** argv)
 {

@@ -2,19 +2,19 @@
 // least-recently-used reuse of those slots as frames are shown.
 #include "cache/frame_cache.h"
 
-#include "app/fatal.h"
-#include "app/viewer_state.h"
+#include "core/fatal.h"
+#include "core/viewer_state.h"
 #include "platform/platform.h"
 #include "surface/frame_record.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // An allowance per slot that enters the slot count only; every slot gets exactly slotSize bytes.
 constexpr int64_t SLOT_OVERHEAD_BYTES = 64;
 constexpr double USABLE_MEMORY_SHARE = 0.75;
-constexpr int DEPTH_ORDER_SPARE = 10;
 
 void printMemoryReport(const MemoryStatus& status)
 {
@@ -30,7 +30,7 @@ void queryAvailableMemory()
 {
     const MemoryStatus status = queryMemoryStatus();
     if (viewer.memoryReport == 1) printMemoryReport(status);
-    viewer.availableMemory = double(std::min(status.availablePhysicalBytes, status.availableVirtualBytes));
+    frameCache.availableMemory = double(std::min(status.availablePhysicalBytes, status.availableVirtualBytes));
 }
 
 void sizeFrameCache()
@@ -55,51 +55,48 @@ void sizeFrameCache()
 // and never more slots than frames.
 static int countSlots()
 {
-    const double slots = viewer.availableMemory * USABLE_MEMORY_SHARE / double(viewer.slotSize + SLOT_OVERHEAD_BYTES);
+    const double slots = frameCache.availableMemory * USABLE_MEMORY_SHARE / double(viewer.slotSize + SLOT_OVERHEAD_BYTES);
     if (slots >= viewer.frameCount) return viewer.frameCount;
     return int(slots);
 }
 
-// One entry per facet of the largest frame, and the spare.
-static DepthEntry* allocateDepthEntries(const char* what)
-{
-    return static_cast<DepthEntry*>(
-        allocateZeroed((uint64_t(viewer.maxFacets) + DEPTH_ORDER_SPARE) * sizeof(DepthEntry), what));
-}
+FrameCache frameCache;
 
 void allocateFrameCache()
 {
-    viewer.binaryBuffer = static_cast<unsigned char*>(
-        allocateZeroed(uint64_t(viewer.maxFileLength), "the binary file buffer"));
-
-    viewer.slotCount = countSlots();
-    if (viewer.slotCount < 1)
+    frameCache.slotCount = countSlots();
+    if (frameCache.slotCount < 1)
         fatalError(EXIT_CODE_BAD_INPUT,
                    "\nmeshreel error: not enough memory for one frame: the largest frame needs %lld bytes, "
                    "and three quarters of the available memory is %.0f bytes\n\n",
-                   (long long)viewer.slotSize, viewer.availableMemory * USABLE_MEMORY_SHARE);
-    viewer.freeSlotCount = viewer.slotCount;
-    viewer.slotPool = static_cast<unsigned char**>(
-        allocateZeroed(uint64_t(viewer.slotCount) * sizeof(unsigned char*), "the slot pool"));
-    for (int i = 0; i < viewer.slotCount; ++i)
-        viewer.slotPool[i] = static_cast<unsigned char*>(allocateZeroed(uint64_t(viewer.slotSize), "a frame slot"));
+                   (long long)viewer.slotSize, frameCache.availableMemory * USABLE_MEMORY_SHARE);
+    frameCache.freeSlotCount = frameCache.slotCount;
+    frameCache.slotPool = static_cast<unsigned char**>(
+        allocateZeroed(uint64_t(frameCache.slotCount) * sizeof(unsigned char*), "the slot pool"));
+    for (int i = 0; i < frameCache.slotCount; ++i)
+        frameCache.slotPool[i] = static_cast<unsigned char*>(allocateZeroed(uint64_t(viewer.slotSize), "a frame slot"));
 
-    viewer.depthOrder = allocateDepthEntries("the depth-sort buffer");
-    viewer.depthScratch = allocateDepthEntries("the depth-sort scratch buffer");
-    viewer.batchFacets = std::min(viewer.maxFacets, FACET_BATCH_FACETS);
-    viewer.cornerBatch = static_cast<float*>(allocateZeroed(
-        uint64_t(viewer.batchFacets) * 3 * BATCH_CORNER_FLOATS * sizeof(float), "the facet batch buffer"));
+}
 
-    const int64_t totalBytes = int64_t(viewer.slotCount) * viewer.slotSize;
-    std::printf("Allocating %d memory frames for %d frames; total %lld MB\n", viewer.slotCount,
+void printCacheAllocation()
+{
+    const int64_t totalBytes = int64_t(frameCache.slotCount) * viewer.slotSize;
+    std::printf("Allocating %d memory frames for %d frames; total %lld MB\n", frameCache.slotCount,
                 viewer.frameCount, (long long)(totalBytes / 1048576));
+}
+
+void freeFrameCache()
+{
+    for (int i = 0; frameCache.slotPool && i < frameCache.slotCount; ++i) std::free(frameCache.slotPool[i]);
+    std::free(frameCache.slotPool);
+    frameCache = FrameCache{};
 }
 
 // The loaded frame with the oldest stamp; between equal stamps the lower index.
 static int chooseVictim()
 {
     int victim = -1;
-    int oldest = viewer.useCounter;
+    int oldest = frameCache.useCounter;
     for (int i = 0; i < viewer.frameCount; ++i) {
         if (frameTable[i].loaded != 0 && frameTable[i].lastUse < oldest) {
             victim = i;
@@ -122,9 +119,9 @@ static void takeSlotFrom(int victim, int frame)
     record = FrameRecord{};
     record.vertices = slot;
     std::memset(slot, 0, size_t(viewer.slotSize));
-    record.lastUse = viewer.useCounter;
+    record.lastUse = frameCache.useCounter;
     record.swapBytes = swapBytes;
-    viewer.useCounter += 1;
+    frameCache.useCounter += 1;
 
     // the victim keeps its prescan facts, its labels and its stamp
     loser.loaded = 0;
@@ -138,22 +135,18 @@ static void takeSlotFrom(int victim, int frame)
 void makeFrameResident(int frame)
 {
     FrameRecord& record = frameTable[frame];
-    record.lastUse = viewer.useCounter;
-    viewer.useCounter += 1;
+    record.lastUse = frameCache.useCounter;
+    frameCache.useCounter += 1;
     if (record.loaded != 0) return;
 
-    if (viewer.freeSlotCount > 0) {
+    if (frameCache.freeSlotCount > 0) {
         // slots go out from the end of the pool towards its start
-        viewer.freeSlotCount -= 1;
-        record.vertices = reinterpret_cast<float*>(viewer.slotPool[viewer.freeSlotCount]);
+        frameCache.freeSlotCount -= 1;
+        record.vertices = reinterpret_cast<float*>(frameCache.slotPool[frameCache.freeSlotCount]);
     } else {
         takeSlotFrom(chooseVictim(), frame);
     }
 
-    const char* path = viewer.fileNames[frame].c_str();
-    if (viewer.binaryInput == 1)
-        loadBinaryOff(path, frame);
-    else
-        loadTextOff(path, frame);
+    loadFrame(frame);
     record.loaded = 1;
 }

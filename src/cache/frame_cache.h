@@ -2,7 +2,19 @@
 // used first.
 #pragma once
 
+#include <cstdint>
+
 struct MemoryStatus;
+
+// The pool of slots and the stamps that order their reuse.
+struct FrameCache {
+    double availableMemory = 0;         // bytes
+    int slotCount = 0;
+    unsigned char** slotPool = nullptr;
+    int freeSlotCount = 0;              // slotPool[0 .. freeSlotCount - 1] were never handed out
+    int useCounter = 0;
+};
+extern FrameCache frameCache;
 
 // Prints the three lines of the memory report, in whole megabytes.
 void printMemoryReport(const MemoryStatus& status);
@@ -10,9 +22,12 @@ void printMemoryReport(const MemoryStatus& status);
 void queryAvailableMemory();
 // After every prescan: the largest need, facet count and file length over all frames.
 void sizeFrameCache();
-// Allocates the binary buffer, the slots, the depth-sort buffer and its scratch buffer; prints
-// the allocation line.
+// Allocates the slots.
 void allocateFrameCache();
+// The allocation line of start-up.
+void printCacheAllocation();
+// Frees the slots and forgets them.
+void freeFrameCache();
 // On return the frame's arrays are in a slot; may read the file, evicting the least recently
 // used frame.
 void makeFrameResident(int frame);

@@ -61,11 +61,11 @@ static double facetDepthKey(const FrameRecord& frame, int facet)
 
 void sortFacetsBackToFront(const FrameRecord& frame)
 {
-    DepthEntry* order = viewer.depthOrder;
+    DepthEntry* order = drawingBuffers.depthOrder;
     for (int i = 0; i < frame.facetCount; ++i) {
         order[i].facet = i;
         order[i].depth = facetDepthKey(frame, i);
     }
     // ascending key: the facet farthest from the viewer comes first
-    sortDepthEntries(order, viewer.depthScratch, frame.facetCount);
+    sortDepthEntries(order, drawingBuffers.depthScratch, frame.facetCount);
 }

@@ -88,7 +88,7 @@ static void drawFacetOutline(const FrameRecord& frame, int facet)
 void drawFacetsOneByOne(const FrameRecord& frame, bool blended)
 {
     for (int i = 0; i < frame.facetCount; ++i) {
-        const int facet = blended ? viewer.depthOrder[i].facet : i;
+        const int facet = blended ? drawingBuffers.depthOrder[i].facet : i;
         float* colour = frame.facetColors + 4 * facet;
         // translucency overrides the alpha in place and puts it back: no copy of the colours
         const float savedAlpha = colour[3];
@@ -109,7 +109,7 @@ static void storeCorner(float* corner, const float* colour, float alpha, const f
 
 static int facetAt(int position, bool blended)
 {
-    return blended ? viewer.depthOrder[position].facet : position;
+    return blended ? drawingBuffers.depthOrder[position].facet : position;
 }
 
 static float batchAlpha(const float* colour)
@@ -177,14 +177,14 @@ static void storeBatchCorners(const FrameRecord& frame, bool blended, int first,
 // normal and colour are the last corner's, as the one-by-one path leaves them.
 static void drawFacetsInBatches(const FrameRecord& frame, bool blended)
 {
-    float* batch = viewer.cornerBatch;
+    float* batch = drawingBuffers.cornerBatch;
     glColorPointer(4, GL_FLOAT, BATCH_CORNER_BYTES, batch + CORNER_COLOUR);
     glNormalPointer(GL_FLOAT, BATCH_CORNER_BYTES, batch + CORNER_NORMAL);
     glVertexPointer(3, GL_FLOAT, BATCH_CORNER_BYTES, batch + CORNER_POSITION);
     glEnableClientState(GL_COLOR_ARRAY);
     int count = 0;
     for (int first = 0; first < frame.facetCount; first += count) {
-        count = std::min(viewer.batchFacets, frame.facetCount - first);
+        count = std::min(drawingBuffers.batchFacets, frame.facetCount - first);
         storeBatchCorners(frame, blended, first, count, batch);
         glDrawArrays(GL_TRIANGLES, 0, 3 * count);
     }

@@ -2,9 +2,41 @@
 // its pacing, the control strip and the text labels.
 #pragma once
 
-#include "app/viewer_state.h"
+#include "core/viewer_state.h"
+
+#include <cstdint>
 
 struct FrameRecord;
+
+// One entry of the depth sort of blended drawing.
+struct DepthEntry {
+    int facet;
+    double depth;
+};
+
+// Facets in one batch of client arrays, and floats per corner of a batch: RGBA, normal and
+// position, as GL_C4F_N3F_V3F lays them out.
+constexpr int FACET_BATCH_FACETS = 4096;
+constexpr int BATCH_CORNER_FLOATS = 10;
+
+// The buffers of a redraw, sized once for the largest frame so that drawing allocates nothing.
+struct DrawingBuffers {
+    DepthEntry* depthOrder = nullptr;    // maxFacets + DEPTH_ORDER_SPARE entries
+    DepthEntry* depthScratch = nullptr;  // as many: the depth sort's merge space
+    int batchFacets = 0;                 // the smaller of maxFacets and FACET_BATCH_FACETS
+    float* cornerBatch = nullptr;        // batchFacets facets of three corners each
+};
+extern DrawingBuffers drawingBuffers;
+
+// ---- drawing_buffers.cpp ----
+// Bytes allocateDrawingBuffers takes for a largest frame of maxFacets facets.
+int64_t drawingBufferBytes(int64_t maxFacets);
+void allocateDrawingBuffers(int maxFacets);
+void freeDrawingBuffers();
+
+// ---- opengl_state.cpp ----
+// Depth test, clear colour, material and the two lights, handed to OpenGL once at start-up.
+void setUpOpenGlState();
 
 // ---- view.cpp ----
 void fitView();
@@ -22,7 +54,7 @@ bool prepareFacetDrawing(const FrameRecord& frame);
 // Unit normal of the triangle p0 p1 p2 by its corners' order; (1, 0, 0) when it has no area
 // or a corner is not finite.
 void computeFacetNormal(const float* p0, const float* p1, const float* p2, float* normal);
-// The facets and outlines of a redraw, in file order or, blended, in viewer.depthOrder's:
+// The facets and outlines of a redraw, in file order or, blended, in drawingBuffers.depthOrder's:
 // in batches of client arrays where nothing between two facets changes OpenGL's state.
 void drawFacets(const FrameRecord& frame, bool blended);
 // The same picture one facet at a time, straight from the frame's arrays.
@@ -35,7 +67,7 @@ int compareDepth(const void* a, const void* b);
 // (glibc's merge sort), ties and not-a-number keys included, with scratch holding at least
 // count entries; allocates nothing.
 void sortDepthEntries(DepthEntry* entries, DepthEntry* scratch, int64_t count);
-// Fills viewer.depthOrder with the frame's facets, farthest from the viewer first.
+// Fills drawingBuffers.depthOrder with the frame's facets, farthest from the viewer first.
 void sortFacetsBackToFront(const FrameRecord& frame);
 
 // ---- window_overlay.cpp ----

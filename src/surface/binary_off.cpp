@@ -2,12 +2,13 @@
 // other; the prescan tests the length and finds the order, the full load reads the words.
 #include "surface/frame_record.h"
 
-#include "app/fatal.h"
-#include "app/viewer_state.h"
+#include "core/fatal.h"
+#include "core/viewer_state.h"
 #include "platform/platform.h"
 #include "surface/reader_steps.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 // A length that fits the counts in neither byte order is reported against this order's counts
@@ -108,6 +109,19 @@ void prescanBinaryOff(const char* path, int frameIndex)
 // be still in the cache when the piece is converted into the slot.
 constexpr int64_t SECTION_PIECE_BYTES = 256 << 10;
 constexpr int WORDS_PER_EDGE = 4;
+
+static unsigned char* binaryBuffer = nullptr;  // maxFileLength bytes
+
+void allocateBinaryBuffer(int64_t maxFileLength)
+{
+    binaryBuffer = static_cast<unsigned char*>(allocateZeroed(uint64_t(maxFileLength), "the binary file buffer"));
+}
+
+void freeBinaryBuffer()
+{
+    std::free(binaryBuffer);
+    binaryBuffer = nullptr;
+}
 
 // A full load under way: the open file, and the bytes read from it so far.
 struct BinaryLoad {
@@ -224,8 +238,8 @@ static void readSection(BinaryLoad& load, int64_t count, int recordWords,
     const int64_t pieceRecords = std::min(SECTION_PIECE_BYTES, viewer.maxFileLength) / recordBytes;
     for (int64_t first = 0; first < count; first += pieceRecords) {
         const int64_t records = std::min(pieceRecords, count - first);
-        readWords(load, viewer.binaryBuffer, records * recordBytes);
-        convert(load, viewer.binaryBuffer, first, records);
+        readWords(load, binaryBuffer, records * recordBytes);
+        convert(load, binaryBuffer, first, records);
     }
 }
 

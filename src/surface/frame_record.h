@@ -43,10 +43,17 @@ extern FrameRecord* frameTable;
 // ---- frame_table.cpp ----
 // frameCount zeroed records, created once at start-up.
 void allocateFrameTable(int frameCount);
+// Frees every record's labels and the table itself.
+void freeFrameTable();
 // Bytes a frame's slot needs: 24V + 28F + 12E, in 64 bits.
 int64_t frameNeedBytes(int64_t vertexCount, int64_t facetCount, int64_t edgeCount);
 // Frees a record's labels and clears its label pointers.
 void releaseLabels(FrameRecord& record);
+
+// ---- frame_files.cpp ----
+// The prescan and the full load of frame i, binary or text as the command line says.
+void prescanFrame(int frameIndex);
+void loadFrame(int frameIndex);
 
 // ---- header_line.cpp ----
 // Applies the keywords of a file's first line to the record and the viewer state.
@@ -60,6 +67,9 @@ void loadTextOff(const char* path, int frameIndex);
 void prescanBinaryOff(const char* path, int frameIndex);
 void loadBinaryOff(const char* path, int frameIndex);
 void reverseWordBytes(void* word);
+// The buffer the binary loads read through, for files of up to maxFileLength bytes.
+void allocateBinaryBuffer(int64_t maxFileLength);
+void freeBinaryBuffer();
 
 // ---- normals_edges.cpp ----
 int compareEdgeColors(const void* first, const void* second);

@@ -2,8 +2,8 @@
 // the frame's record and on the viewer state.
 #include "surface/frame_record.h"
 
-#include "app/fatal.h"
-#include "app/viewer_state.h"
+#include "core/fatal.h"
+#include "core/viewer_state.h"
 #include "surface/number_scan.h"
 
 #include <cstdio>

@@ -2,8 +2,8 @@
 // a unit normal for every vertex from the facets around it.
 #include "surface/frame_record.h"
 
-#include "app/fatal.h"
-#include "app/viewer_state.h"
+#include "core/fatal.h"
+#include "core/viewer_state.h"
 
 #include <cmath>
 #include <cstddef>

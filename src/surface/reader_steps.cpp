@@ -1,8 +1,8 @@
 // The steps both OFF readers take in the same way.
 #include "surface/reader_steps.h"
 
-#include "app/fatal.h"
-#include "app/viewer_state.h"
+#include "core/fatal.h"
+#include "core/viewer_state.h"
 
 #include <cmath>
 #include <cstddef>

@@ -2,8 +2,8 @@
 // vertex, facet and edge records into the frame's slot.
 #include "surface/frame_record.h"
 
-#include "app/fatal.h"
-#include "app/viewer_state.h"
+#include "core/fatal.h"
+#include "core/viewer_state.h"
 #include "surface/number_scan.h"
 #include "surface/reader_steps.h"
 

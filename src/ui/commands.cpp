@@ -1,8 +1,8 @@
 // The one-character commands, typed or chosen from the right-button menu.
 #include "ui/ui.h"
 
-#include "app/fatal.h"
-#include "app/viewer_state.h"
+#include "core/fatal.h"
+#include "core/viewer_state.h"
 #include "render/render.h"
 
 #include <GL/glut.h>

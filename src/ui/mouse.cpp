@@ -1,7 +1,7 @@
 // The left mouse button on the control strip and the six drag modes in the scene.
 #include "ui/ui.h"
 
-#include "app/viewer_state.h"
+#include "core/viewer_state.h"
 #include "render/render.h"
 
 #include <GL/glut.h>

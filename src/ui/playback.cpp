@@ -1,7 +1,7 @@
 // The idle callback that plays the movie one step at a time.
 #include "ui/ui.h"
 
-#include "app/viewer_state.h"
+#include "core/viewer_state.h"
 
 #include <GL/glut.h>
 

@@ -3,7 +3,8 @@
 // it with the unit tests.
 #pragma once
 
-#include "app/viewer_state.h"
+#include "app/app.h"
+#include "core/viewer_state.h"
 #include "surface/frame_record.h"
 
 #include <cstdint>
@@ -13,51 +14,20 @@
 #include <utility>
 #include <vector>
 
-// Records in the frame table that startMovie made: a test may set viewer.frameCount by hand
-// afterwards, which changes the movie's length but not the table's.
-inline int movieTableRecords = 0;
-
-// Frees the frame table, its labels, the slots and the buffers, so that a process that
-// builds many movies neither leaks nor carries state from one to the next.
-inline void releaseMovieMemory()
-{
-    if (frameTable) {
-        for (int i = 0; i < movieTableRecords; ++i) releaseLabels(frameTable[i]);
-        std::free(frameTable);
-        frameTable = nullptr;
-    }
-    for (int i = 0; viewer.slotPool && i < viewer.slotCount; ++i) std::free(viewer.slotPool[i]);
-    std::free(viewer.slotPool);
-    std::free(viewer.depthOrder);
-    std::free(viewer.depthScratch);
-    std::free(viewer.binaryBuffer);
-    std::free(viewer.cornerBatch);
-    viewer.slotPool = nullptr;
-    viewer.depthOrder = nullptr;
-    viewer.depthScratch = nullptr;
-    viewer.binaryBuffer = nullptr;
-    viewer.cornerBatch = nullptr;
-}
-
-// resetViewerState, then a zeroed frame table for `paths`.
+// Frees what the previous movie of this process made, puts the viewer record back to its
+// start values and makes a zeroed frame table for `paths`.
 inline void startMovie(const std::vector<std::string>& paths)
 {
-    releaseMovieMemory();
+    closeMovie();
     resetViewerState();
     viewer.fileNames = paths;
     viewer.frameCount = int(paths.size());
     allocateFrameTable(viewer.frameCount);
-    movieTableRecords = viewer.frameCount;
 }
 
 inline void prescanMovie()
 {
-    for (int i = 0; i < viewer.frameCount; ++i) {
-        if (viewer.binaryInput == 1)
-            prescanBinaryOff(viewer.fileNames[i].c_str(), i);
-        else
-            prescanTextOff(viewer.fileNames[i].c_str(), i);
-    }
+    for (int i = 0; i < viewer.frameCount; ++i) prescanFrame(i);
 }
 
 // The bit pattern of one 32-bit word of a binary OFF file.

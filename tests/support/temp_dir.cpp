@@ -1,7 +1,7 @@
 // Temporary directories, running programs and catching fatal errors for the tests.
 #include "test_support.h"
 
-#include "app/fatal.h"
+#include "core/fatal.h"
 
 #include <fcntl.h>
 #include <poll.h>

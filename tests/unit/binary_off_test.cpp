@@ -63,7 +63,7 @@ TEST(BinaryOff, OwnByteOrderFileIsReadWordForWord)
 {
     TempDir dir;
     const std::string path = dir.write("a.off", binaryOff("OFF\n", triangleWords(false)));
-    openMovie({path}, 1);
+    openTestMovie({path}, 1);
     FrameRecord& record = frameTable[0];
     EXPECT_EQ(record.fileLength, lengthOf("OFF\n", 3, 1, 1, 5));
     EXPECT_EQ(record.swapBytes, 0);
@@ -85,7 +85,7 @@ TEST(BinaryOff, OpacityHeaderAndSixWordFacetsGiveTheFacetsAlpha)
 {
     TempDir dir;
     const std::string path = dir.write("a.off", binaryOff("OFF BINARY OPACITY LOOP\n", triangleWords(true)));
-    openMovie({path});
+    openTestMovie({path});
     EXPECT_EQ(frameTable[0].hasOpacity, 1);
     EXPECT_EQ(viewer.playMode, PLAY_LOOP);
     EXPECT_EQ(viewer.movieState, MOVIE_RUNNING);
@@ -123,7 +123,7 @@ TEST(BinaryOff, ReversedFileIsFoundAndReadInTheRightOrder)
         std::vector<uint32_t> words = cubeWords();
         if (std::string(firstLine) != "OFF\n") words.insert(words.begin() + 3 + 24 + 5, floatWord(0.5f));
         const std::string path = dir.write("big.off", binaryOff(firstLine, words, true));
-        openMovie({path}, 1);
+        openTestMovie({path}, 1);
         FrameRecord& record = frameTable[0];
         EXPECT_EQ(record.swapBytes, 1) << firstLine;
         EXPECT_EQ(record.vertexCount, 8) << firstLine;
@@ -146,7 +146,7 @@ TEST(BinaryOff, ReversedFileIsFoundWhateverItsCountReadsAsInThisOrder)
         for (int k = 0; k < 3 * vertexCount; ++k) words.push_back(floatWord(float(k)));
         for (int value : {3, 0, vertexCount / 2, vertexCount - 1, 6}) words.push_back(intWord(value));
         const std::string path = dir.write("big.off", binaryOff("OFF\n", words, true));
-        openMovie({path}, 1);
+        openTestMovie({path}, 1);
         FrameRecord& record = frameTable[0];
         EXPECT_EQ(record.swapBytes, 1) << vertexCount;
         EXPECT_EQ(record.vertexCount, vertexCount);
@@ -221,7 +221,7 @@ TEST(BinaryOff, FileCutAfterThePrescanIsRefusedAtEveryLength)
     const std::string whole = binaryOff("OFF\n", triangleWords(false));
     const std::string path = dir.write("cut.off", whole);
     for (size_t length = 0; length < whole.size(); ++length) {
-        openMovie({path}, 1);
+        openTestMovie({path}, 1);
         dir.write("cut.off", whole.substr(0, length));
         const FatalExit fatal = fatalExitOf([] { makeFrameResident(0); });
         EXPECT_EQ(fatal.exitCode, length < 3 ? 2 : 10) << "length " << length;
@@ -253,7 +253,7 @@ TEST(BinaryOff, FileChangedAfterThePrescanIsRefused)
     for (const Case& c : cases) {
         TempDir dir;
         const std::string path = dir.write("a.off", binaryOff("OFF\n", triangleWords(false)));
-        openMovie({path}, 1);
+        openTestMovie({path}, 1);
         dir.write("a.off", binaryOff("OFF\n", c.words));
         const FatalExit fatal = fatalExitOf([] { makeFrameResident(0); });
         EXPECT_EQ(fatal.exitCode, c.exitCode) << c.name;
@@ -280,7 +280,7 @@ TEST(BinaryOff, BadFacetsEndTheFullLoad)
         words[3 + 9 + 3] = intWord(c.corner);
         words[3 + 9 + 4] = intWord(c.colour);
         const std::string path = dir.write("a.off", binaryOff("OFF BINARY\n", words));
-        openMovie({path});
+        openTestMovie({path});
         const FatalExit fatal = fatalExitOf([] { makeFrameResident(0); });
         EXPECT_EQ(fatal.exitCode, 1);
         std::string expected = c.message;
@@ -428,7 +428,7 @@ void appendBytesOf(std::vector<unsigned char>& bytes, const T* values, size_t co
 // bounding box, which the first load of a movie sets.
 std::vector<unsigned char> loadedBytes(const std::string& path, int binaryInput)
 {
-    openMovie({path}, binaryInput);
+    openTestMovie({path}, binaryInput);
     makeFrameResident(0);
     const FrameRecord& record = frameTable[0];
     std::vector<unsigned char> bytes;

@@ -1,5 +1,5 @@
 // The one-character commands: the menu they make, and each one's effect on the viewer record.
-#include "app/viewer_state.h"
+#include "core/viewer_state.h"
 #include "test_support.h"
 #include "ui/ui.h"
 

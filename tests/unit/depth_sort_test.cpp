@@ -45,15 +45,15 @@ struct DepthFixture {
         frame.facets = facets.data();
         frame.facetCount = int(depths.size());
         frame.vertexCount = int(vertices.size() / 3);
-        viewer.depthOrder = order.data();
-        viewer.depthScratch = scratch.data();
+        drawingBuffers.depthOrder = order.data();
+        drawingBuffers.depthScratch = scratch.data();
     }
 
     // the buffers are this fixture's, so no later test may take them for the cache's own
     ~DepthFixture()
     {
-        viewer.depthOrder = nullptr;
-        viewer.depthScratch = nullptr;
+        drawingBuffers.depthOrder = nullptr;
+        drawingBuffers.depthScratch = nullptr;
     }
 
     std::vector<int> sortedFacets()

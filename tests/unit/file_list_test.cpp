@@ -1,7 +1,8 @@
 // The frame list: option scan, names or a directory, byte-wise order, and the platform
 // services it stands on.
-#include "app/fatal.h"
-#include "app/viewer_state.h"
+#include "app/app.h"
+#include "core/fatal.h"
+#include "core/viewer_state.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

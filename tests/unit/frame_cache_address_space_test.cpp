@@ -2,6 +2,7 @@
 // smaller than the physical memory: the budget never exceeds the free address space, the
 // slots it asks for can all be mapped, and a movie larger than that space gets fewer slots
 // than frames.
+#include "app/app.h"
 #include "movie_fixture.h"
 #include "platform/platform.h"
 
@@ -24,10 +25,10 @@ TEST(FrameCacheAddressSpace, BudgetIsAtMostTheFreeAddressSpace)
     startMovie({});
     queryAvailableMemory();
     const MemoryStatus status = queryMemoryStatus();
-    EXPECT_GT(viewer.availableMemory, 0);
-    EXPECT_LE(viewer.availableMemory, double(status.availableVirtualBytes) + QUERY_SLACK_BYTES);
+    EXPECT_GT(frameCache.availableMemory, 0);
+    EXPECT_LE(frameCache.availableMemory, double(status.availableVirtualBytes) + QUERY_SLACK_BYTES);
     if (sizeof(void*) == 4) {
-        EXPECT_LE(viewer.availableMemory, double(uint64_t(4) << 30));
+        EXPECT_LE(frameCache.availableMemory, double(uint64_t(4) << 30));
     }
 }
 
@@ -35,7 +36,7 @@ TEST(FrameCacheAddressSpace, MovieLargerThanTheFreeAddressSpaceGetsFewerSlotsTha
 {
     startMovie({});
     queryAvailableMemory();
-    const double budget = viewer.availableMemory;
+    const double budget = frameCache.availableMemory;
     const uint64_t freeAddressSpace = queryMemoryStatus().availableVirtualBytes;
 
     // frames of a tenth of the budget each, enough of them to overfill the address space
@@ -45,12 +46,12 @@ TEST(FrameCacheAddressSpace, MovieLargerThanTheFreeAddressSpaceGetsFewerSlotsTha
     ASSERT_GT(double(need) * frameCount, double(freeAddressSpace));
     startMovie(std::vector<std::string>(size_t(frameCount), "unread.off"));
     for (int i = 0; i < frameCount; ++i) frameTable[i].vertexCount = vertexCount;
-    viewer.availableMemory = budget;
+    frameCache.availableMemory = budget;
 
     testing::internal::CaptureStdout();
     try {
         sizeFrameCache();
-        allocateFrameCache();
+        allocateMovieMemory();
     } catch (const FatalExit& fatal) {  // a slot that cannot be mapped
         testing::internal::GetCapturedStdout();
         FAIL() << fatal.message;
@@ -58,16 +59,16 @@ TEST(FrameCacheAddressSpace, MovieLargerThanTheFreeAddressSpaceGetsFewerSlotsTha
     const std::string out = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(viewer.slotSize, need);
-    EXPECT_EQ(viewer.slotCount, 7);  // 0.75 / (0.1 + 64 bytes / budget), rounded down
-    EXPECT_LT(viewer.slotCount, frameCount);
-    EXPECT_LE(double(viewer.slotCount) * double(viewer.slotSize), 0.75 * budget);
+    EXPECT_EQ(frameCache.slotCount, 7);  // 0.75 / (0.1 + 64 bytes / budget), rounded down
+    EXPECT_LT(frameCache.slotCount, frameCount);
+    EXPECT_LE(double(frameCache.slotCount) * double(viewer.slotSize), 0.75 * budget);
     EXPECT_NE(out.find("Allocating 7 memory frames for " + std::to_string(frameCount) + " frames"),
               std::string::npos)
         << out.substr(out.rfind('\n', out.size() - 2) + 1);
     // the slots are real memory: every one takes a byte at both ends
-    for (int i = 0; i < viewer.slotCount; ++i) {
-        viewer.slotPool[i][0] = 1;
-        viewer.slotPool[i][viewer.slotSize - 1] = 1;
+    for (int i = 0; i < frameCache.slotCount; ++i) {
+        frameCache.slotPool[i][0] = 1;
+        frameCache.slotPool[i][viewer.slotSize - 1] = 1;
     }
-    releaseMovieMemory();
+    closeMovie();
 }

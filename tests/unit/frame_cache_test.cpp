@@ -1,6 +1,8 @@
 // The frame cache: per-frame need, sizing with its progress lines, the slot count and the
 // allocation line, the memory report, and least-recently-used residency with clean reloads.
+#include "app/app.h"
 #include "movie_fixture.h"
+#include "render/render.h"
 
 #include "platform/platform.h"
 
@@ -99,16 +101,15 @@ TEST(FrameCache, SlotCountAllowsSixtyFourBytesPerSlotAndAtMostOnePerFrame)
         startCountedFrames(c.frames, 24, 0, 0);  // 576 bytes a frame
         stdoutOf(sizeFrameCache);
         ASSERT_EQ(viewer.slotSize, 576);
-        viewer.availableMemory = 10.0 * 576 / 0.75;
-        const std::string line = stdoutOf(allocateFrameCache);
-        EXPECT_EQ(viewer.slotCount, c.slots) << c.frames << " frames";
-        EXPECT_EQ(viewer.freeSlotCount, c.slots);
+        frameCache.availableMemory = 10.0 * 576 / 0.75;
+        const std::string line = stdoutOf(allocateMovieMemory);
+        EXPECT_EQ(frameCache.slotCount, c.slots) << c.frames << " frames";
+        EXPECT_EQ(frameCache.freeSlotCount, c.slots);
         EXPECT_EQ(line, "Allocating " + std::to_string(c.slots) + " memory frames for " + std::to_string(c.frames) +
                             " frames; total 0 MB\n");
-        for (int i = 0; i < c.slots; ++i) ASSERT_NE(viewer.slotPool[i], nullptr);
-        EXPECT_NE(viewer.depthOrder, nullptr);
-        EXPECT_NE(viewer.depthScratch, nullptr);
-        EXPECT_NE(viewer.binaryBuffer, nullptr);  // allocated even when every file is text
+        for (int i = 0; i < c.slots; ++i) ASSERT_NE(frameCache.slotPool[i], nullptr);
+        EXPECT_NE(drawingBuffers.depthOrder, nullptr);
+        EXPECT_NE(drawingBuffers.depthScratch, nullptr);
     }
 }
 
@@ -117,16 +118,16 @@ TEST(FrameCache, AllocationLineRoundsTheTotalDown)
     startCountedFrames(10, 0, 1, 83331);  // 28 + 999972 = 1000000 bytes a frame
     stdoutOf(sizeFrameCache);
     ASSERT_EQ(viewer.slotSize, 1000000);
-    viewer.availableMemory = AMPLE_MEMORY_BYTES;
-    EXPECT_EQ(stdoutOf(allocateFrameCache), "Allocating 10 memory frames for 10 frames; total 9 MB\n");
+    frameCache.availableMemory = AMPLE_MEMORY_BYTES;
+    EXPECT_EQ(stdoutOf(allocateMovieMemory), "Allocating 10 memory frames for 10 frames; total 9 MB\n");
 }
 
 TEST(FrameCache, BudgetWithoutASlotEndsTheProgram)
 {
     startCountedFrames(2, 1000, 0, 0);
     stdoutOf(sizeFrameCache);
-    viewer.availableMemory = memoryForSlots(1, viewer.slotSize) - 1;
-    const FatalExit fatal = fatalExitOf(allocateFrameCache);
+    frameCache.availableMemory = memoryForSlots(1, viewer.slotSize) - 1;
+    const FatalExit fatal = fatalExitOf(allocateMovieMemory);
     EXPECT_EQ(fatal.exitCode, 1);
     EXPECT_EQ(fatal.message, "\nmeshreel error: not enough memory for one frame: the largest frame needs 24000 bytes, "
                              "and three quarters of the available memory is 24063 bytes\n\n");
@@ -145,10 +146,10 @@ TEST(FrameCache, MemoryReportPrintsWholeMegabytesRoundedDown)
 
 TEST(FrameCache, MemoryQueryPrintsOnlyWithTheReportOption)
 {
-    releaseMovieMemory();
+    closeMovie();
     resetViewerState();
     EXPECT_EQ(stdoutOf(queryAvailableMemory), "");
-    EXPECT_GT(viewer.availableMemory, 0);
+    EXPECT_GT(frameCache.availableMemory, 0);
     viewer.memoryReport = 1;
     const std::string report = stdoutOf(queryAvailableMemory);
     EXPECT_NE(report.find("Mbytes of physical memory.\n"), std::string::npos) << report;
@@ -158,7 +159,7 @@ TEST(FrameCache, MemoryQueryPrintsOnlyWithTheReportOption)
 TEST(FrameCache, FrameShownAgainWhileResidentOnlyRenewsItsStamp)
 {
     TempDir dir;
-    openMovie(writeTriangleFrames(dir, 2));
+    openTestMovie(writeTriangleFrames(dir, 2));
     makeFrameResident(0);
     EXPECT_EQ(frameTable[0].lastUse, 0);
     std::remove(viewer.fileNames[0].c_str());  // a second read would now fail
@@ -166,22 +167,22 @@ TEST(FrameCache, FrameShownAgainWhileResidentOnlyRenewsItsStamp)
         makeFrameResident(0);
         EXPECT_EQ(frameTable[0].lastUse, i);
     }
-    EXPECT_EQ(viewer.useCounter, 4);
-    EXPECT_EQ(viewer.freeSlotCount, 1);
+    EXPECT_EQ(frameCache.useCounter, 4);
+    EXPECT_EQ(frameCache.freeSlotCount, 1);
 }
 
 TEST(FrameCache, WithASlotPerFrameEveryFileIsReadOnce)
 {
     TempDir dir;
-    openMovie(writeTriangleFrames(dir, 3));
-    ASSERT_EQ(viewer.slotCount, 3);
+    openTestMovie(writeTriangleFrames(dir, 3));
+    ASSERT_EQ(frameCache.slotCount, 3);
     for (int frame : {0, 1, 2}) makeFrameResident(frame);
     for (const std::string& path : viewer.fileNames) std::remove(path.c_str());
     for (int frame : {2, 0, 1, 1, 0}) makeFrameResident(frame);
     EXPECT_EQ(residentFrames(), std::vector<int>({0, 1, 2}));
     // slots go out from the end of the pool
-    EXPECT_EQ(reinterpret_cast<unsigned char*>(frameTable[0].vertices), viewer.slotPool[2]);
-    EXPECT_EQ(reinterpret_cast<unsigned char*>(frameTable[2].vertices), viewer.slotPool[0]);
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(frameTable[0].vertices), frameCache.slotPool[2]);
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(frameTable[2].vertices), frameCache.slotPool[0]);
 }
 
 TEST(FrameCache, LeastRecentlyShownFrameGivesUpItsSlot)
@@ -191,9 +192,9 @@ TEST(FrameCache, LeastRecentlyShownFrameGivesUpItsSlot)
     startMovie(paths);
     prescanMovie();
     stdoutOf(sizeFrameCache);
-    viewer.availableMemory = memoryForSlots(2, viewer.slotSize);
-    stdoutOf(allocateFrameCache);
-    ASSERT_EQ(viewer.slotCount, 2);
+    frameCache.availableMemory = memoryForSlots(2, viewer.slotSize);
+    stdoutOf(allocateMovieMemory);
+    ASSERT_EQ(frameCache.slotCount, 2);
 
     for (int frame : {0, 1, 2, 1}) makeFrameResident(frame);
     // frame 2 took frame 0's slot: the counter went from 2 to 4, the frame keeping 3
@@ -204,7 +205,7 @@ TEST(FrameCache, LeastRecentlyShownFrameGivesUpItsSlot)
     EXPECT_EQ(residentFrames(), std::vector<int>({1, 3}));
     EXPECT_EQ(frameTable[3].vertices, slotOfTwo);
     EXPECT_EQ(frameTable[3].lastUse, 6);
-    EXPECT_EQ(viewer.useCounter, 7);
+    EXPECT_EQ(frameCache.useCounter, 7);
 
     // the victim keeps its prescan facts, labels and stamp, but no arrays
     const FrameRecord& dropped = frameTable[2];
@@ -233,9 +234,9 @@ TEST(FrameCache, ReloadIntoAUsedSlotStartsFromZeros)
     startMovie({small, big});
     prescanMovie();
     stdoutOf(sizeFrameCache);
-    viewer.availableMemory = memoryForSlots(1, viewer.slotSize);
-    stdoutOf(allocateFrameCache);
-    ASSERT_EQ(viewer.slotCount, 1);
+    frameCache.availableMemory = memoryForSlots(1, viewer.slotSize);
+    stdoutOf(allocateMovieMemory);
+    ASSERT_EQ(frameCache.slotCount, 1);
 
     for (int frame : {0, 1, 0}) makeFrameResident(frame);
     const FrameRecord& record = frameTable[0];
@@ -262,8 +263,8 @@ TEST(FrameCache, ByteReversedFrameKeepsItsOrderThroughReloads)
     viewer.binaryInput = 1;
     prescanMovie();
     stdoutOf(sizeFrameCache);
-    viewer.availableMemory = memoryForSlots(1, viewer.slotSize);
-    stdoutOf(allocateFrameCache);
+    frameCache.availableMemory = memoryForSlots(1, viewer.slotSize);
+    stdoutOf(allocateMovieMemory);
 
     for (int frame : {0, 1, 0, 1, 0}) makeFrameResident(frame);
     EXPECT_EQ(frameTable[0].swapBytes, 1);

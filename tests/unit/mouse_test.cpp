@@ -1,5 +1,5 @@
 // The left mouse button on the control strip, and the arithmetic of the six drag modes.
-#include "app/viewer_state.h"
+#include "core/viewer_state.h"
 #include "test_support.h"
 #include "ui/ui.h"
 

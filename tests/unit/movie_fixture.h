@@ -3,8 +3,8 @@
 // sees no leaks when a case builds several movies.
 #pragma once
 
-#include "app/fatal.h"
-#include "app/viewer_state.h"
+#include "core/fatal.h"
+#include "core/viewer_state.h"
 #include "cache/frame_cache.h"
 #include "surface/frame_record.h"
 #include "movie_setup.h"
@@ -25,23 +25,29 @@ constexpr double AMPLE_MEMORY_BYTES = 1e12;
 
 // Prescans every file, as binary ones with `binaryInput`, and sizes and allocates the cache
 // for `memoryBytes`, as start-up does.
-inline void openMovie(const std::vector<std::string>& paths, int binaryInput = 0,
-                      double memoryBytes = AMPLE_MEMORY_BYTES)
+inline void openTestMovie(const std::vector<std::string>& paths, int binaryInput = 0,
+                          double memoryBytes = AMPLE_MEMORY_BYTES)
 {
-    startMovie(paths);
+    closeMovie();
+    resetViewerState();
+    viewer.fileNames = paths;
+    viewer.frameCount = int(paths.size());
     viewer.binaryInput = binaryInput;
-    prescanMovie();
-    viewer.availableMemory = memoryBytes;
+    frameCache.availableMemory = memoryBytes;
     testing::internal::CaptureStdout();  // the progress and allocation lines
-    sizeFrameCache();
-    allocateFrameCache();
+    try {
+        openMovie();
+    } catch (const FatalExit&) {
+        testing::internal::GetCapturedStdout();
+        throw;
+    }
     testing::internal::GetCapturedStdout();
 }
 
 // A one-frame movie of `content`, read in full.
 inline FrameRecord& loadOneFrame(const TempDir& dir, const std::string& content)
 {
-    openMovie({dir.write("frame.off", content)});
+    openTestMovie({dir.write("frame.off", content)});
     makeFrameResident(0);
     return frameTable[0];
 }

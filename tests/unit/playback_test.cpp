@@ -1,5 +1,5 @@
 // Playback: the frames a running movie shows step by step, and when it asks for a redraw.
-#include "app/viewer_state.h"
+#include "core/viewer_state.h"
 #include "test_support.h"
 #include "ui/ui.h"
 

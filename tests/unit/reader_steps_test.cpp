@@ -47,7 +47,7 @@ TEST(ReaderSteps, FatalErrorsCaughtByTheHookLeaveNoFileOpen)
         const std::string path = dir.write("frame.off", c.content);
         const int before = countOpenFiles();
         const FatalExit fatal = fatalExitOf([&] {
-            openMovie({path}, c.binaryInput);
+            openTestMovie({path}, c.binaryInput);
             makeFrameResident(0);
         });
         EXPECT_EQ(fatal.exitCode, c.exitCode);

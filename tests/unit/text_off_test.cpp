@@ -294,7 +294,7 @@ TEST(TextOff, BadFacetsAndEdgesEndTheFullLoad)
     for (const FailureCase& c : cases) {
         TempDir dir;
         const std::string path = dir.write("a.off", c.content);
-        openMovie({path});
+        openTestMovie({path});
         const FatalExit fatal = fatalExitOf([] { makeFrameResident(0); });
         EXPECT_EQ(fatal.exitCode, c.exitCode) << c.name;
         EXPECT_EQ(fatal.message, withPath(c.message, path)) << c.name;
@@ -305,14 +305,14 @@ TEST(TextOff, FileChangedAfterThePrescanIsRefused)
 {
     TempDir dir;
     const std::string path = dir.write("a.off", std::string("OFF\n3 1 0\n") + TRIANGLE_RECORDS);
-    openMovie({path});
+    openTestMovie({path});
     dir.write("a.off", std::string("OFF\n4 1 0\n") + TRIANGLE_RECORDS + "5 5 5\n");
     FatalExit fatal = fatalExitOf([] { makeFrameResident(0); });
     EXPECT_EQ(fatal.exitCode, 1);
     EXPECT_EQ(fatal.message, "\nmeshreel error: " + path +
                                  " has changed since start-up: it needs 124 bytes, but a frame slot holds 100\n\n");
 
-    openMovie({path});
+    openTestMovie({path});
     dir.write("a.off", "OFF\n-3 1 0\n");
     fatal = fatalExitOf([] { makeFrameResident(0); });
     EXPECT_EQ(fatal.exitCode, 2);
@@ -323,7 +323,7 @@ TEST(TextOff, FileWithMoreFacetsAfterThePrescanIsRefusedEvenWhenItFitsTheSlot)
 {
     TempDir dir;
     const std::string path = dir.write("a.off", "OFF\n9 1 0\n" + std::string(9, '\n') + "3 0 1 2 1\n");
-    openMovie({path});
+    openTestMovie({path});
     // 3 vertices and 3 facets need 156 bytes of the slot's 244
     dir.write("a.off", std::string("OFF\n3 3 0\n") + TRIANGLE_RECORDS + "3 0 1 2 1\n3 0 1 2 1\n");
     const FatalExit fatal = fatalExitOf([] { makeFrameResident(0); });
@@ -336,7 +336,7 @@ TEST(TextOff, BinaryFirstLineHandsTheFileToTheBinaryReader)
 {
     TempDir dir;
     const std::string path = dir.write("a.off", binaryOff("OFF BINARY LOOP\n", triangleWords(false)));
-    openMovie({path});
+    openTestMovie({path});
     EXPECT_EQ(frameTable[0].fileLength, int64_t(16 + 4 * (3 + 9 + 5 + 4)));
     EXPECT_EQ(viewer.playMode, PLAY_LOOP);
     makeFrameResident(0);
@@ -347,7 +347,7 @@ TEST(TextOff, BinaryFirstLineHandsTheFileToTheBinaryReader)
 TEST(TextOff, BoundingBoxGrowsOverEveryFullLoad)
 {
     TempDir dir;
-    openMovie({dir.write("0.off", "OFF\n2 0 0\n0 0 0\n1 1 1\n"), dir.write("1.off", "OFF\n2 0 0\n-1 0.5 nan\n2 0 0\n")});
+    openTestMovie({dir.write("0.off", "OFF\n2 0 0\n0 0 0\n1 1 1\n"), dir.write("1.off", "OFF\n2 0 0\n-1 0.5 nan\n2 0 0\n")});
     makeFrameResident(0);
     makeFrameResident(1);
     const double low[3] = {-1, 0, 0}, high[3] = {2, 1, 1};
@@ -361,7 +361,7 @@ TEST(TextOff, InfiniteCoordinatesLeaveTheBoundingBoxAndTheFittedViewFinite)
 {
     TempDir dir;
     // a fuzzer's find: the -inf once made the box infinite and the fitted view NaN
-    openMovie({dir.write("0.off", "OFF\n2 0 0\n0e38 -inf C5 +"), dir.write("1.off", "OFF\n2 0 0\n-1 inf 1e38\n2 -inf -1\n")});
+    openTestMovie({dir.write("0.off", "OFF\n2 0 0\n0e38 -inf C5 +"), dir.write("1.off", "OFF\n2 0 0\n-1 inf 1e38\n2 -inf -1\n")});
     makeFrameResident(0);
     makeFrameResident(1);
     const double low[3] = {-1, 1e30, -1}, high[3] = {2, -1e30, double(1e38f)};

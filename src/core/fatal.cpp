@@ -1,5 +1,5 @@
 // The single exit path for errors.
-#include "app/fatal.h"
+#include "core/fatal.h"
 
 #include <cerrno>
 #include <cstdarg>

@@ -37,17 +37,6 @@ constexpr int SWITCH_UNSET = -1;
 constexpr int PALETTE_SIZE = 16;
 extern const float palette[PALETTE_SIZE][4];  // red, green, blue, alpha
 
-// One entry of the depth sort of blended drawing.
-struct DepthEntry {
-    int facet;
-    double depth;
-};
-
-// Facets in one batch of client arrays, and floats per corner of a batch: RGBA, normal and
-// position, as GL_C4F_N3F_V3F lays them out.
-constexpr int FACET_BATCH_FACETS = 4096;
-constexpr int BATCH_CORNER_FLOATS = 10;
-
 struct ViewerState {
     // movie
     int frameCount = 0;
@@ -109,38 +98,18 @@ struct ViewerState {
     int lastX = 0, lastY = 0;
     int menuId = 0;
 
-    // memory budget and frame cache
-    double availableMemory = 0;  // bytes
-    int64_t slotSize = 0;        // bytes in one slot: the largest need of any frame
+    // movie sizes, from the prescan of every frame
+    int64_t slotSize = 0;        // bytes: the largest need of any frame, and so of every slot
     int maxFacets = 0;
     int64_t maxFileLength = 0;
-    int slotCount = 0;
-    unsigned char** slotPool = nullptr;
-    int freeSlotCount = 0;       // slotPool[0 .. freeSlotCount - 1] were never handed out
-    int useCounter = 0;
-    DepthEntry* depthOrder = nullptr;  // maxFacets + 10 entries
-    DepthEntry* depthScratch = nullptr;     // maxFacets + 10 entries: the depth sort's merge space
-    unsigned char* binaryBuffer = nullptr;  // maxFileLength bytes
-    int batchFacets = 0;                    // the smaller of maxFacets and FACET_BATCH_FACETS
-    float* cornerBatch = nullptr;           // batchFacets facets of three corners each
 };
 
 extern ViewerState viewer;
 
+// ---- viewer_state.cpp ----
 // Puts every field back to its start value; for the tests, which run many cases in one process.
 void resetViewerState();
 
+// ---- allocate.cpp ----
 // The one zero-filling allocator: stops the program with a message when memory runs out.
 void* allocateZeroed(uint64_t bytes, const char* what);
-
-// ---- file_list.cpp ----
-// Option scan and sorted frame list from the command line left by glutInit.
-void collectFileNames(int argc, char** argv);
-// Byte-wise order of two paths: -1, 0 or 1.
-int compareFileNames(const char* a, const char* b);
-
-// ---- startup.cpp ----
-// The start-up sequence, from the banner to GLUT's event loop.
-int runViewer(int argc, char** argv);
-// Depth test, clear colour, material and the two lights, handed to OpenGL once at start-up.
-void setUpOpenGlState();

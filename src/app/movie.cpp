@@ -1,0 +1,39 @@
+// The movie's lifecycle: the frame table, the prescan of every file, the slots and the drawing
+// buffers sized for the largest frame, and their release.
+#include "app/app.h"
+
+#include "cache/frame_cache.h"
+#include "core/viewer_state.h"
+#include "render/render.h"
+#include "surface/frame_record.h"
+
+#include <cstdio>
+
+void allocateMovieMemory()
+{
+    allocateBinaryBuffer(viewer.maxFileLength);
+    allocateFrameCache();
+    allocateDrawingBuffers(viewer.maxFacets);
+    printCacheAllocation();
+}
+
+void openMovie()
+{
+    allocateFrameTable(viewer.frameCount);
+    for (int i = 0; i < viewer.frameCount; ++i) prescanFrame(i);
+
+    // the sizing pass prints its progress between two newlines
+    std::fputs("\n", stdout);
+    sizeFrameCache();
+    std::fputs("\n", stdout);
+
+    allocateMovieMemory();
+}
+
+void closeMovie()
+{
+    freeDrawingBuffers();
+    freeFrameCache();
+    freeBinaryBuffer();
+    freeFrameTable();
+}

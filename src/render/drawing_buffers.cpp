@@ -1,0 +1,54 @@
+// The depth-sort and facet-batch buffers of a redraw, allocated once for the largest frame.
+#include "render/render.h"
+
+#include "core/viewer_state.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+// entries beyond the largest facet count, kept from the first version of the depth sort
+constexpr int64_t DEPTH_ORDER_SPARE = 10;
+
+DrawingBuffers drawingBuffers;
+
+static int64_t depthEntryCount(int64_t maxFacets)
+{
+    return maxFacets + DEPTH_ORDER_SPARE;
+}
+
+static int64_t batchFacetsFor(int64_t maxFacets)
+{
+    return std::min<int64_t>(maxFacets, FACET_BATCH_FACETS);
+}
+
+static int64_t cornerBatchBytes(int64_t batchFacets)
+{
+    return batchFacets * 3 * BATCH_CORNER_FLOATS * int64_t(sizeof(float));
+}
+
+int64_t drawingBufferBytes(int64_t maxFacets)
+{
+    return 2 * depthEntryCount(maxFacets) * int64_t(sizeof(DepthEntry)) + cornerBatchBytes(batchFacetsFor(maxFacets));
+}
+
+static DepthEntry* allocateDepthEntries(int maxFacets, const char* what)
+{
+    return static_cast<DepthEntry*>(allocateZeroed(uint64_t(depthEntryCount(maxFacets)) * sizeof(DepthEntry), what));
+}
+
+void allocateDrawingBuffers(int maxFacets)
+{
+    drawingBuffers.depthOrder = allocateDepthEntries(maxFacets, "the depth-sort buffer");
+    drawingBuffers.depthScratch = allocateDepthEntries(maxFacets, "the depth-sort scratch buffer");
+    drawingBuffers.batchFacets = int(batchFacetsFor(maxFacets));
+    drawingBuffers.cornerBatch = static_cast<float*>(
+        allocateZeroed(uint64_t(cornerBatchBytes(drawingBuffers.batchFacets)), "the facet batch buffer"));
+}
+
+void freeDrawingBuffers()
+{
+    std::free(drawingBuffers.depthOrder);
+    std::free(drawingBuffers.depthScratch);
+    std::free(drawingBuffers.cornerBatch);
+    drawingBuffers = DrawingBuffers{};
+}
