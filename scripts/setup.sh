@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps x11-utils
   groff-base
+  libpng-dev ffmpeg
   "$@"
 )
 
