@@ -31,6 +31,11 @@ constexpr int DRAG_PLAY_BUTTON = 8;    // left button is down after a press in t
 constexpr int DRAG_STEP_BACK = 9;
 constexpr int DRAG_STEP_FORWARD = 10;
 
+// --size of an export, in pixels; --frames numbers.
+constexpr int MIN_EXPORT_SIDE = 16;
+constexpr int MAX_EXPORT_SIDE = 16384;
+constexpr int MAX_FRAME_NUMBER = 2147483647;
+
 // Tri-state switches start here: "not set", which every reader takes as off.
 constexpr int SWITCH_UNSET = -1;
 
@@ -51,6 +56,13 @@ struct ViewerState {
     std::vector<std::string> fileNames;  // frame i is fileNames[i], sorted byte-wise
     int binaryInput = 0;                 // -b: every file is binary OFF
     int memoryReport = 0;                // -m: print the memory report at start-up
+    int showStrip = SWITCH_UNSET;        // --strip 1, --no-strip 0; unset: window yes, export no
+    std::string viewFile;                // --view: a view matrix saved from the window
+    std::string exportPath;              // --export OUT; empty for the interactive window
+    int exportSide = 400;                // --size, pixels: the window's start size
+    int exportFirstFrame = 1;            // --frames A:B, counted from 1 as the title counts
+    int exportLastFrame = 0;             // 0: the movie's last frame
+    double exportFps = 20;               // --fps: one frame per start frameDelayMs
 
     // display switches
     int showFacets = 1;

@@ -103,19 +103,16 @@ static void waitUntilFrameIsDue()
     viewer.lastFrameTicks = elapsedMilliseconds();
 }
 
-void displayFrame()
+void drawFrameScene(bool withStrip)
 {
-    clampCurrentFrame();
-    makeFrameResident(viewer.currentFrame);
     const FrameRecord& frame = frameTable[viewer.currentFrame];
-    showFrameNumberInTitle();
     glVertexPointer(3, GL_FLOAT, 0, frame.vertices);
     glNormalPointer(GL_FLOAT, 0, frame.normals);
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_BLEND);
     // the panel goes first, at the nearest depth, under the depth test the last redraw left
-    drawControlPanel();
+    if (withStrip) drawControlPanel();
 
     loadSceneProjection();
     glMatrixMode(GL_MODELVIEW);
@@ -148,7 +145,14 @@ void displayFrame()
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     drawTextLabels();
+}
 
+void displayFrame()
+{
+    clampCurrentFrame();
+    makeFrameResident(viewer.currentFrame);
+    showFrameNumberInTitle();
+    drawFrameScene(viewer.showStrip != 0);
     waitUntilFrameIsDue();
     glFlush();
     glutSwapBuffers();

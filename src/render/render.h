@@ -43,9 +43,21 @@ void fitView();
 // result = left * right; result may be left or right.
 void multiplyMatrices(const double* left, const double* right, double* result);
 void handleReshape(int width, int height);
+// The drawing size behind a reshape: window sizes, aspect ratio, viewport and pixel scales.
+void setDrawingSize(int width, int height);
+
+// ---- view_file.cpp ----
+// Writes the 16 numbers of `matrix`, row by row, to `path`; false when that fails.
+bool saveViewMatrix(const char* path, const double* matrix);
+// Reads a file saveViewMatrix wrote (lines starting with # are comments) into `matrix`;
+// ends the program when it cannot be read or holds anything but 16 finite numbers.
+void loadViewFile(const char* path, double* matrix);
 
 // ---- draw_frame.cpp ----
 void displayFrame();
+// The current frame, already resident, as the window shows it, from the clear to the labels,
+// with or without the control strip: the display callback and the export both draw with it.
+void drawFrameScene(bool withStrip);
 // Blending and the depth test for the frame's facets, and for a blended redraw their depth
 // order; true when the redraw is blended.
 bool prepareFacetDrawing(const FrameRecord& frame);

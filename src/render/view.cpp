@@ -63,7 +63,11 @@ void handleReshape(int width, int height)
         height = width;
     // asked for on every call; once GLUT reports the square size, this keeps it
     glutReshapeWindow(width, height);
+    setDrawingSize(width, height);
+}
 
+void setDrawingSize(int width, int height)
+{
     viewer.windowWidth = width;
     viewer.windowHeight = height;
     viewer.aspectRatio = double(height) / double(width);

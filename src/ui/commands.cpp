@@ -3,13 +3,17 @@
 
 #include "core/fatal.h"
 #include "core/viewer_state.h"
+#include "platform/platform.h"
 #include "render/render.h"
 
 #include <GL/glut.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 static void setDragModes(int mode)
 {
@@ -98,6 +102,21 @@ static void closeProgram()
     std::exit(EXIT_CODE_QUIT);
 }
 
+// The view as it is now, for --view; the path goes to the standard output so the user can
+// hand it on. A failure is told and the viewer goes on.
+static void saveViewForExport()
+{
+    const std::string directory = currentDirectory();
+    const std::string path = directory.empty() ? SAVED_VIEW_FILE : directory + "/" + SAVED_VIEW_FILE;
+    if (saveViewMatrix(path.c_str(), viewer.viewMatrix)) {
+        std::printf("meshreel: view saved to %s\n", path.c_str());
+        std::fflush(stdout);
+    } else {
+        std::fprintf(stderr, "meshreel: cannot save the view to %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+    }
+}
+
 // Menu order; rows without a label are keyboard-only. A key runs its first row.
 const CommandEntry commandTable[COMMAND_COUNT] = {
     {'F', "Forward movie (F)", forwardMovie},
@@ -128,6 +147,7 @@ const CommandEntry commandTable[COMMAND_COUNT] = {
     {'R', "Reset graphics (R)", resetGraphics},
     {'q', "Close program (q,x)", closeProgram},
     {'x', nullptr, closeProgram},
+    {MENU_ONLY_SAVE_VIEW, "Save view for export", saveViewForExport},
 };
 
 void handleKey(unsigned char key, int, int)
@@ -144,6 +164,10 @@ void handleKey(unsigned char key, int, int)
 
 void handleMenuChoice(int value)
 {
+    if (value == MENU_ONLY_SAVE_VIEW) {
+        saveViewForExport();
+        return;
+    }
     handleKey(static_cast<unsigned char>(value & 0xff), 0, 0);
 }
 

@@ -51,7 +51,7 @@ TEST_F(Commands, MenuListsEveryEntryInOrderWithItsKey)
 {
     const struct {
         const char* label;
-        char key;
+        int key;
     } expected[] = {
         {"Forward movie (F)", 'F'},          {"Loop movie (O)", 'O'},
         {"Cycle back and forth (C)", 'C'},   {"Halt movie (S)", 'S'},
@@ -66,7 +66,7 @@ TEST_F(Commands, MenuListsEveryEntryInOrderWithItsKey)
         {"Cycle background color (G)", 'G'}, {"Edges thicker (W)", 'W'},
         {"Edges thinner (w)", 'w'},          {"Toggle edges (e)", 'e'},
         {"Toggle faces (f)", 'f'},           {"Reset graphics (R)", 'R'},
-        {"Close program (q,x)", 'q'},
+        {"Close program (q,x)", 'q'},        {"Save view for export", MENU_ONLY_SAVE_VIEW},
     };
     std::vector<const CommandEntry*> menuRows;
     for (const CommandEntry& row : commandTable)
@@ -80,7 +80,7 @@ TEST_F(Commands, MenuListsEveryEntryInOrderWithItsKey)
     createCommandMenu();
     EXPECT_NE(viewer.menuId, 0);
     EXPECT_EQ(glutGetMenu(), viewer.menuId);
-    EXPECT_EQ(glutGet(GLUT_MENU_NUM_ITEMS), 27);
+    EXPECT_EQ(glutGet(GLUT_MENU_NUM_ITEMS), 28);
 }
 
 TEST_F(Commands, KeySequencesStepOneField)
@@ -162,7 +162,7 @@ TEST_F(Commands, MovieCommandsSetTheMovieFields)
     const struct Case {
         const char* name;
         int movieState, playMode, cycleDirection, frame;  // before
-        char key;
+        int key;
         int expectedState, expectedMode, expectedDirection, expectedFrame;
     } cases[] = {
         {"F restarts from frame 0", MOVIE_HALTED, PLAY_CYCLE, CYCLE_BACKWARD, 3,
@@ -197,7 +197,7 @@ TEST_F(Commands, MovieCommandsSetTheMovieFields)
 TEST_F(Commands, ModeCommandsSetBothDragModesAndTheClipSwitch)
 {
     const struct Case {
-        char key;
+        int key;
         int clipBefore;
         int dragMode;
         int clipEnabled;
@@ -270,7 +270,7 @@ TEST_F(Commands, EveryCommandAndEveryOtherKeyAsksForARedisplay)
 {
     std::string keys;
     for (const CommandEntry& row : commandTable)
-        if (row.key != 'q' && row.key != 'x') keys += char(row.key);
+        if (row.key != 'q' && row.key != 'x' && row.key <= 0xff) keys += char(row.key);
     keys += "\x1b" "019 Xa\t";
     for (char key : keys) {
         SCOPED_TRACE(std::string("key code ") + std::to_string(int(key)));

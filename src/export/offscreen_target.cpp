@@ -1,0 +1,85 @@
+// The offscreen framebuffer an export draws into, in the context of a GLUT window never shown.
+#define GL_GLEXT_PROTOTYPES 1
+#include "export/export.h"
+
+#include "core/fatal.h"
+#include "render/render.h"
+
+#include <GL/freeglut.h>
+#include <GL/glext.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+static int targetSide = 0;
+static std::vector<unsigned char> bottomUpRows;
+
+// GLUT wants a display callback for a window; nothing is ever drawn in this one.
+static void drawNothing()
+{
+}
+
+// Framebuffer objects came with OpenGL 3.0; older drivers offer them as an extension.
+static bool hasFramebufferObjects()
+{
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return (version && version[0] >= '3' && version[1] == '.') ||
+           (extensions && std::strstr(extensions, "GL_ARB_framebuffer_object"));
+}
+
+static GLuint makeRenderbuffer(GLenum format, int side)
+{
+    GLuint buffer = 0;
+    glGenRenderbuffers(1, &buffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, buffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, format, side, side);
+    return buffer;
+}
+
+void createOffscreenTarget(int side)
+{
+    // the same modes as the viewer's window, so the context offers the same drawing
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(1, 1);
+    glutCreateWindow("meshreel export");
+    glutDisplayFunc(drawNothing);
+    // GLUT maps a new window at once; the hide takes effect when its events are handled
+    glutHideWindow();
+    glutMainLoopEvent();
+    if (!hasFramebufferObjects())
+        fatalError(EXIT_CODE_NO_DRAWING, "meshreel: this OpenGL cannot draw offscreen\n");
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
+    if (side > largest)
+        fatalError(EXIT_CODE_NO_DRAWING, "meshreel: --size %d is more than this OpenGL draws (%d)\n",
+                   side, int(largest));
+
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    // 8 bits a channel and a 24-bit depth buffer, as the window's visual has
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              makeRenderbuffer(GL_RGBA8, side));
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                              makeRenderbuffer(GL_DEPTH_COMPONENT24, side));
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        fatalError(EXIT_CODE_NO_DRAWING, "meshreel: no offscreen framebuffer of %d x %d pixels\n",
+                   side, side);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    setDrawingSize(side, side);
+    targetSide = side;
+    bottomUpRows.resize(size_t(side) * size_t(side) * 3);
+}
+
+void readOffscreenPixels(unsigned char* rgb)
+{
+    const size_t row = size_t(targetSide) * 3;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, targetSide, targetSide, GL_RGB, GL_UNSIGNED_BYTE, bottomUpRows.data());
+    // OpenGL counts rows from the bottom, pictures from the top
+    for (int y = 0; y < targetSide; ++y)
+        std::memcpy(rgb + size_t(y) * row, bottomUpRows.data() + size_t(targetSide - 1 - y) * row, row);
+}
