@@ -55,29 +55,27 @@ static int findLongOption(const char* argument)
                EXPORT_USAGE_LINE);
 }
 
-// A whole argument read as an int from `low` to `high`.
-static int readIntValue(const char* option, const char* text, int low, int high, const char* wanted)
+// A whole argument read as an int from `low` to `high`; false when it is anything else.
+static bool parseIntValue(const char* text, int low, int high, int& value)
 {
     char* end = nullptr;
     errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || value < low || value > high)
-        failOptionValue(option, text, wanted);
-    return int(value);
+    const long number = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || number < low || number > high) return false;
+    value = int(number);
+    return true;
 }
 
 // "A:B", 1-based and inclusive; "A:" runs to the last frame.
 static void readFrameRange(const char* text)
 {
     const char* colon = std::strchr(text, ':');
-    const char* wanted = "give the frames as A:B, counted from 1, with A <= B";
-    if (!colon || colon == text) failOptionValue("--frames", text, wanted);
-    const std::string first(text, colon);
-    viewer.exportFirstFrame = readIntValue("--frames", first.c_str(), 1, MAX_FRAME_NUMBER, wanted);
-    viewer.exportLastFrame =
-        colon[1] ? readIntValue("--frames", colon + 1, 1, MAX_FRAME_NUMBER, wanted) : 0;
-    if (viewer.exportLastFrame != 0 && viewer.exportLastFrame < viewer.exportFirstFrame)
-        failOptionValue("--frames", text, wanted);
+    const std::string first(text, colon ? colon : text);
+    int last = 0;
+    if (!colon || !parseIntValue(first.c_str(), 1, MAX_FRAME_NUMBER, viewer.exportFirstFrame) ||
+        (colon[1] && !parseIntValue(colon + 1, viewer.exportFirstFrame, MAX_FRAME_NUMBER, last)))
+        failOptionValue("--frames", text, "give the frames as A:B, counted from 1, with A <= B");
+    viewer.exportLastFrame = last;
 }
 
 static void readFps(const char* text)
@@ -94,8 +92,8 @@ static void applyLongOption(int option, const char* value)
     switch (option) {
     case OPTION_EXPORT: viewer.exportPath = value; break;
     case OPTION_SIZE:
-        viewer.exportSide = readIntValue("--size", value, MIN_EXPORT_SIDE, MAX_EXPORT_SIDE,
-                                         "give the side in pixels, from 16 to 16384");
+        if (!parseIntValue(value, MIN_EXPORT_SIDE, MAX_EXPORT_SIDE, viewer.exportSide))
+            failOptionValue("--size", value, "give the side in pixels, from 16 to 16384");
         break;
     case OPTION_FRAMES: readFrameRange(value); break;
     case OPTION_FPS: readFps(value); break;

@@ -57,9 +57,12 @@ static bool splitFramePattern(ExportTarget& target, std::string& problem)
         }
         int digits = 0;
         const size_t length = readFrameField(path, i, digits);
-        if (length == 0 || found) {
-            problem = found ? "it may hold only one frame field"
-                            : "a % must start a frame field %d or %0Nd, or be written %%";
+        if (length == 0) {
+            problem = "a % must start a frame field %d or %0Nd, or be written %%";
+            return false;
+        }
+        if (found) {
+            problem = "it may hold only one frame field";
             return false;
         }
         found = true;

@@ -197,7 +197,7 @@ TEST_F(Commands, MovieCommandsSetTheMovieFields)
 TEST_F(Commands, ModeCommandsSetBothDragModesAndTheClipSwitch)
 {
     const struct Case {
-        int key;
+        char key;
         int clipBefore;
         int dragMode;
         int clipEnabled;
