@@ -20,13 +20,18 @@ static void drawNothing()
 {
 }
 
+static bool hasExtension(const char* name)
+{
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return extensions && std::strstr(extensions, name);
+}
+
 // Framebuffer objects came with OpenGL 3.0; older drivers offer them as an extension.
 static bool hasFramebufferObjects()
 {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     return (version && version[0] >= '3' && version[1] == '.') ||
-           (extensions && std::strstr(extensions, "GL_ARB_framebuffer_object"));
+           hasExtension("GL_ARB_framebuffer_object");
 }
 
 static GLuint makeRenderbuffer(GLenum format, int side)
@@ -67,6 +72,10 @@ void createOffscreenTarget(int side)
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         fatalError(EXIT_CODE_NO_DRAWING, "meshreel: no offscreen framebuffer of %d x %d pixels\n",
                    side, side);
+    // Mesa stores a window's rows the other way up, which breaks rasterization ties the other
+    // way; a framebuffer stored as a window's gives the window's very pixels
+    if (hasExtension("GL_MESA_framebuffer_flip_y"))
+        glFramebufferParameteri(GL_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA, GL_TRUE);
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     setDrawingSize(side, side);

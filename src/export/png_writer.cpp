@@ -37,10 +37,21 @@ static struct {
     std::string failure;  // the first error, told by the drawing thread
 } pngWriters;
 
+// libpng would print its own words; the caller tells the file's error instead.
+static void quietPngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+static void quietPngWarning(png_structp, png_const_charp)
+{
+}
+
 // Encodes one picture into an open file; false when libpng or the file fails.
 static bool encodePng(std::FILE* file, const unsigned char* rgb, int side)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietPngError,
+                                              quietPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
