@@ -118,6 +118,9 @@ void startPngWriters(int side)
 {
     const int encoders = std::max(1, std::min(MAX_ENCODERS, int(std::thread::hardware_concurrency()) - 1));
     pngWriters.side = side;
+    pngWriters.closing = false;
+    pngWriters.failure.clear();
+    pngWriters.freeBuffers.clear();
     // two frames per encoder keep each busy while the next is drawn
     pngWriters.buffers.resize(size_t(2 * encoders));
     for (std::vector<unsigned char>& buffer : pngWriters.buffers) {
