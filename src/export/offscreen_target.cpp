@@ -80,15 +80,23 @@ void createOffscreenTarget(int side)
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     setDrawingSize(side, side);
     targetSide = side;
-    bottomUpRows.resize(size_t(side) * size_t(side) * 3);
+    bottomUpRows.resize(size_t(side) * size_t(side) * 4);
 }
 
 void readOffscreenPixels(unsigned char* rgb)
 {
-    const size_t row = size_t(targetSide) * 3;
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, targetSide, targetSide, GL_RGB, GL_UNSIGNED_BYTE, bottomUpRows.data());
+    // RGBA is the framebuffer's own layout, which Mesa copies as it stands; RGB it would
+    // convert pixel by pixel, slower than the loop below
+    glReadPixels(0, 0, targetSide, targetSide, GL_RGBA, GL_UNSIGNED_BYTE, bottomUpRows.data());
+    const size_t side = size_t(targetSide);
     // OpenGL counts rows from the bottom, pictures from the top
-    for (int y = 0; y < targetSide; ++y)
-        std::memcpy(rgb + size_t(y) * row, bottomUpRows.data() + size_t(targetSide - 1 - y) * row, row);
+    for (size_t y = 0; y < side; ++y) {
+        const unsigned char* from = bottomUpRows.data() + (side - 1 - y) * side * 4;
+        unsigned char* to = rgb + y * side * 3;
+        for (size_t x = 0; x < side; ++x, from += 4, to += 3) {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+        }
+    }
 }

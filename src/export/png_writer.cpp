@@ -21,9 +21,11 @@ struct PngJob {
     std::string path;
 };
 
-// zlib's level 1 with the Up filter: a third of the default's time for some 10 % more bytes
-static const int PNG_COMPRESSION_LEVEL = 1;
-static const int MAX_ENCODERS = 4;
+// zlib's default level with the Up filter alone: half the time of trying every filter, and
+// for a movie frame's large flat areas as small a file (level 1 would halve the time again
+// but write twice the bytes)
+static const int PNG_COMPRESSION_LEVEL = 3;
+static const int MAX_ENCODERS = 8;
 
 static struct {
     int side = 0;
