@@ -13,7 +13,8 @@
 namespace {
 
 constexpr int EXPORT_SIDE = 1080;
-constexpr int FILES_IN_TURN = 8;
+// more names than frames can be queued at once, so no two encoders write one file
+constexpr int FILES_IN_TURN = 64;
 
 // The offscreen target's hidden window, made once; its context holds the framebuffer.
 int exportWindow()

@@ -21,9 +21,8 @@ struct PngJob {
     std::string path;
 };
 
-// zlib's default level with the Up filter alone: half the time of trying every filter, and
-// for a movie frame's large flat areas as small a file (level 1 would halve the time again
-// but write twice the bytes)
+// zlib's level 3 with the Up filter alone: a quarter of the time of libpng's defaults, for
+// files about twice as large; the default level would take twice the time
 static const int PNG_COMPRESSION_LEVEL = 3;
 static const int MAX_ENCODERS = 8;
 
