@@ -211,6 +211,18 @@ TEST_F(Export, ExampleMovieToNumberedPngFramesInOrder)
     }
 }
 
+TEST_F(Export, ProgressBarOnATerminal)
+{
+    dir.makeDirectory("out");
+    // script gives the program a terminal for its output streams
+    const std::string command = std::string(MESHREEL_BINARY) + " --export out/f%04d.png " + MESHREEL_EXAMPLE_MOVIE;
+    const RunResult run = runProgram({"script", "-qec", command, "/dev/null"}, dir.path());
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("\r[------------------------------] frame 1 of 36, "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\r[##############################] frame 36 of 36, "), std::string::npos);
+    EXPECT_NE(run.out.find(" s left \r\nmeshreel: exported 36 frames to out/f%04d.png in "), std::string::npos);
+}
+
 TEST_F(Export, ExampleMovieToVideos)
 {
     dir.makeDirectory("frames");
