@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -115,8 +116,31 @@ static void runEncoder()
     }
 }
 
+// Lets the encoders finish and join them; the first failure, if any.
+static std::string stopEncoders()
+{
+    {
+        std::lock_guard<std::mutex> hold(pngWriters.lock);
+        pngWriters.closing = true;
+    }
+    pngWriters.changed.notify_all();
+    for (std::thread& encoder : pngWriters.encoders) encoder.join();
+    pngWriters.encoders.clear();
+    return pngWriters.failure;
+}
+
+// A fatal error elsewhere ends the program while encoders run; they finish the frames they
+// hold, and the threads are joined before the program's objects go.
+static void stopEncodersAtExit()
+{
+    stopEncoders();
+}
+
 void startPngWriters(int side)
 {
+    static bool stopsAtExit = false;
+    if (!stopsAtExit) std::atexit(stopEncodersAtExit);
+    stopsAtExit = true;
     const int encoders = std::max(1, std::min(MAX_ENCODERS, int(std::thread::hardware_concurrency()) - 1));
     pngWriters.side = side;
     pngWriters.closing = false;
@@ -129,19 +153,6 @@ void startPngWriters(int side)
         pngWriters.freeBuffers.push_back(buffer.data());
     }
     for (int i = 0; i < encoders; ++i) pngWriters.encoders.emplace_back(runEncoder);
-}
-
-// Lets the encoders finish and join them; the first failure, if any.
-static std::string stopEncoders()
-{
-    {
-        std::lock_guard<std::mutex> hold(pngWriters.lock);
-        pngWriters.closing = true;
-    }
-    pngWriters.changed.notify_all();
-    for (std::thread& encoder : pngWriters.encoders) encoder.join();
-    pngWriters.encoders.clear();
-    return pngWriters.failure;
 }
 
 [[noreturn]] static void failPngExport()

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -32,8 +33,20 @@ static void removePartialVideo()
     std::remove(partialPath(finalPath).c_str());
 }
 
+// A fatal error elsewhere, a frame that cannot be read say, ends the program with ffmpeg still
+// running: it would finish a video of the frames so far, so it is stopped and its file goes.
+static void abandonVideoAtExit()
+{
+    if (encoder.pid <= 0) return;
+    stopChild(encoder);
+    removePartialVideo();
+}
+
 void openVideoPipe(const ExportTarget& target, int side, double fps)
 {
+    static bool abandonsAtExit = false;
+    if (!abandonsAtExit) std::atexit(abandonVideoAtExit);
+    abandonsAtExit = true;
     finalPath = target.path;
     char size[32], rate[32];
     std::snprintf(size, sizeof size, "%dx%d", side, side);

@@ -368,6 +368,30 @@ TEST_F(Export, BadInputEndsWithAMessageAndLeavesNoPartialFile)
     }
 }
 
+TEST_F(Export, AFrameThatCannotBeReadEndsTheExportWithItsOwnMessage)
+{
+    std::string broken = tent("");
+    broken.replace(broken.find("3 0 1 4 4"), 9, "3 0 1 99 4");
+    const std::string movie = writeMovie({tent(""), broken, tent("")});
+    const std::string message = "meshreel FATAL ERROR: A vertex of a facet has index larger than the numbers of vertices.\n\n";
+    struct Case {
+        const char* out;
+        std::vector<std::string> left;  // what the folder holds afterwards
+    } cases[] = {{"out/f%d.png", {"f1.png"}}, {"out/talk.mp4", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        const std::string out = dir.makeDirectory("out");
+        const RunResult run = runMeshreel({"--export", c.out, movie}, dir.path());
+        EXPECT_EQ(run.exitCode, 1);
+        ASSERT_GE(run.err.size(), message.size()) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - message.size()), message);
+        // frame 1, already queued, is written whole; a video of part of the movie is not kept
+        EXPECT_EQ(namesIn(out), c.left);
+        for (const std::string& name : c.left) EXPECT_EQ(readPng(out + "/" + name).width, 400);
+        std::filesystem::remove_all(out);
+    }
+}
+
 // /dev/full fails every write with "No space left on device", as a full disk does.
 TEST_F(Export, FullDiskKeepsOnlyCompleteFrames)
 {
