@@ -1,5 +1,5 @@
 // The program itself: the option scan and frame list, the movie's lifecycle, and the start-up
-// sequence that ends in GLUT's event loop.
+// sequence that ends in GLUT's event loop or, for --export, in the export.
 #pragma once
 
 // ---- file_list.cpp ----

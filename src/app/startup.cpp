@@ -1,4 +1,4 @@
-// The start-up sequence, from the banner to GLUT's event loop.
+// The start-up sequence, from the banner to GLUT's event loop or, with --export, to the export.
 #include "app/app.h"
 
 #include "cache/frame_cache.h"

@@ -1,4 +1,4 @@
-// The display callback: one redraw of the current frame, with its frame pacing.
+// The display callback with its frame pacing, and the scene drawing it shares with the export.
 #include "render/render.h"
 
 #include "cache/frame_cache.h"

@@ -1,5 +1,5 @@
-// Rendering: the view fit and matrix product, the reshape callback, the display callback with
-// its pacing, the control strip and the text labels.
+// Rendering: the view fit and matrix product, the reshape callback, the view file, the display
+// callback with its pacing and the scene it draws, the control strip and the text labels.
 #pragma once
 
 #include "core/viewer_state.h"
