@@ -43,7 +43,7 @@ static void loadViewMatrix()
 
 static bool isBlendedRedraw(const FrameRecord& frame)
 {
-    return viewer.translucent != 0 || (frame.hasOpacity != 0 && viewer.useOpacity != 0);
+    return viewer.translucent || (frame.hasOpacity && viewer.useOpacity);
 }
 
 bool prepareFacetDrawing(const FrameRecord& frame)
@@ -122,7 +122,7 @@ void displayFrame()
     glPushMatrix();
     loadViewMatrix();
     // given after the view is loaded, so the plane is in model coordinates and turns with it
-    if (viewer.clipEnabled != 0) {
+    if (viewer.clipEnabled) {
         glEnable(GL_CLIP_PLANE0);
         glClipPlane(GL_CLIP_PLANE0, viewer.clipPlane);
     }
@@ -143,7 +143,7 @@ void displayFrame()
     glTranslated(-0.001, 0, 0);
     glEnable(GL_LIGHTING);
     glDisable(GL_CLIP_PLANE0);
-    if (viewer.showBoundingBox == 1) drawBoundingBox();
+    if (viewer.showBoundingBox == SWITCH_ON) drawBoundingBox();
 
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();

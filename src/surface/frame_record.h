@@ -21,9 +21,9 @@ struct TextLabel {
 };
 
 struct FrameRecord {
-    int loaded;       // 1 while the geometry is resident in its slot
-    int swapBytes;    // binary file with every 32-bit word byte-reversed; survives reloads
-    int hasOpacity;   // header names OPACITY: facets carry their own alpha
+    bool loaded;      // while the geometry is resident in its slot
+    bool swapBytes;   // binary file with every 32-bit word byte-reversed; survives reloads
+    bool hasOpacity;  // header names OPACITY: facets carry their own alpha
     int vertexCount;
     int facetCount;
     float* vertices;     // start of the slot: V (x, y, z)

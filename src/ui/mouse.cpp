@@ -53,7 +53,7 @@ static void pressInStrip(StripArea area, double f, int x)
 {
     switch (area) {
     case AREA_PLAY_BUTTON:
-        viewer.panelArmed = 1;
+        viewer.panelArmed = true;
         // a forward movie that ended plays again from the start
         if (viewer.playMode == PLAY_FORWARD && viewer.currentFrame == viewer.frameCount - 1)
             viewer.currentFrame = 0;
@@ -78,10 +78,10 @@ static void releaseInStrip(StripArea area, double f)
 {
     switch (area) {
     case AREA_PLAY_BUTTON:
-        if (viewer.panelArmed != 1) break;
+        if (!viewer.panelArmed) break;
         viewer.movieState = viewer.movieState == MOVIE_RUNNING ? MOVIE_HALTED : MOVIE_RUNNING;
         glutPostRedisplay();
-        viewer.panelArmed = 0;
+        viewer.panelArmed = false;
         break;
     case AREA_STEP_BACK:
         if (stepFrame(-1)) glutPostRedisplay();
