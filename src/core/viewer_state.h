@@ -2,11 +2,11 @@
 // families its mode fields take, and the sixteen-colour palette.
 #pragma once
 
+#include "core/version.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-constexpr const char* PROGRAM_VERSION = "1.2.1";
 
 // Only MOVIE_RUNNING lets playback act.
 enum MovieState : int { MOVIE_RUNNING = 1, MOVIE_HALTED = 3 };
@@ -31,6 +31,23 @@ enum DragMode : int {
 // A display switch that a file's header may set while it is still unset; unset reads as off,
 // and a toggle turns unset and off alike on.
 enum TriSwitch : int { SWITCH_UNSET = -1, SWITCH_OFF = 0, SWITCH_ON = 1 };
+
+// The control strip along the bottom of the window, in window fractions: render draws it and
+// ui tests presses against the same figures.
+constexpr double STRIP_HEIGHT = 0.05;  // also the width of the play/halt button and of the thumb
+constexpr double SLIDER_LEFT = 0.1;
+constexpr double SLIDER_RIGHT = 0.95;
+// A press anywhere on the track picks a frame; the thumb, as wide as the strip is high,
+// travels over the rest, which in doubles is 0.7999999999999999, one unit in the last place
+// below 0.8, so the thumb reaches 0.95 at the last frame only up to rounding.
+constexpr double SLIDER_TRACK_WIDTH = SLIDER_RIGHT - SLIDER_LEFT;
+constexpr double THUMB_TRAVEL = SLIDER_RIGHT - SLIDER_LEFT - STRIP_HEIGHT;
+
+// The two matrix layouts: our own matrices are row by row and act on column vectors, with the
+// translation in elements 3, 7 and 11; a GlMatrix is stored column by column, the order
+// glLoadMatrixd takes.
+using RowMatrix = double[16];
+using GlMatrix = double[16];
 
 constexpr int PALETTE_SIZE = 16;
 extern const float palette[PALETTE_SIZE][4];  // red, green, blue, alpha
@@ -58,7 +75,7 @@ struct ViewerState {
     bool useOpacity = true;
     bool translucent = false;
     float edgeWidth = 1.0f;              // OpenGL line width, 0.5 to 10.0
-    double edgeDepthOffset = 0.001;      // eye units towards the viewer for facet outlines
+    double edgeDepthOffset = 0.001;      // eye units the facet outlines are lifted towards the viewer
     int backgroundColor = 9;             // palette index of the clear colour
 
     // window
@@ -68,13 +85,13 @@ struct ViewerState {
     double pixelScaleX = 0;    // eye-space distance one pixel of pointer travel spans
     double pixelScaleY = 0;
 
-    // view and clipping; matrices are row by row and act on column vectors
-    double viewMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    double defaultViewMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    double headerView[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // view and clipping
+    RowMatrix viewMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    RowMatrix defaultViewMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    RowMatrix headerView = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     bool headerViewGiven = false;
     // handed to glLoadMatrixd as it stands (column by column): takes (x, y, z) to (y, -z, -x)
-    double projectionBase[16] = {0, 0, -1, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 1};
+    GlMatrix projectionBase = {0, 0, -1, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 1};
     bool clipEnabled = false;
     double clipPlane[4] = {-1, 0, 0, 0};   // a, b, c, d in model coordinates
     double headerClip[4] = {-1, 0, 0, 0};  // a CLIP item's plane, stored as (-a, -b, -c, d)
@@ -85,11 +102,11 @@ struct ViewerState {
     // drag modes, control strip and mouse
     DragMode dragMode = DRAG_ROTATE;
     DragMode defaultDragMode = DRAG_ROTATE;
-    double panelHeight = 0.05;  // window fractions
-    double sliderLeft = 0.1;
-    double sliderRight = 0.95;
-    double thumbLeft = 0.1;     // as last drawn
-    double thumbRight = 0.95;
+    double panelHeight = STRIP_HEIGHT;  // window fractions
+    double sliderLeft = SLIDER_LEFT;
+    double sliderRight = SLIDER_RIGHT;
+    double thumbLeft = SLIDER_LEFT;     // as last drawn
+    double thumbRight = SLIDER_RIGHT;
     int buttonState = 1;        // GLUT state of the left button: 0 down, 1 up
     bool panelArmed = false;  // a press in the strip waits for its release
     int pressX = 0, pressY = 0;  // pixels, y from the top

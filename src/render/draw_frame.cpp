@@ -29,7 +29,8 @@ static void loadSceneProjection()
 {
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixd(viewer.projectionBase);
-    glOrtho(-4, 4, -1.4, 1.4, -1.4, 1.4);
+    glOrtho(-SCENE_HALF_DEPTH, SCENE_HALF_DEPTH, -SCENE_HALF_SIDE, SCENE_HALF_SIDE, -SCENE_HALF_SIDE,
+            SCENE_HALF_SIDE);
 }
 
 // viewMatrix is stored row by row; OpenGL wants it column by column.
@@ -137,10 +138,10 @@ void displayFrame()
     glDisable(GL_LIGHTING);
     glDisable(GL_BLEND);
     glMatrixMode(GL_PROJECTION);
-    glTranslated(0.002, 0, 0);
+    glTranslated(FILE_EDGE_DEPTH_OFFSET, 0, 0);
     drawEdgeBatches(frame);
-    // the box keeps a net shift of 0.001 towards the viewer and is never clipped
-    glTranslated(-0.001, 0, 0);
+    // the box is never clipped
+    glTranslated(BOX_DEPTH_OFFSET - FILE_EDGE_DEPTH_OFFSET, 0, 0);
     glEnable(GL_LIGHTING);
     glDisable(GL_CLIP_PLANE0);
     if (viewer.showBoundingBox == SWITCH_ON) drawBoundingBox();

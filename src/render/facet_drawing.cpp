@@ -82,7 +82,7 @@ static void drawFacetOutline(const FrameRecord& frame, int facet)
     glBegin(GL_LINE_LOOP);
     for (int k = 0; k < 3; ++k) glVertex3fv(frame.vertices + 3 * corners[k]);
     glEnd();
-    glTranslated(-0.001, 0, 0);
+    glTranslated(-viewer.edgeDepthOffset, 0, 0);
 }
 
 // translucency gives every facet the same alpha, whatever the file's own

@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-// The visible square spans -1.4 to 1.4 in eye space on both window axes.
-static const double VISIBLE_SPAN = 2.8;
+constexpr double VISIBLE_SPAN = 2 * SCENE_HALF_SIDE;
 
 void fitView()
 {

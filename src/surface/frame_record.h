@@ -72,7 +72,6 @@ void allocateBinaryBuffer(int64_t maxFileLength);
 void freeBinaryBuffer();
 
 // ---- normals_edges.cpp ----
-int compareEdgeColors(const void* first, const void* second);
 void buildEdgeBatches(int frameIndex);
 // Adds the cross product of each of the facets from firstFacet on, twice its area, to the
 // normals of its corners; the loads that read facets a piece at a time call it per piece.

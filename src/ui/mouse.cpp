@@ -9,8 +9,6 @@
 #include <climits>
 #include <cmath>
 
-// Width of the slider track as a frame is read from it; the thumb travels over 0.8 only.
-constexpr double SLIDER_TRACK_WIDTH = 0.85;
 // Pixels of drag per radian in rotate mode, per half turn in spin and clip-rotate modes.
 constexpr double DRAG_PIXELS_PER_TURN = 300;
 // Scale factor per pixel of horizontal drag, for the view and for the clipping shift.
