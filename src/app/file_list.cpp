@@ -97,8 +97,8 @@ static void applyLongOption(int option, const char* value)
         break;
     case OPTION_FRAMES: readFrameRange(value); break;
     case OPTION_FPS: readFps(value); break;
-    case OPTION_STRIP: viewer.showStrip = 1; break;
-    case OPTION_NO_STRIP: viewer.showStrip = 0; break;
+    case OPTION_STRIP: viewer.showStrip = SWITCH_ON; break;
+    case OPTION_NO_STRIP: viewer.showStrip = SWITCH_OFF; break;
     case OPTION_VIEW: viewer.viewFile = value; break;
     }
 }
@@ -125,8 +125,8 @@ static int scanOptions(int argc, char** argv)
         }
         // only the second character counts: -b, -bx and -binary all mean -b
         switch (argv[next][1]) {
-        case 'b': viewer.binaryInput = 1; break;
-        case 'm': viewer.memoryReport = 1; break;
+        case 'b': viewer.binaryInput = true; break;
+        case 'm': viewer.memoryReport = true; break;
         default: fatalError(EXIT_CODE_BAD_OPTION, "Unknown option.\n%s", USAGE_LINES);
         }
         ++next;

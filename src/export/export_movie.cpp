@@ -34,7 +34,7 @@ void checkExportRequest()
 // frames before it, so it draws the box a run from the first frame would.
 static void loadFramesBeforeRange()
 {
-    if (viewer.showBoundingBox != 1) return;
+    if (viewer.showBoundingBox != SWITCH_ON) return;
     for (int frame = 1; frame < viewer.exportFirstFrame - 1; ++frame) makeFrameResident(frame);
 }
 
@@ -42,7 +42,7 @@ static void drawExportFrame(int index, unsigned char* rgb)
 {
     viewer.currentFrame = index;
     makeFrameResident(index);
-    drawFrameScene(viewer.showStrip == 1);
+    drawFrameScene(viewer.showStrip == SWITCH_ON);
     readOffscreenPixels(rgb);
 }
 

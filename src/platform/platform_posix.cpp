@@ -164,6 +164,16 @@ void sleepMilliseconds(int64_t milliseconds)
     }
 }
 
+// ---- leak checking ----
+
+// defined by the sanitizer runtime when the program is built with LeakSanitizer
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
+
+void checkLeaksBeforeEarlierExitHandlers()
+{
+    if (__lsan_do_leak_check) std::atexit(__lsan_do_leak_check);
+}
+
 // dup2 that also keeps a descriptor already in place open across exec.
 static void placeDescriptor(int from, int to)
 {

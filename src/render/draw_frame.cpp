@@ -29,7 +29,8 @@ static void loadSceneProjection()
 {
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixd(viewer.projectionBase);
-    glOrtho(-4, 4, -1.4, 1.4, -1.4, 1.4);
+    glOrtho(-SCENE_HALF_DEPTH, SCENE_HALF_DEPTH, -SCENE_HALF_SIDE, SCENE_HALF_SIDE, -SCENE_HALF_SIDE,
+            SCENE_HALF_SIDE);
 }
 
 // viewMatrix is stored row by row; OpenGL wants it column by column.
@@ -43,7 +44,7 @@ static void loadViewMatrix()
 
 static bool isBlendedRedraw(const FrameRecord& frame)
 {
-    return viewer.translucent != 0 || (frame.hasOpacity != 0 && viewer.useOpacity != 0);
+    return viewer.translucent || (frame.hasOpacity && viewer.useOpacity);
 }
 
 bool prepareFacetDrawing(const FrameRecord& frame)
@@ -119,7 +120,7 @@ void drawFrameScene(bool withStrip)
     glPushMatrix();
     loadViewMatrix();
     // given after the view is loaded, so the plane is in model coordinates and turns with it
-    if (viewer.clipEnabled != 0) {
+    if (viewer.clipEnabled) {
         glEnable(GL_CLIP_PLANE0);
         glClipPlane(GL_CLIP_PLANE0, viewer.clipPlane);
     }
@@ -134,13 +135,13 @@ void drawFrameScene(bool withStrip)
     glDisable(GL_LIGHTING);
     glDisable(GL_BLEND);
     glMatrixMode(GL_PROJECTION);
-    glTranslated(0.002, 0, 0);
+    glTranslated(FILE_EDGE_DEPTH_OFFSET, 0, 0);
     drawEdgeBatches(frame);
-    // the box keeps a net shift of 0.001 towards the viewer and is never clipped
-    glTranslated(-0.001, 0, 0);
+    // the box is never clipped
+    glTranslated(BOX_DEPTH_OFFSET - FILE_EDGE_DEPTH_OFFSET, 0, 0);
     glEnable(GL_LIGHTING);
     glDisable(GL_CLIP_PLANE0);
-    if (viewer.showBoundingBox == 1) drawBoundingBox();
+    if (viewer.showBoundingBox == SWITCH_ON) drawBoundingBox();
 
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
@@ -152,7 +153,7 @@ void displayFrame()
     clampCurrentFrame();
     makeFrameResident(viewer.currentFrame);
     showFrameNumberInTitle();
-    drawFrameScene(viewer.showStrip != 0);
+    drawFrameScene(viewer.showStrip != SWITCH_OFF);
     waitUntilFrameIsDue();
     glFlush();
     glutSwapBuffers();

@@ -224,8 +224,8 @@ TEST(CollectFileNames, LongOptionsAreWholeWordsWithTheirValues)
     EXPECT_EQ(viewer.exportFirstFrame, 2);
     EXPECT_EQ(viewer.exportLastFrame, 5);
     EXPECT_EQ(viewer.exportFps, 12.5);
-    EXPECT_EQ(viewer.showStrip, 1);
-    EXPECT_EQ(viewer.binaryInput, 1);
+    EXPECT_EQ(viewer.showStrip, SWITCH_ON);
+    EXPECT_TRUE(viewer.binaryInput);
     EXPECT_EQ(viewer.viewFile, "--v.txt");
     EXPECT_EQ(viewer.frameCount, 1);
 
@@ -234,7 +234,7 @@ TEST(CollectFileNames, LongOptionsAreWholeWordsWithTheirValues)
     EXPECT_EQ(viewer.exportFirstFrame, 3);
     EXPECT_EQ(viewer.exportLastFrame, 0);
     collect({"--no-strip", "--view", "v.txt", a});
-    EXPECT_EQ(viewer.showStrip, 0);
+    EXPECT_EQ(viewer.showStrip, SWITCH_OFF);
     EXPECT_TRUE(viewer.exportPath.empty());
 }
 
