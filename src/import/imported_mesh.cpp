@@ -1,0 +1,84 @@
+// The mesh every reader fills: colour packing, the refusal of a bad file, and triangulation.
+#include "import/import.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+void refuseInput(const char* format, ...)
+{
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    throw InputRefused{message};
+}
+
+uint32_t packColor(int red, int green, int blue, int alpha)
+{
+    return uint32_t(red) << 24 | uint32_t(green) << 16 | uint32_t(blue) << 8 | uint32_t(alpha);
+}
+
+static int floatToByte(float component)
+{
+    // a NaN fails both comparisons and ends as 0
+    const float clamped = component > 1.0f ? 1.0f : component >= 0.0f ? component : 0.0f;
+    return int(clamped * 255.0f + 0.5f);
+}
+
+uint32_t packFloatColor(float red, float green, float blue, float alpha)
+{
+    return packColor(floatToByte(red), floatToByte(green), floatToByte(blue), floatToByte(alpha));
+}
+
+void noteIgnored(ImportedMesh& mesh, const std::string& what)
+{
+    if (std::find(mesh.ignored.begin(), mesh.ignored.end(), what) == mesh.ignored.end())
+        mesh.ignored.push_back(what);
+}
+
+void checkCorners(const ImportedMesh& mesh, const char* path)
+{
+    const int64_t vertexCount = int64_t(mesh.vertices.size() / 3);
+    for (size_t k = 0; k < mesh.corners.size(); ++k) {
+        if (mesh.corners[k] < 0 || mesh.corners[k] >= vertexCount)
+            refuseInput("%s: a face has corner %d, outside the %lld vertices", path, mesh.corners[k],
+                        (long long)vertexCount);
+    }
+}
+
+// Each channel the rounded mean of the three corners' channels.
+static uint32_t meanColor(uint32_t a, uint32_t b, uint32_t c)
+{
+    uint32_t mean = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t sum = (a >> shift & 0xFF) + (b >> shift & 0xFF) + (c >> shift & 0xFF);
+        mean |= (sum + 1) / 3 << shift;
+    }
+    return mean;
+}
+
+void triangulateFaces(ImportedMesh& mesh)
+{
+    const bool faceColored = !mesh.faceColors.empty();
+    const bool vertexColored = !faceColored && !mesh.vertexColors.empty();
+    mesh.triangles.clear();
+    mesh.triangleColors.clear();
+    mesh.triangles.reserve(mesh.corners.size());
+    int64_t start = 0;
+    for (size_t face = 0; face < mesh.faceEnds.size(); ++face) {
+        const int64_t end = mesh.faceEnds[face];
+        if (end - start < 3) ++mesh.droppedFaces;
+        // a fan from the first corner, which is right for the convex polygons files hold
+        for (int64_t corner = start + 1; corner + 1 < end; ++corner) {
+            const int i = mesh.corners[start], j = mesh.corners[corner], k = mesh.corners[corner + 1];
+            mesh.triangles.insert(mesh.triangles.end(), {i, j, k});
+            if (faceColored) mesh.triangleColors.push_back(mesh.faceColors[face]);
+            if (vertexColored)
+                mesh.triangleColors.push_back(
+                    meanColor(mesh.vertexColors[i], mesh.vertexColors[j], mesh.vertexColors[k]));
+        }
+        start = end;
+    }
+}
