@@ -20,7 +20,7 @@ static std::string lowerExtension(const std::string& path)
     return extension;
 }
 
-static void readByExtension(const std::string& input, ImportedMesh& mesh)
+void readSurfaceFile(const std::string& input, ImportedMesh& mesh)
 {
     const std::string extension = lowerExtension(input);
     if (extension == "off")
@@ -57,7 +57,7 @@ ImportResult convertFile(const std::string& input, const std::string& output, bo
     ImportResult result;
     try {
         ImportedMesh mesh;
-        readByExtension(input, mesh);
+        readSurfaceFile(input, mesh);
         triangulateFaces(mesh);
         if (mesh.triangles.empty()) refuseInput("%s: no faces of 3 or more corners", input.c_str());
         writeFrameFile(mesh, paletteColors, output);

@@ -28,16 +28,16 @@ static bool hasTranslucentColor(const std::vector<uint32_t>& colors)
     return false;
 }
 
-static void appendWord(std::vector<unsigned char>& bytes, const void* word)
-{
-    const unsigned char* from = static_cast<const unsigned char*>(word);
-    bytes.insert(bytes.end(), from, from + 4);
-}
-
 FrameStyle chooseFrameStyle(const ImportedMesh& mesh, bool paletteColors)
 {
     const bool colored = !mesh.triangleColors.empty();
     return {colored, colored && !paletteColors, hasTranslucentColor(mesh.triangleColors)};
+}
+
+static unsigned char* putWord(unsigned char* at, const void* word)
+{
+    std::memcpy(at, word, 4);
+    return at + 4;
 }
 
 // The whole file in memory, words in this machine's order, which the viewer tells apart.
@@ -46,22 +46,26 @@ static std::vector<unsigned char> encodeFrame(const ImportedMesh& mesh, bool pal
     const auto [colored, trueColor, opacity] = chooseFrameStyle(mesh, paletteColors);
     const std::string header = std::string("OFF BINARY") + (trueColor ? " TRUECOLOR" : "") + (opacity ? " OPACITY" : "") + "\n";
     const int64_t triangleCount = int64_t(mesh.triangles.size() / 3);
-    std::vector<unsigned char> bytes(header.begin(), header.end());
-    bytes.reserve(header.size() + 12 + 4 * mesh.vertices.size() + size_t(triangleCount) * (opacity ? 24 : 20));
+    std::vector<unsigned char> bytes(header.size() + 12 + 4 * mesh.vertices.size() +
+                                     size_t(triangleCount) * (opacity ? 24 : 20));
+    std::memcpy(bytes.data(), header.data(), header.size());
+    unsigned char* at = bytes.data() + header.size();
     const int counts[3] = {int(mesh.vertices.size() / 3), int(triangleCount), 0};
-    for (const int& count : counts) appendWord(bytes, &count);
-    for (const float& coordinate : mesh.vertices) appendWord(bytes, &coordinate);
+    for (const int& count : counts) at = putWord(at, &count);
+    std::memcpy(at, mesh.vertices.data(), 4 * mesh.vertices.size());
+    at += 4 * mesh.vertices.size();
     const int cornerCount = 3;
     for (int64_t t = 0; t < triangleCount; ++t) {
-        appendWord(bytes, &cornerCount);
-        for (int k = 0; k < 3; ++k) appendWord(bytes, &mesh.triangles[size_t(3 * t + k)]);
+        at = putWord(at, &cornerCount);
+        std::memcpy(at, &mesh.triangles[size_t(3 * t)], 12);
+        at += 12;
         const uint32_t color = colored ? mesh.triangleColors[size_t(t)] : DEFAULT_FACET_COLOR;
         // the opacity word carries the alpha, so the colour itself is opaque
         const uint32_t trueWord = opacity ? color | 0xFF : color;
-        const int paletteIndex = colored ? findNearestPaletteIndex(color) : DEFAULT_PALETTE_INDEX;
-        appendWord(bytes, trueColor ? static_cast<const void*>(&trueWord) : &paletteIndex);
+        const int paletteIndex = !colored ? DEFAULT_PALETTE_INDEX : trueColor ? 0 : findNearestPaletteIndex(color);
+        at = putWord(at, trueColor ? static_cast<const void*>(&trueWord) : &paletteIndex);
         const float alpha = float(color & 0xFF) / 255;
-        if (opacity) appendWord(bytes, &alpha);
+        if (opacity) at = putWord(at, &alpha);
     }
     return bytes;
 }

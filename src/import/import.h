@@ -93,6 +93,8 @@ std::vector<std::string> collectInputFiles(const std::vector<std::string>& input
 std::vector<std::string> makeFrameNames(const std::string& prefix, int64_t count);
 
 // ---- convert_files.cpp ----
+// Reads a file by its extension (.off, .ply, .obj, .stl, in any case) into `mesh`.
+void readSurfaceFile(const std::string& input, ImportedMesh& mesh);
 // Reads one file by its extension, triangulates it and writes its frame; the result's line
 // says what was kept and dropped, or why it failed.
 ImportResult convertFile(const std::string& input, const std::string& output, bool paletteColors);

@@ -43,8 +43,7 @@ void checkCorners(const ImportedMesh& mesh, const char* path)
     const int64_t vertexCount = int64_t(mesh.vertices.size() / 3);
     for (size_t k = 0; k < mesh.corners.size(); ++k) {
         if (mesh.corners[k] < 0 || mesh.corners[k] >= vertexCount)
-            refuseInput("%s: a face has corner %d, outside the %lld vertices", path, mesh.corners[k],
-                        (long long)vertexCount);
+            refuseInput("%s: a face has a corner outside its %lld vertices", path, (long long)vertexCount);
     }
 }
 

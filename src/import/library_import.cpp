@@ -89,6 +89,7 @@ private:
     // items the file left uncoloured keep the light grey
     static void setColor(std::vector<uint32_t>& colors, size_t item, size_t count, uint32_t color)
     {
+        if (item == colors.size()) return colors.push_back(color);  // the usual case: in item order
         if (colors.size() < count) colors.resize(count, DEFAULT_FACET_COLOR);
         colors[item] = color;
     }
@@ -127,6 +128,7 @@ void readThroughOpenMesh(IO::BaseReader& reader, const char* path, const char* f
         omout().disable();
     });
     PlainImporter importer(mesh);
+    // OpenMesh turns fractional PLY colours into bytes itself, cutting rather than rounding
     IO::Options options = IO::Options::VertexColor | IO::Options::FaceColor | IO::Options::ColorAlpha;
     if (!reader.read(path, importer, options)) refuseInput("%s: not a readable %s file", path, format);
     // colours given for some items only: the rest keep the light grey
