@@ -43,7 +43,8 @@ static void loadViewMatrix()
 
 static bool isBlendedRedraw(const FrameRecord& frame)
 {
-    return viewer.translucent != 0 || (frame.hasOpacity != 0 && viewer.useOpacity != 0);
+    const bool hasAlpha = frame.hasOpacity != 0 || frame.hasTranslucentColor != 0;
+    return viewer.translucent != 0 || (hasAlpha && viewer.useOpacity != 0);
 }
 
 bool prepareFacetDrawing(const FrameRecord& frame)

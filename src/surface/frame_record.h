@@ -24,6 +24,8 @@ struct FrameRecord {
     int loaded;       // 1 while the geometry is resident in its slot
     int swapBytes;    // binary file with every 32-bit word byte-reversed; survives reloads
     int hasOpacity;   // header names OPACITY: facets carry their own alpha
+    int hasTrueColor;  // header names TRUECOLOR: a facet's colour is 0xRRGGBBAA, not a number
+    int hasTranslucentColor;  // set by a full load: TRUECOLOR, no OPACITY, a facet's alpha below 1
     int vertexCount;
     int facetCount;
     float* vertices;     // start of the slot: V (x, y, z)
