@@ -60,10 +60,9 @@ static std::vector<unsigned char> encodeFrame(const ImportedMesh& mesh, bool pal
         std::memcpy(at, &mesh.triangles[size_t(3 * t)], 12);
         at += 12;
         const uint32_t color = colored ? mesh.triangleColors[size_t(t)] : DEFAULT_FACET_COLOR;
-        // the opacity word carries the alpha, so the colour itself is opaque
-        const uint32_t trueWord = opacity ? color | 0xFF : color;
         const int paletteIndex = !colored ? DEFAULT_PALETTE_INDEX : trueColor ? 0 : findNearestPaletteIndex(color);
-        at = putWord(at, trueColor ? static_cast<const void*>(&trueWord) : &paletteIndex);
+        // with OPACITY the opacity word is the alpha the viewer takes; the colour keeps its own too
+        at = putWord(at, trueColor ? static_cast<const void*>(&color) : &paletteIndex);
         const float alpha = float(color & 0xFF) / 255;
         if (opacity) at = putWord(at, &alpha);
     }

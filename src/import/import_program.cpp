@@ -26,27 +26,41 @@ static const char* const FOOTER =
     "below 1 turns OPACITY on. A file that cannot be read is reported and leaves no frame;\n"
     "the exit code is then 1.";
 
+constexpr int MAX_JOBS = 1024;
+constexpr const char* PATHS_NAME = "INPUT... OUTDIR";
+
+// The parser's help with the usage line the one list of paths stands for.
+class ImportFormatter : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App*, std::string) const override
+    {
+        return "Usage: meshreel-import [OPTIONS] INPUT... OUTDIR\n";
+    }
+};
+
 // Reads the command line into `options`; --help and --version end the program here.
 static void parseImportOptions(int argc, char** argv, ImportOptions& options)
 {
     CLI::App app{DESCRIPTION, "meshreel-import"};
     app.footer(FOOTER);
     app.set_version_flag("--version", std::string("meshreel-import version ") + PROGRAM_VERSION);
+    app.formatter(std::make_shared<ImportFormatter>());
+    // one list, as the parser gives a list positional every word: the last word is OUTDIR
     std::vector<std::string> paths;
-    app.add_option("INPUT...OUTDIR", paths,
+    app.add_option(PATHS_NAME, paths,
                    "input files, folders (their .off, .ply, .obj and .stl files) or quoted wildcards, "
-                   "then the folder the frames go to")
+                   "then the folder the frames go to, made if missing")
         ->required();
     app.add_flag("-p,--palette", options.paletteColors, "map colours to the nearest of the 16 palette colours");
     app.add_option("-j,--jobs", options.jobs, "files converted at once (default: one per core)")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(1, MAX_JOBS));
     app.add_option("--prefix", options.prefix, "frame names are PREFIX_0001.off on (default: frame)")
         ->check([](const std::string& prefix) {
             return prefix.empty() || prefix.find('/') != std::string::npos ? "a name without /" : "";
         });
     try {
         app.parse(argc, argv);
-        if (paths.size() < 2) throw CLI::ValidationError("INPUT...OUTDIR", "needs an input and an output folder");
+        if (paths.size() < 2) throw CLI::ValidationError(PATHS_NAME, "an input and an output folder are needed");
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
         std::exit(0);
@@ -81,6 +95,7 @@ int runImport(int argc, char** argv)
                      inputs.size());
         return EXIT_CODE_BAD_INPUT;
     }
-    std::printf("meshreel-import: %zu frames written to %s\n", inputs.size(), folder.c_str());
+    std::printf("meshreel-import: %zu frame%s written to %s\n", inputs.size(), inputs.size() == 1 ? "" : "s",
+                folder.c_str());
     return 0;
 }
