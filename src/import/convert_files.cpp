@@ -47,7 +47,8 @@ static std::string describeFrame(const std::string& input, const std::string& ou
                   style.opacity ? " with opacity" : "");
     std::string line = input + " -> " + output + figures;
     if (mesh.droppedFaces > 0)
-        line += "; dropped " + std::to_string(mesh.droppedFaces) + " faces of fewer than 3 corners";
+        line += "; dropped " + std::to_string(mesh.droppedFaces) + (mesh.droppedFaces == 1 ? " face" : " faces") +
+                " of fewer than 3 corners";
     for (size_t k = 0; k < mesh.ignored.size(); ++k) line += (k == 0 ? "; ignored " : ", ") + mesh.ignored[k];
     return line;
 }
