@@ -85,6 +85,10 @@ void printRatios(const std::map<std::string, Figure>& figures)
     table.counterAtLeast("Display/800/smooth/100k", "fps", 30);
     table.counterAtLeast("Display/800/smooth/1M", "fps", 6);
     table.secondsPerFrameAtMost("PlayTwoSlots/text/1M", 0.5);
+    table.speedRatio("ImportPly/1M", "OpenMeshRead/1M", 0.7);
+    table.speedRatio("ImportPly/1M", "ImportPlyReadOnly/1M", 0);
+    table.speedRatio("ImportObj/1M", "TinyObjRead/1M", 0.7);
+    table.speedRatio("Import200Files/allCores", "Import200Files/oneCore", 0);
 }
 
 }  // namespace
@@ -98,6 +102,9 @@ int main(int argc, char** argv)
     registerLoadBenchmarks();
     registerDrawBenchmarks();
     registerProgramBenchmarks(MESHREEL_BINARY);
+#ifdef MESHREEL_IMPORT_BENCH
+    registerImportBenchmarks();
+#endif
     FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatios(reporter.figures);

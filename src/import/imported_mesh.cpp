@@ -47,6 +47,24 @@ void checkCorners(const ImportedMesh& mesh, const char* path)
     }
 }
 
+// A fan from each face's first corner, which is right for the convex polygons files hold.
+static void fanFaces(ImportedMesh& mesh, bool faceColored)
+{
+    mesh.triangles.clear();
+    mesh.triangles.reserve(mesh.corners.size());
+    int64_t start = 0;
+    for (size_t face = 0; face < mesh.faceEnds.size(); ++face) {
+        const int64_t end = mesh.faceEnds[face];
+        if (end - start < 3) ++mesh.droppedFaces;
+        for (int64_t corner = start + 1; corner + 1 < end; ++corner) {
+            mesh.triangles.insert(mesh.triangles.end(),
+                                  {mesh.corners[size_t(start)], mesh.corners[size_t(corner)], mesh.corners[size_t(corner + 1)]});
+            if (faceColored) mesh.triangleColors.push_back(mesh.faceColors[face]);
+        }
+        start = end;
+    }
+}
+
 // Each channel the rounded mean of the three corners' channels.
 static uint32_t meanColor(uint32_t a, uint32_t b, uint32_t c)
 {
@@ -58,26 +76,31 @@ static uint32_t meanColor(uint32_t a, uint32_t b, uint32_t c)
     return mean;
 }
 
+static bool hasOnlyTriangles(const ImportedMesh& mesh)
+{
+    for (size_t face = 0; face < mesh.faceEnds.size(); ++face)
+        if (mesh.faceEnds[face] != 3 * int64_t(face + 1)) return false;
+    return true;
+}
+
 void triangulateFaces(ImportedMesh& mesh)
 {
     const bool faceColored = !mesh.faceColors.empty();
     const bool vertexColored = !faceColored && !mesh.vertexColors.empty();
-    mesh.triangles.clear();
     mesh.triangleColors.clear();
-    mesh.triangles.reserve(mesh.corners.size());
-    int64_t start = 0;
-    for (size_t face = 0; face < mesh.faceEnds.size(); ++face) {
-        const int64_t end = mesh.faceEnds[face];
-        if (end - start < 3) ++mesh.droppedFaces;
-        // a fan from the first corner, which is right for the convex polygons files hold
-        for (int64_t corner = start + 1; corner + 1 < end; ++corner) {
-            const int i = mesh.corners[start], j = mesh.corners[corner], k = mesh.corners[corner + 1];
-            mesh.triangles.insert(mesh.triangles.end(), {i, j, k});
-            if (faceColored) mesh.triangleColors.push_back(mesh.faceColors[face]);
-            if (vertexColored)
-                mesh.triangleColors.push_back(
-                    meanColor(mesh.vertexColors[i], mesh.vertexColors[j], mesh.vertexColors[k]));
-        }
-        start = end;
+    if (hasOnlyTriangles(mesh)) {
+        // the usual file: its faces are the triangles, with their colours
+        mesh.triangles = std::move(mesh.corners);
+        if (faceColored) mesh.triangleColors = std::move(mesh.faceColors);
+    } else {
+        fanFaces(mesh, faceColored);
+    }
+    if (vertexColored) {
+        const std::vector<int>& t = mesh.triangles;
+        mesh.triangleColors.resize(t.size() / 3);
+        for (size_t k = 0; k < mesh.triangleColors.size(); ++k)
+            mesh.triangleColors[k] =
+                meanColor(mesh.vertexColors[size_t(t[3 * k])], mesh.vertexColors[size_t(t[3 * k + 1])],
+                          mesh.vertexColors[size_t(t[3 * k + 2])]);
     }
 }

@@ -175,6 +175,12 @@ void readObjFile(const char* path, ImportedMesh& mesh)
     if (!attributes.normals.empty()) noteIgnored(mesh, "vertex normals");
     if (!attributes.texcoords.empty()) noteIgnored(mesh, "texture coordinates");
     const std::vector<tinyobj::material_t>& materials = reader.GetMaterials();
+    size_t cornerCount = 0, faceCount = 0;
+    for (const tinyobj::shape_t& shape : reader.GetShapes())
+        cornerCount += shape.mesh.indices.size(), faceCount += shape.mesh.num_face_vertices.size();
+    mesh.corners.reserve(cornerCount);
+    mesh.faceEnds.reserve(faceCount);
+    if (!materials.empty()) mesh.faceColors.reserve(faceCount);
     for (const tinyobj::shape_t& shape : reader.GetShapes()) {
         if (!shape.lines.indices.empty()) noteIgnored(mesh, "lines");
         if (!shape.points.indices.empty()) noteIgnored(mesh, "points");
