@@ -1,7 +1,10 @@
 // Surface files of other programs' formats built in code: the bytes of binary PLY and STL,
-// and the square most cases draw.
+// and the square most cases draw; and the listing of an output folder.
 #pragma once
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -73,4 +76,18 @@ inline std::string plyHeader(const std::string& format, const std::string& verte
            "property float x\nproperty float y\nproperty float z\n" + vertexProperties +
            "element face " + std::to_string(faceCount) + "\nproperty list uchar int vertex_indices\n" +
            faceProperties + "end_header\n";
+}
+
+// The names in `folder` but "." and "..", hidden ones too, in byte order.
+inline std::vector<std::string> listFolder(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }

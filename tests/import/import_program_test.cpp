@@ -8,12 +8,7 @@
 
 #include <sys/stat.h>
 
-#include <dirent.h>
-
-#include <algorithm>
-#include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -21,19 +16,6 @@ namespace {
 std::string triangleOff(int x)
 {
     return "OFF\n3 1 0\n" + std::to_string(x) + " 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
-}
-
-std::vector<std::string> listFolder(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(dir))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.emplace_back(entry->d_name);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 bool exists(const std::string& path)
@@ -50,20 +32,18 @@ std::string firstLineOf(const std::string& path)
     return line;
 }
 
-// Runs the program with `args`, each "@" standing for the test's folder.
-RunResult runImporter(const TempDir& dir, std::vector<std::string> args)
-{
-    for (std::string& arg : args) {
-        for (size_t at; (at = arg.find('@')) != std::string::npos;) arg.replace(at, 1, dir.path());
-    }
-    args.insert(args.begin(), MESHREEL_IMPORT_BINARY);
-    return runProgram(args, "", 120);
-}
-
+// `text` with each "@" standing for the test's folder.
 std::string expand(const TempDir& dir, std::string text)
 {
     for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, dir.path());
     return text;
+}
+
+RunResult runImporter(const TempDir& dir, std::vector<std::string> args)
+{
+    for (std::string& arg : args) arg = expand(dir, arg);
+    args.insert(args.begin(), MESHREEL_IMPORT_BINARY);
+    return runProgram(args, "", 120);
 }
 
 TEST(ImportProgram, ConvertsAFolderOfTwoHundredFramesInNaturalOrder)

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <cstring>
 
 namespace {
@@ -178,18 +176,6 @@ std::vector<BrokenCase> brokenCases()
     };
 }
 
-std::vector<std::string> listEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(dir))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.emplace_back(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
-
 class ImportBrokenFile : public testing::TestWithParam<BrokenCase> {};
 
 TEST_P(ImportBrokenFile, IsNamedInTheMessageAndLeavesNothingBehind)
@@ -201,7 +187,7 @@ TEST_P(ImportBrokenFile, IsNamedInTheMessageAndLeavesNothingBehind)
     const ImportResult result = convertFile(input, output, false);
     EXPECT_FALSE(result.converted);
     EXPECT_EQ(result.line, "meshreel-import error: " + input + ": " + c.reason);
-    EXPECT_EQ(listEntries(dir.path() + "/out"), std::vector<std::string>());
+    EXPECT_EQ(listFolder(dir.path() + "/out"), std::vector<std::string>());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ImportBrokenFile, testing::ValuesIn(brokenCases()),
