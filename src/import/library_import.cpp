@@ -129,7 +129,9 @@ void readThroughOpenMesh(IO::BaseReader& reader, const char* path, const char* f
     });
     PlainImporter importer(mesh);
     // OpenMesh turns fractional PLY colours into bytes itself, cutting rather than rounding
-    IO::Options options = IO::Options::VertexColor | IO::Options::FaceColor | IO::Options::ColorAlpha;
+    // normals and texture coordinates are asked for only to say they were left out
+    IO::Options options = IO::Options::VertexColor | IO::Options::FaceColor | IO::Options::ColorAlpha |
+                          IO::Options::VertexNormal | IO::Options::VertexTexCoord;
     if (!reader.read(path, importer, options)) refuseInput("%s: not a readable %s file", path, format);
     // colours given for some items only: the rest keep the light grey
     if (!mesh.vertexColors.empty()) mesh.vertexColors.resize(mesh.vertices.size() / 3, DEFAULT_FACET_COLOR);

@@ -40,6 +40,13 @@ std::string binaryFaceColouredPly(bool bigEndian)
     return writer.bytes;
 }
 
+std::string withWindowsLineEnds(const std::string& text)
+{
+    std::string converted;
+    for (char c : text) converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return converted;
+}
+
 std::vector<ReaderCase> readerCases()
 {
     const std::vector<float> square = squareVertices();
@@ -89,6 +96,14 @@ std::vector<ReaderCase> readerCases()
          square, two, {}, 0, {"colour-map indices"}, {}},
         {"OffFaceOfTwoCornersIsDropped", "short.off", "OFF\n4 3 0\n" + SQUARE_OFF_VERTICES + "3 0 1 2\n2 0 2\n3 0 2 3\n",
          square, two, {}, 1, NOTHING_IGNORED, {}},
+        {"OffWithWindowsLineEnds", "crlf.off", "OFF\r\n4 2 0\r\n0 0 0\r\n1 0 0\r\n1 1 0\r\n0 1 0\r\n3 0 1 2\r\n3 0 2 3\r\n",
+         square, two, {}, 0, NOTHING_IGNORED, {}},
+        {"AsciiPlyDoublesNormalsAndVertexIndex", "doubles.ply",
+         "ply\nformat ascii 1.0\nelement vertex 4\nproperty double x\nproperty double y\nproperty double z\n"
+         "property float nx\nproperty float ny\nproperty float nz\nelement face 2\n"
+         "property list int int vertex_index\nend_header\n"
+         "0 0 0 0 0 1\n1 0 0 0 0 1\n1 1 0 0 0 1\n0 1 0 0 0 1\n" + SQUARE_OFF_FACES,
+         square, two, {}, 0, {"vertex normals"}, {}},
         {"AsciiPlyVertexColours", "vertex.ply",
          plyHeader("ascii", "property uchar red\nproperty uchar green\nproperty uchar blue\n", 2, "") +
              "0 0 0 255 0 0\n1 0 0 0 255 0\n1 1 0 0 0 255\n0 1 0 255 255 255\n" + SQUARE_OFF_FACES,
@@ -110,7 +125,12 @@ std::vector<ReaderCase> readerCases()
         {"ObjNormalsAndTextureAreIgnored", "textured.obj",
          "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/1\nf 1/1/1 3/1/1 4/1/1\n", square,
          two, {}, 0, {"vertex normals", "texture coordinates"}, {}},
+        {"ObjGroupsCommentsAndSmoothing", "groups.obj",
+         "# exported\no square\ng left\ns off\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\ng right\ns 1\nf 1 3 4\n",
+         square, two, {}, 0, NOTHING_IGNORED, {}},
         {"AsciiStlCornersAreShared", "ascii.stl", asciiSquareStl(), square, two, {}, 0, NOTHING_IGNORED, {}},
+        {"AsciiStlWithWindowsLineEnds", "crlf.stl", withWindowsLineEnds(asciiSquareStl()), square, two, {}, 0,
+         NOTHING_IGNORED, {}},
         {"BinaryStlCornersAreShared", "binary.stl", binarySquareStl(), square, two, {}, 0, NOTHING_IGNORED, {}},
     };
 }
