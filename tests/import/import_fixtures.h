@@ -41,12 +41,13 @@ inline std::vector<int> squareTriangles()
     return {0, 1, 2, 0, 2, 3};
 }
 
-// A binary STL of the square's two triangles: 80 header bytes, the count, then per triangle a
-// normal, three corners and two attribute bytes.
-inline std::string binarySquareStl()
+// A binary STL of the square's two triangles: 80 header bytes (starting with `headerText`),
+// the count, then per triangle a normal, three corners and two attribute bytes.
+inline std::string binarySquareStl(const std::string& headerText = "")
 {
     ByteWriter writer;
-    writer.bytes.assign(80, ' ');
+    writer.bytes = headerText;
+    writer.bytes.resize(80, ' ');
     writer.u32(2);
     const float corners[2][9] = {{0, 0, 0, 1, 0, 0, 1, 1, 0}, {0, 0, 0, 1, 1, 0, 0, 1, 0}};
     for (const auto& triangle : corners) {

@@ -40,6 +40,28 @@ std::string binaryFaceColouredPly(bool bigEndian)
     return writer.bytes;
 }
 
+// Doubles, normals, vertex colours and unsigned corner numbers, as some libraries write PLY.
+std::string binaryDoublePly()
+{
+    ByteWriter writer;
+    writer.bytes = "ply\nformat binary_little_endian 1.0\ncomment written by a library\nelement vertex 4\n"
+                   "property double x\nproperty double y\nproperty double z\nproperty double nx\n"
+                   "property double ny\nproperty double nz\nproperty uchar red\nproperty uchar green\n"
+                   "property uchar blue\nelement face 2\nproperty list uchar uint vertex_indices\nend_header\n";
+    const std::vector<float> square = squareVertices();
+    const uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (int v = 0; v < 4; ++v) {
+        for (double value : {double(square[3 * v]), double(square[3 * v + 1]), double(square[3 * v + 2]), 0.0, 0.0, 1.0})
+            writer.put(&value, 8);
+        for (uint8_t channel : colours[v]) writer.u8(channel);
+    }
+    for (const std::vector<uint32_t>& face : {std::vector<uint32_t>{0, 1, 2}, std::vector<uint32_t>{0, 2, 3}}) {
+        writer.u8(3);
+        for (uint32_t corner : face) writer.u32(corner);
+    }
+    return writer.bytes;
+}
+
 std::string withWindowsLineEnds(const std::string& text)
 {
     std::string converted;
@@ -98,12 +120,14 @@ std::vector<ReaderCase> readerCases()
          square, two, {}, 1, NOTHING_IGNORED, {}},
         {"OffWithWindowsLineEnds", "crlf.off", "OFF\r\n4 2 0\r\n0 0 0\r\n1 0 0\r\n1 1 0\r\n0 1 0\r\n3 0 1 2\r\n3 0 2 3\r\n",
          square, two, {}, 0, NOTHING_IGNORED, {}},
-        {"AsciiPlyDoublesNormalsAndVertexIndex", "doubles.ply",
+        {"AsciiPlyDoublesNormalsAndVertexIndex", "ascii-doubles.ply",
          "ply\nformat ascii 1.0\nelement vertex 4\nproperty double x\nproperty double y\nproperty double z\n"
          "property float nx\nproperty float ny\nproperty float nz\nelement face 2\n"
          "property list int int vertex_index\nend_header\n"
          "0 0 0 0 0 1\n1 0 0 0 0 1\n1 1 0 0 0 1\n0 1 0 0 0 1\n" + SQUARE_OFF_FACES,
          square, two, {}, 0, {"vertex normals"}, {}},
+        {"BinaryPlyDoublesNormalsAndUnsignedCorners", "doubles.ply", binaryDoublePly(), square, two, CORNER_MEANS, 0,
+         {"vertex normals"}, {}},
         {"AsciiPlyVertexColours", "vertex.ply",
          plyHeader("ascii", "property uchar red\nproperty uchar green\nproperty uchar blue\n", 2, "") +
              "0 0 0 255 0 0\n1 0 0 0 255 0\n1 1 0 0 0 255\n0 1 0 255 255 255\n" + SQUARE_OFF_FACES,
@@ -132,6 +156,8 @@ std::vector<ReaderCase> readerCases()
         {"AsciiStlWithWindowsLineEnds", "crlf.stl", withWindowsLineEnds(asciiSquareStl()), square, two, {}, 0,
          NOTHING_IGNORED, {}},
         {"BinaryStlCornersAreShared", "binary.stl", binarySquareStl(), square, two, {}, 0, NOTHING_IGNORED, {}},
+        {"BinaryStlWhoseHeaderSaysSolid", "cad.stl", binarySquareStl("solid exported by a CAD program"), square, two,
+         {}, 0, NOTHING_IGNORED, {}},
     };
 }
 
