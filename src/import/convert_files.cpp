@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -61,6 +62,9 @@ ImportResult convertFile(const std::string& input, const std::string& output, bo
         readSurfaceFile(input, mesh);
         triangulateFaces(mesh);
         if (mesh.triangles.empty()) refuseInput("%s: no faces of 3 or more corners", input.c_str());
+        // a frame's counts are 32-bit; polygons fanned out can pass that where the file did not
+        if (mesh.vertices.size() / 3 > INT_MAX || mesh.triangles.size() / 3 > INT_MAX)
+            refuseInput("%s: more vertices or triangles than a frame holds", input.c_str());
         writeFrameFile(mesh, paletteColors, output);
         result.converted = true;
         result.line = describeFrame(input, output, mesh, paletteColors);

@@ -5,7 +5,6 @@
 #include "core/viewer_state.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -82,9 +81,6 @@ static std::string makeTemporaryPath(const std::string& path)
 
 void writeFrameFile(const ImportedMesh& mesh, bool paletteColors, const std::string& path)
 {
-    // a frame's counts are 32-bit; polygons fanned out can pass that where the file did not
-    if (mesh.vertices.size() / 3 > INT_MAX || mesh.triangles.size() / 3 > INT_MAX)
-        refuseInput("%s: more vertices or triangles than a frame holds", path.c_str());
     const std::vector<unsigned char> bytes = encodeFrame(mesh, paletteColors);
     const std::string temporary = makeTemporaryPath(path);
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
