@@ -59,6 +59,12 @@ static void writeInput(const uint8_t* data, size_t size)
     }
 }
 
+const char* writeFuzzInput(const uint8_t* data, size_t size)
+{
+    writeInput(data, size);
+    return inputPath.c_str();
+}
+
 static bool isPaletteColour(const float* rgb)
 {
     for (const float* entry : palette) {
