@@ -170,10 +170,18 @@ static VertexLayout readHeaderWord(OffText& text, Record& header)
     return layout;
 }
 
-// The vertex and face counts, on the header line or the next record; the edge count is ignored.
+static bool startsNumber(const Record& record)
+{
+    const char c = *record.at;
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+}
+
+// The vertex and face counts, on the header line or the next record; the edge count is ignored,
+// and so are words after OFF that are not counts, such as other programs' keywords.
 static void readCounts(OffText& text, Record& header, long long& vertexCount, long long& faceCount)
 {
-    if (!hasMore(header) && !takeRecord(text, header)) refuseRecord(text, "the counts are missing");
+    if ((!hasMore(header) || !startsNumber(header)) && !takeRecord(text, header))
+        refuseRecord(text, "the counts are missing");
     vertexCount = takeInteger(text, header);
     if (!hasMore(header)) refuseRecord(text, "the face count is missing");
     faceCount = takeInteger(text, header);

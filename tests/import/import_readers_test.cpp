@@ -82,6 +82,8 @@ std::vector<ReaderCase> readerCases()
          square, two, {}, 0, NOTHING_IGNORED, {}},
         {"OffWithCountsOnTheHeaderLine", "counts.off", "OFF 4 2 0\n" + SQUARE_OFF_VERTICES + SQUARE_OFF_FACES, square,
          two, {}, 0, NOTHING_IGNORED, {}},
+        {"OffWordsAfterTheKeywordAreSkipped", "words.off",
+         "OFF SMOOTH LOOP\n4 2 0\n" + SQUARE_OFF_VERTICES + SQUARE_OFF_FACES, square, two, {}, 0, NOTHING_IGNORED, {}},
         {"OffQuadIsFanned", "quad.off", "OFF\n4 1 0\n" + SQUARE_OFF_VERTICES + "4 0 1 2 3\n", square, two, {}, 0,
          NOTHING_IGNORED, {}},
         {"OffPentagonIsThreeTriangles", "pentagon.off",
