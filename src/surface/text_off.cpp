@@ -161,7 +161,7 @@ static void readTrueColor(const char* p, const char* stop, float* rgba, FrameRec
         rgba[3] = 1;
         (void)scanFloat(p, stop, rgba[3]);
     } else if (rgba[3] < 1) {
-        record.hasTranslucentColor = 1;
+        record.hasTranslucentColor = true;
     }
 }
 
@@ -169,7 +169,7 @@ static void readFacetRecords(RecordReader& reader, FrameRecord& record, const ch
 {
     const char *begin = nullptr, *stop = nullptr;
     FacetNotes notes = {false, false};
-    record.hasTranslucentColor = 0;
+    record.hasTranslucentColor = false;
     for (int64_t k = 0; k < record.facetCount; ++k) {
         int* corners = record.facets + 3 * k;
         const bool present = nextDataRecord(reader, begin, stop);
