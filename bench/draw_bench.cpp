@@ -16,15 +16,15 @@ namespace {
 struct DrawMode {
     const char* name;
     bool opacityFile;  // facets with their own alpha, drawn blended back to front
-    int smoothShading;
-    int showEdges;     // facet outlines
+    TriSwitch smoothShading;
+    TriSwitch showEdges;  // facet outlines
 };
 
 const DrawMode DRAW_MODES[4] = {
     {"flat", false, SWITCH_UNSET, SWITCH_UNSET},
-    {"smooth", false, 1, SWITCH_UNSET},
+    {"smooth", false, SWITCH_ON, SWITCH_UNSET},
     {"blended", true, SWITCH_UNSET, SWITCH_UNSET},
-    {"outlines", false, SWITCH_UNSET, 1},
+    {"outlines", false, SWITCH_UNSET, SWITCH_ON},
 };
 
 const int WINDOW_SIDES[2] = {400, 800};
@@ -45,7 +45,7 @@ void drawFrame(benchmark::State& state, int triangles, DrawMode mode, int side)
     glutShowWindow();
     glutMainLoopEvent();
     setUpOpenGlState();
-    openTestMovie({movieFrame({triangles, false, mode.opacityFile})});
+    openTestMovie({movieFrame({triangles, false, mode.opacityFile, false})});
     makeFrameResident(0);
     fitView();
     setWindowSide(side);

@@ -85,7 +85,7 @@ static bool isTrueColour(const float* rgb)
 
 static void checkFacets(const FrameRecord& record)
 {
-    checkFact(record.hasTranslucentColor == 0 || (record.hasTrueColor == 1 && record.hasOpacity == 0),
+    checkFact(!record.hasTranslucentColor || (record.hasTrueColor && !record.hasOpacity),
               "only a true colour's alpha blends a frame without OPACITY");
     for (int64_t f = 0; f < record.facetCount; ++f) {
         for (int c = 0; c < 3; ++c) {
@@ -182,10 +182,8 @@ static std::vector<unsigned char> checkLoadedFrame(int frame)
 
 static void playMovie()
 {
-    prescanMovie();
     frameCache.availableMemory = FUZZ_MEMORY_BYTES;
-    sizeFrameCache();
-    allocateMovieMemory();
+    openMovie();
     // one slot, so that the frames take it from each other as in a long movie
     frameCache.freeSlotCount = 1;
     makeFrameResident(0);
@@ -197,10 +195,10 @@ static void playMovie()
     checkFittedView();
 }
 
-void fuzzSurfaceFile(const uint8_t* data, size_t size, int binaryInput)
+void fuzzSurfaceFile(const uint8_t* data, size_t size, bool binaryInput)
 {
     writeInput(data, size);
-    startMovie({inputPath, inputPath});
+    setMovieFiles({inputPath, inputPath});
     viewer.binaryInput = binaryInput;
     try {
         playMovie();

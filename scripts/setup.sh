@@ -8,7 +8,7 @@ packages=(
   freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libgtest-dev libbenchmark-dev
   libopenmesh-dev libtinyobjloader-dev libcli11-dev
-  clang libclang-rt-14-dev
+  clang
   xvfb xdotool x11-apps x11-utils
   groff-base
   "$@"

@@ -18,8 +18,8 @@ static int scanOptions(int argc, char** argv)
     while (next < argc && argv[next][0] == '-') {
         // only the second character counts: -b, -bx and -binary all mean -b
         switch (argv[next][1]) {
-        case 'b': viewer.binaryInput = 1; break;
-        case 'm': viewer.memoryReport = 1; break;
+        case 'b': viewer.binaryInput = true; break;
+        case 'm': viewer.memoryReport = true; break;
         default: fatalError(EXIT_CODE_BAD_OPTION, "Unknown option.\n%s", USAGE_LINES);
         }
         ++next;

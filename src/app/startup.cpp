@@ -3,6 +3,7 @@
 
 #include "cache/frame_cache.h"
 #include "core/viewer_state.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
 
@@ -17,6 +18,7 @@ int runViewer(int argc, char** argv)
 
     // 2. GLUT takes out the options it knows and lowers the count
     glutInit(&argc, argv);
+    checkLeaksBeforeEarlierExitHandlers();
 
     // 3. options and the sorted frame list; ends the program on any failure
     collectFileNames(argc, argv);

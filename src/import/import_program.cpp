@@ -3,7 +3,7 @@
 #include "import/import.h"
 
 #include "core/fatal.h"
-#include "core/viewer_state.h"
+#include "core/version.h"
 #include "platform/platform.h"
 
 #include <CLI/CLI.hpp>

@@ -53,3 +53,10 @@ MemoryStatus queryMemoryStatus();
 // ---- time (platform_posix.cpp) ----
 int64_t elapsedMilliseconds();  // since the process started
 void sleepMilliseconds(int64_t milliseconds);
+
+// ---- leak checking (platform_posix.cpp) ----
+// In a build with LeakSanitizer, checks for leaks at exit before the exit handlers
+// registered so far run; does nothing in other builds. Called right after glutInit: freeglut
+// closes the display at exit, and the display unloads Mesa's driver, whose allocations would
+// then show as leaks of a module no longer known.
+void checkLeaksBeforeEarlierExitHandlers();

@@ -181,3 +181,13 @@ void sleepMilliseconds(int64_t milliseconds)
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
     }
 }
+
+// ---- leak checking ----
+
+// defined by the sanitizer runtime when the program is built with LeakSanitizer
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
+
+void checkLeaksBeforeEarlierExitHandlers()
+{
+    if (__lsan_do_leak_check) std::atexit(__lsan_do_leak_check);
+}

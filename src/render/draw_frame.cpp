@@ -29,7 +29,8 @@ static void loadSceneProjection()
 {
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixd(viewer.projectionBase);
-    glOrtho(-4, 4, -1.4, 1.4, -1.4, 1.4);
+    glOrtho(-SCENE_HALF_DEPTH, SCENE_HALF_DEPTH, -SCENE_HALF_SIDE, SCENE_HALF_SIDE, -SCENE_HALF_SIDE,
+            SCENE_HALF_SIDE);
 }
 
 // viewMatrix is stored row by row; OpenGL wants it column by column.
@@ -43,8 +44,8 @@ static void loadViewMatrix()
 
 static bool isBlendedRedraw(const FrameRecord& frame)
 {
-    const bool hasAlpha = frame.hasOpacity != 0 || frame.hasTranslucentColor != 0;
-    return viewer.translucent != 0 || (hasAlpha && viewer.useOpacity != 0);
+    const bool hasAlpha = frame.hasOpacity || frame.hasTranslucentColor;
+    return viewer.translucent || (hasAlpha && viewer.useOpacity);
 }
 
 bool prepareFacetDrawing(const FrameRecord& frame)
@@ -123,7 +124,7 @@ void displayFrame()
     glPushMatrix();
     loadViewMatrix();
     // given after the view is loaded, so the plane is in model coordinates and turns with it
-    if (viewer.clipEnabled != 0) {
+    if (viewer.clipEnabled) {
         glEnable(GL_CLIP_PLANE0);
         glClipPlane(GL_CLIP_PLANE0, viewer.clipPlane);
     }
@@ -138,13 +139,13 @@ void displayFrame()
     glDisable(GL_LIGHTING);
     glDisable(GL_BLEND);
     glMatrixMode(GL_PROJECTION);
-    glTranslated(0.002, 0, 0);
+    glTranslated(FILE_EDGE_DEPTH_OFFSET, 0, 0);
     drawEdgeBatches(frame);
-    // the box keeps a net shift of 0.001 towards the viewer and is never clipped
-    glTranslated(-0.001, 0, 0);
+    // the box is never clipped
+    glTranslated(BOX_DEPTH_OFFSET - FILE_EDGE_DEPTH_OFFSET, 0, 0);
     glEnable(GL_LIGHTING);
     glDisable(GL_CLIP_PLANE0);
-    if (viewer.showBoundingBox == 1) drawBoundingBox();
+    if (viewer.showBoundingBox == SWITCH_ON) drawBoundingBox();
 
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();

@@ -8,6 +8,19 @@
 
 struct FrameRecord;
 
+// The scene projection: eye axis 1 runs across the window and eye axis 2 up it, both over
+// -SCENE_HALF_SIDE to SCENE_HALF_SIDE, so a fitted box (-1 to 1) leaves 0.4 free on each side;
+// eye axis 0 is depth over -SCENE_HALF_DEPTH to SCENE_HALF_DEPTH, larger nearer.
+constexpr double SCENE_HALF_SIDE = 1.4;
+constexpr double SCENE_HALF_DEPTH = 4;
+
+// Lines are lifted towards the viewer along eye axis 0 while drawn, so that the depth test
+// (GL_LEQUAL) lets them pass where their own facets lie: facet outlines by
+// viewer.edgeDepthOffset, the file's edges by twice as much so they win over both; the
+// bounding box keeps half of the edges' lift.
+constexpr double FILE_EDGE_DEPTH_OFFSET = 0.002;
+constexpr double BOX_DEPTH_OFFSET = 0.001;
+
 // One entry of the depth sort of blended drawing.
 struct DepthEntry {
     int facet;

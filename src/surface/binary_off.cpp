@@ -99,7 +99,7 @@ void prescanBinaryOff(const char* path, int frameIndex)
                        path, (long long)reversedExpected, (long long)record.fileLength, record.vertexCount,
                        record.edgeCount, record.facetCount);
         }
-        record.swapBytes = 1;
+        record.swapBytes = true;
     }
     // negative counts can add up to the right length, but never to a frame
     refuseBadCounts(record, path, EXIT_CODE_BINARY_LENGTH);
@@ -265,7 +265,7 @@ static void readFacetPiece(BinaryLoad& load, const unsigned char* words, int64_t
     if (flags.oddCorners != 0) tellFirstOddCornerCount(load, words, count);
     if (flags.badColours != 0 || hasIndexOutside(record.facets + 3 * first, 3 * count, record.vertexCount))
         reportFirstBadFacet(record, words, first, count, load.path);
-    if (!record.hasOpacity && (flags.alphaBits & 0xFF) != 0xFF) record.hasTranslucentColor = 1;
+    if (!record.hasOpacity && (flags.alphaBits & 0xFF) != 0xFF) record.hasTranslucentColor = true;
     sumFacetNormals(record, first, count);
 }
 
@@ -308,7 +308,7 @@ void loadBinaryOff(const char* path, int frameIndex)
     layOutSlot(record);
     readWords(load, reinterpret_cast<unsigned char*>(record.vertices), 12 * int64_t(record.vertexCount));
     widenBoundingBox(record.vertices, record.vertexCount);
-    record.hasTranslucentColor = 0;
+    record.hasTranslucentColor = false;
     readSection(load, record.facetCount, wordsPerFacet(record), readFacetPiece);
     readSection(load, record.edgeCount, WORDS_PER_EDGE, readEdgePiece);
     file.reset();

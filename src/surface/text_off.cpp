@@ -55,12 +55,18 @@ static bool nextRecord(RecordReader& reader, const char*& begin, const char*& st
     return true;
 }
 
+static bool isNumberStart(char c)
+{
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+}
+
 // The next record that is not a blank or comment line.
 static bool nextDataRecord(RecordReader& reader, const char*& begin, const char*& stop)
 {
     LineSkip skip = {false};
     while (nextRecord(reader, begin, stop)) {
-        if (!skipsLine(skip, begin, stop)) return true;
+        // most records start with a number, and that settles it; records are never empty
+        if ((!skip.inComment && isNumberStart(*begin)) || !skipsLine(skip, begin, stop)) return true;
     }
     return false;
 }
@@ -155,15 +161,15 @@ static void readTrueColor(const char* p, const char* stop, float* rgba, FrameRec
         rgba[3] = 1;
         (void)scanFloat(p, stop, rgba[3]);
     } else if (rgba[3] < 1) {
-        record.hasTranslucentColor = 1;
+        record.hasTranslucentColor = true;
     }
 }
 
 static void readFacetRecords(RecordReader& reader, FrameRecord& record, const char* path)
 {
-    const char *begin, *stop;
+    const char *begin = nullptr, *stop = nullptr;
     FacetNotes notes = {false, false};
-    record.hasTranslucentColor = 0;
+    record.hasTranslucentColor = false;
     for (int64_t k = 0; k < record.facetCount; ++k) {
         int* corners = record.facets + 3 * k;
         const bool present = nextDataRecord(reader, begin, stop);

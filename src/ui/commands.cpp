@@ -11,24 +11,23 @@
 #include <cstdio>
 #include <cstdlib>
 
-static void setDragModes(int mode)
+static void setDragModes(DragMode mode)
 {
     viewer.dragMode = mode;
     viewer.defaultDragMode = mode;
 }
 
-// showFacets and the tri-state switches: unset (-1) and off both turn on
-static void toggleSwitch(int& value)
+static void toggleSwitch(TriSwitch& value)
 {
-    value = value != 1 ? 1 : 0;
+    value = value != SWITCH_ON ? SWITCH_ON : SWITCH_OFF;
 }
 
-static void toggleFlag(int& value)
+static void toggleFlag(bool& value)
 {
-    value = value == 0 ? 1 : 0;
+    value = !value;
 }
 
-static void startMovie(int playMode)
+static void startMovie(PlayMode playMode)
 {
     viewer.movieState = MOVIE_RUNNING;
     viewer.playMode = playMode;
@@ -85,9 +84,9 @@ static void thinnerEdges()
 
 static void resetGraphics()
 {
-    viewer.clipEnabled = 0;
+    viewer.clipEnabled = false;
     // the fit then ignores a header's VIEW matrix and renews the clipping plane
-    viewer.headerViewGiven = 0;
+    viewer.headerViewGiven = false;
     fitView();
     setDragModes(DRAG_ROTATE);
 }
@@ -111,9 +110,9 @@ const CommandEntry commandTable[COMMAND_COUNT] = {
     {'t', "Translate mode (t)", [] { setDragModes(DRAG_TRANSLATE); }},
     {'c', "Spin mode (c)", [] { setDragModes(DRAG_SPIN); }},
     {'z', "Scale mode (z)", [] { setDragModes(DRAG_SCALE); }},
-    {'l', "Clip plane shift  (l)", [] { viewer.clipEnabled = 1; setDragModes(DRAG_CLIP_SHIFT); }},
-    {'k', "Clip plane rotate (k)", [] { viewer.clipEnabled = 1; setDragModes(DRAG_CLIP_ROTATE); }},
-    {'L', "Disable clip mode (L)", [] { viewer.clipEnabled = 0; setDragModes(DRAG_ROTATE); }},
+    {'l', "Clip plane shift  (l)", [] { viewer.clipEnabled = true; setDragModes(DRAG_CLIP_SHIFT); }},
+    {'k', "Clip plane rotate (k)", [] { viewer.clipEnabled = true; setDragModes(DRAG_CLIP_ROTATE); }},
+    {'L', "Disable clip mode (L)", [] { viewer.clipEnabled = false; setDragModes(DRAG_ROTATE); }},
     {'+', "Next frame (+)", [] { stepFrame(1); }},
     {'-', "Previous frame (-)", [] { stepFrame(-1); }},
     {'b', "Bounding box toggle(b)", [] { toggleSwitch(viewer.showBoundingBox); }},
@@ -124,7 +123,7 @@ const CommandEntry commandTable[COMMAND_COUNT] = {
     {'W', "Edges thicker (W)", thickerEdges},
     {'w', "Edges thinner (w)", thinnerEdges},
     {'e', "Toggle edges (e)", [] { toggleSwitch(viewer.showEdges); }},
-    {'f', "Toggle faces (f)", [] { toggleSwitch(viewer.showFacets); }},
+    {'f', "Toggle faces (f)", [] { toggleFlag(viewer.showFacets); }},
     {'R', "Reset graphics (R)", resetGraphics},
     {'q', "Close program (q,x)", closeProgram},
     {'x', nullptr, closeProgram},

@@ -231,14 +231,23 @@ TEST_F(Picture, ClipHeaderCutsAwayTheFarHalfButNotTheBox)
 TEST_F(Picture, OpacityBlendsTheFacetWithTheBackground)
 {
     struct Case {
-        const char* header;
+        const char* name;
+        std::string frame;
         bool blended;
-    } cases[] = {{"OPACITY", true}, {"", false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.header);
+    } cases[] = {
         // every facet line carries 0.5; without OPACITY the value is not read as alpha
-        const Image image = show({square(c.header, 4, 4, " 0.5")});
-        const Rgb middle = image.at(200, 200);
+        {"OPACITY", square("OPACITY", 4, 4, " 0.5"), true},
+        {"no OPACITY", square("", 4, 4, " 0.5"), false},
+        // a true colour's alpha blends alone; with OPACITY the opacity is the alpha
+        {"true colour, alpha 80", square("TRUECOLOR", "0xff000080", "0xff000080"), true},
+        {"true colour, alpha 80, binary", binarySquare("TRUECOLOR", 0xff000080u, 0xff000080u, false), true},
+        {"true colour, opaque", square("TRUECOLOR", "0xff0000", "0xff0000"), false},
+        {"OPACITY 1 wins over alpha 80", square("TRUECOLOR OPACITY", "0xff000080", "0xff000080", " 1"), false},
+        {"OPACITY 0.5 wins over alpha ff", square("TRUECOLOR OPACITY", "0xff0000ff", "0xff0000ff", " 0.5"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rgb middle = show({c.frame}).at(200, 200);
         if (c.blended) {
             // red adds no green or blue, so half of the background's 204 and 255 shows through
             EXPECT_NEAR(middle.green, 102, 25);
@@ -325,32 +334,4 @@ TEST_F(Picture, TrueColoursShowAsTheirPaletteTwinsInTextAndBinaryOfEitherByteOrd
     const Rgb middle = text.at(200, 200);
     EXPECT_NEAR(middle.green, 2 * middle.red, 3);
     EXPECT_NEAR(middle.blue, 3 * middle.red, 3);
-}
-
-TEST_F(Picture, TrueColourAlphaBlendsUnlessOpacityGivesTheFacetsAlpha)
-{
-    struct Case {
-        const char* name;
-        std::string frame;
-        bool blended;
-    } cases[] = {
-        {"alpha 80", square("TRUECOLOR", "0xff000080", "0xff000080"), true},
-        {"alpha 80, binary", binarySquare("TRUECOLOR", 0xff000080u, 0xff000080u, false), true},
-        {"opaque", square("TRUECOLOR", "0xff0000", "0xff0000"), false},
-        {"OPACITY 1 wins over alpha 80", square("TRUECOLOR OPACITY", "0xff000080", "0xff000080", " 1"), false},
-        {"OPACITY 0.5 wins over alpha ff", square("TRUECOLOR OPACITY", "0xff0000ff", "0xff0000ff", " 0.5"), true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Rgb middle = show({c.frame}).at(200, 200);
-        if (c.blended) {
-            // as with OPACITY: half of the background's 204 green and 255 blue shows through
-            EXPECT_NEAR(middle.green, 102, 25);
-            EXPECT_NEAR(middle.blue, 128, 25);
-            EXPECT_GT(middle.red, 100);
-        } else {
-            EXPECT_TRUE(isLitRed(middle));
-        }
-        viewer.reset();
-    }
 }

@@ -520,7 +520,7 @@ TEST(BinaryOff, TrueColorWordIsReadInTheFilesByteOrder)
         const FrameRecord& record = frameTable[0];
         for (int c = 0; c < 3; ++c) EXPECT_EQ(record.facetColors[c], blue[c]);
         EXPECT_EQ(record.facetColors[3], 0x80 / 255.0f);
-        EXPECT_EQ(record.hasTranslucentColor, 1);
+        EXPECT_TRUE(record.hasTranslucentColor);
         EXPECT_EQ(record.edgesPerColor[2], 1);  // edges keep their colour numbers
     }
     // on disk, a little-endian file (this machine's order) holds the colour's bytes from alpha to red
@@ -535,7 +535,7 @@ TEST(BinaryOff, TrueColorWordIsReadInTheFilesByteOrder)
     makeFrameResident(0);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(frameTable[0].facetColors[c], 1.0f);
     EXPECT_EQ(frameTable[0].facetColors[3], 0.25f);
-    EXPECT_EQ(frameTable[0].hasTranslucentColor, 0);
+    EXPECT_FALSE(frameTable[0].hasTranslucentColor);
 }
 
 TEST(BinaryOff, PolygonCornerCountIsToldOncePerLoad)

@@ -35,14 +35,14 @@ TEST(HeaderLine, TrueColorIsSetAndClearedAtEveryParseApartFromOpacity)
 {
     startTwoFrames();
     parseHeaderLine("OFF TRUECOLOR\n", 1);
-    EXPECT_EQ(frameTable[1].hasTrueColor, 1);
+    EXPECT_TRUE(frameTable[1].hasTrueColor);
     EXPECT_EQ(frameTable[1].hasOpacity, 0);
     parseHeaderLine("OFF TEXT 0 0 0 \"TRUECOLOR OPACITY\"\n", 1);
-    EXPECT_EQ(frameTable[1].hasTrueColor, 1);
+    EXPECT_TRUE(frameTable[1].hasTrueColor);
     EXPECT_EQ(frameTable[1].hasOpacity, 1);
     parseHeaderLine("OFF OPACITY TRUE COLOR\n", 1);
-    EXPECT_EQ(frameTable[1].hasTrueColor, 0);
-    EXPECT_EQ(frameTable[0].hasTrueColor, 0);
+    EXPECT_FALSE(frameTable[1].hasTrueColor);
+    EXPECT_FALSE(frameTable[0].hasTrueColor);
 }
 
 TEST(HeaderLine, GuardedSwitchesTurnOnOnlyFromUnset)
@@ -54,7 +54,7 @@ TEST(HeaderLine, GuardedSwitchesTurnOnOnlyFromUnset)
     EXPECT_EQ(viewer.showEdges, 1);
 
     // a user's toggle to 0 survives a later parse
-    viewer.showBoundingBox = viewer.smoothShading = viewer.showEdges = 0;
+    viewer.showBoundingBox = viewer.smoothShading = viewer.showEdges = SWITCH_OFF;
     parseHeaderLine("OFF BBOX SMOOTH SHOW_EDGES\n", 0);
     EXPECT_EQ(viewer.showBoundingBox, 0);
     EXPECT_EQ(viewer.smoothShading, 0);
@@ -80,8 +80,8 @@ TEST(HeaderLine, PlayModeKeywordsActOnFrameZeroAndTheLastOfTableOrderWins)
     struct Case {
         const char* line;
         int frame;
-        int playMode;
-        int movieState;
+        PlayMode playMode;
+        MovieState movieState;
     } cases[] = {
         {"OFF LOOP\n", 0, PLAY_LOOP, MOVIE_RUNNING},
         {"OFF CYCLE\n", 0, PLAY_CYCLE, MOVIE_RUNNING},

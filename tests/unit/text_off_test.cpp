@@ -191,7 +191,7 @@ std::string loadedBytes(const FrameRecord& record)
     const int64_t need = frameNeedBytes(record.vertexCount, record.facetCount, record.edgeCount);
     std::string bytes(reinterpret_cast<const char*>(record.vertices), size_t(need));
     bytes.append(reinterpret_cast<const char*>(record.edgesPerColor), sizeof record.edgesPerColor);
-    for (int count : {record.vertexCount, record.facetCount, record.edgeCount, record.hasOpacity})
+    for (int count : {record.vertexCount, record.facetCount, record.edgeCount, int(record.hasOpacity)})
         bytes += std::to_string(count) + " ";
     return bytes;
 }
@@ -451,7 +451,7 @@ TEST(TextOff, FacetWithoutItsColourIsGreyAndOpaque)
         SCOPED_TRACE(c.name);
         const FrameRecord& record = loadOneFrame(dir, c.content);
         expectColor(record, 0, palette[c.colour], c.alpha);
-        EXPECT_EQ(record.hasTranslucentColor, 0);
+        EXPECT_FALSE(record.hasTranslucentColor);
     }
 }
 
@@ -513,12 +513,12 @@ TEST(TextOff, TrueColorFacetsTakeTheirHexadecimalColour)
     const FrameRecord& own = loadOneFrame(dir, "OFF TRUECOLOR\n" + triangle +
                                                    "3 0 1 2 0xff8000\n3 0 1 2 0X2060Ff80 0.25\n3 0 1 2\n"
                                                    "3 0 1 2 0x000000 0.5\n2 0 1 3\n");
-    EXPECT_EQ(own.hasTrueColor, 1);
+    EXPECT_TRUE(own.hasTrueColor);
     expectColor(own, 0, orange, 1.0f);
     expectColor(own, 1, blue, 0x80 / 255.0f);
     expectColor(own, 2, palette[7], 1.0f);
     expectColor(own, 3, black, 1.0f);
-    EXPECT_EQ(own.hasTranslucentColor, 1);
+    EXPECT_TRUE(own.hasTranslucentColor);
     EXPECT_EQ(own.edgesPerColor[3], 1);  // edges keep their colour numbers
 
     // with OPACITY, the opacity is the alpha, as for palette colours
@@ -529,12 +529,12 @@ TEST(TextOff, TrueColorFacetsTakeTheirHexadecimalColour)
     expectColor(withOpacity, 1, blue, 1.0f);
     expectColor(withOpacity, 2, palette[7], 1.0f);
     expectColor(withOpacity, 3, black, 1.0f);
-    EXPECT_EQ(withOpacity.hasTranslucentColor, 0);
+    EXPECT_FALSE(withOpacity.hasTranslucentColor);
 
     const FrameRecord& opaque = loadOneFrame(dir, "OFF TRUECOLOR\n" + triangle +
                                                       "3 0 1 2 0xff8000\n3 0 1 2 0x2060ffFF\n3 0 1 2\n"
                                                       "3 0 1 2 0x000000\n2 0 1 3\n");
-    EXPECT_EQ(opaque.hasTranslucentColor, 0);
+    EXPECT_FALSE(opaque.hasTranslucentColor);
 }
 
 TEST(TextOff, TrueColorThatIsNotSixOrEightHexadecimalDigitsEndsTheFullLoad)
