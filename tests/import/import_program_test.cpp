@@ -114,6 +114,12 @@ struct OutputCase {
     std::string report;     // after "INPUT -> FRAME: "
 };
 
+// gtest names the case instead of dumping its bytes
+void PrintTo(const OutputCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 std::string translucentPly()
 {
     ByteWriter writer;
@@ -169,6 +175,11 @@ struct CommandCase {
     std::string err;
     bool makesOutput;  // whether @/out exists afterwards
 };
+
+void PrintTo(const CommandCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const std::string HELP_HINT = "Run meshreel-import --help for the options.\n";
 

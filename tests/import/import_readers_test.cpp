@@ -29,6 +29,12 @@ struct ReaderCase {
     std::vector<std::pair<std::string, std::string>> besideFiles;  // such as an OBJ's material file
 };
 
+// gtest names the case instead of dumping its bytes
+void PrintTo(const ReaderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 std::string binaryFaceColouredPly(bool bigEndian)
 {
     ByteWriter writer;
@@ -189,6 +195,11 @@ struct BrokenCase {
     std::string content;
     std::string reason;  // after "meshreel-import error: PATH: "
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 std::string truncatedBinaryPly()
 {

@@ -19,6 +19,12 @@ struct RoundTripCase {
     std::vector<std::pair<std::string, std::string>> besideFiles;
 };
 
+// gtest names the case instead of dumping its bytes
+void PrintTo(const RoundTripCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 float level(int byte)
 {
     return float(byte) / 255;
