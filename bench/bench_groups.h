@@ -15,3 +15,6 @@ void registerDrawBenchmarks();
 void registerExportBenchmarks();
 // The real program: time to the first picture, and frames per second while a movie plays.
 void registerProgramBenchmarks(const std::string& programPath);
+// meshreel-import: converting a 1M-triangle PLY and OBJ beside the libraries' reads, and 200
+// files on all cores and on one. Built when the importer is.
+void registerImportBenchmarks();

@@ -90,6 +90,10 @@ void printRatios(const std::map<std::string, Figure>& figures)
             const std::string suffix = std::string("1080/") + mode + "/" + triangleLabel(triangles);
             table.speedRatio("Export/" + suffix, "Display/" + suffix, 0.8);
         }
+    table.speedRatio("ImportPly/1M", "OpenMeshRead/1M", 0.7);
+    table.speedRatio("ImportPly/1M", "ImportPlyReadOnly/1M", 0);
+    table.speedRatio("ImportObj/1M", "TinyObjRead/1M", 0.7);
+    table.speedRatio("Import200Files/allCores", "Import200Files/oneCore", 0);
 }
 
 }  // namespace
@@ -104,6 +108,9 @@ int main(int argc, char** argv)
     registerDrawBenchmarks();
     registerExportBenchmarks();
     registerProgramBenchmarks(MESHREEL_BINARY);
+#ifdef MESHREEL_IMPORT_BENCH
+    registerImportBenchmarks();
+#endif
     FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatios(reporter.figures);

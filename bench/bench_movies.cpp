@@ -20,6 +20,8 @@ const double AMPLITUDE = 0.15;
 const int BAND_COLOURS[5] = {1, 3, 2, 14, 4};
 const float BAND_OPACITY[5] = {0.9f, 0.85f, 0.8f, 0.7f, 0.55f};
 const int EDGE_COLOUR = 5;
+// A colour map over the bands, blue to red, each with the band's opacity as its alpha.
+const uint32_t BAND_TRUE_COLOURS[5] = {0x3050e0e6u, 0x30b0d0d9u, 0x60d060ccu, 0xe0d040b3u, 0xe040208cu};
 
 struct Grid {
     int cells;
@@ -146,7 +148,7 @@ void writeTextFrame(FILE* file, const Grid& grid, const MovieShape& shape)
     int64_t vertices, facets, edges;
     frameCounts(shape, vertices, facets, edges);
     TextOut out(file);
-    out.text(shape.opacity ? "OFF OPACITY\n" : "OFF\n");
+    out.text(shape.opacity ? "OFF OPACITY" : "OFF"), out.text(shape.trueColor ? " TRUECOLOR\n" : "\n");
     out.integer(vertices), out.text(" "), out.integer(facets), out.text(" "), out.integer(edges), out.text("\n");
     forEachVertex(grid, [&](const float* xyz) {
         out.fixed(xyz[0], 6), out.text(" "), out.fixed(xyz[1], 6), out.text(" "), out.fixed(xyz[2], 6);
@@ -154,7 +156,14 @@ void writeTextFrame(FILE* file, const Grid& grid, const MovieShape& shape)
     });
     forEachFacet(grid, [&](const int* corners, int b) {
         out.text("3 "), out.integer(corners[0]), out.text(" "), out.integer(corners[1]);
-        out.text(" "), out.integer(corners[2]), out.text(" "), out.integer(BAND_COLOURS[b]);
+        out.text(" "), out.integer(corners[2]), out.text(" ");
+        if (shape.trueColor) {
+            char colour[16];
+            std::snprintf(colour, sizeof colour, "0x%08x", unsigned(BAND_TRUE_COLOURS[b]));
+            out.text(colour);
+        } else {
+            out.integer(BAND_COLOURS[b]);
+        }
         out.text(" "), out.fixed(BAND_OPACITY[b], 2), out.text("\n");
     });
     for (int k = 0; k < edges; ++k) {
@@ -169,7 +178,8 @@ void writeBinaryFrame(FILE* file, const Grid& grid, const MovieShape& shape)
 {
     int64_t vertices, facets, edges;
     frameCounts(shape, vertices, facets, edges);
-    std::fputs(shape.opacity ? "OFF BINARY OPACITY\n" : "OFF BINARY\n", file);
+    std::fputs(shape.opacity ? "OFF BINARY OPACITY" : "OFF BINARY", file);
+    std::fputs(shape.trueColor ? " TRUECOLOR\n" : "\n", file);
     std::vector<uint32_t> words;
     auto put = [&](auto value) {
         uint32_t word;
@@ -179,7 +189,11 @@ void writeBinaryFrame(FILE* file, const Grid& grid, const MovieShape& shape)
     put(int(vertices)), put(int(facets)), put(int(edges));
     forEachVertex(grid, [&](const float* xyz) { put(xyz[0]), put(xyz[1]), put(xyz[2]); });
     forEachFacet(grid, [&](const int* corners, int b) {
-        put(3), put(corners[0]), put(corners[1]), put(corners[2]), put(BAND_COLOURS[b]);
+        put(3), put(corners[0]), put(corners[1]), put(corners[2]);
+        if (shape.trueColor)
+            put(BAND_TRUE_COLOURS[b]);
+        else
+            put(BAND_COLOURS[b]);
         if (shape.opacity) put(BAND_OPACITY[b]);
     });
     for (int k = 0; k < edges; ++k) {
@@ -234,12 +248,13 @@ std::string triangleLabel(int triangles)
 const std::string& movieDirectory(const MovieShape& shape, int frameCount)
 {
     static TempDir root;
-    static std::map<std::tuple<int, bool, bool, int>, std::string> written;
-    const auto key = std::make_tuple(shape.triangles, shape.binary, shape.opacity, frameCount);
+    static std::map<std::tuple<int, bool, bool, bool, int>, std::string> written;
+    const auto key = std::make_tuple(shape.triangles, shape.binary, shape.opacity, shape.trueColor, frameCount);
     auto found = written.find(key);
     if (found != written.end()) return found->second;
     const std::string name = triangleLabel(shape.triangles) + (shape.binary ? "_binary" : "_text") +
-                             (shape.opacity ? "_opacity" : "") + "_" + std::to_string(frameCount);
+                             (shape.opacity ? "_opacity" : "") + (shape.trueColor ? "_truecolor" : "") + "_" +
+                             std::to_string(frameCount);
     const std::string directory = root.makeDirectory(name);
     writeMovie(directory, shape, frameCount);
     return written[key] = directory;

@@ -1,5 +1,6 @@
 // Movies the benchmark writes for itself: a rippling height field of a chosen number of
-// triangles, as text or binary OFF, with or without per-facet opacity, with boundary edges.
+// triangles, as text or binary OFF, with or without per-facet opacity and true colours, with
+// boundary edges.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@ struct MovieShape {
     int triangles;  // asked for; the grid rounds it (see gridCells)
     bool binary;
     bool opacity;
+    bool trueColor;  // facet colours as 0xRRGGBBAA, a colour map of the height
 };
 
 // Cells along each side of the square grid of about `triangles` triangles, two per cell.

@@ -46,7 +46,7 @@ void drawFrame(benchmark::State& state, int triangles, DrawMode mode, int side)
     glutShowWindow();
     glutMainLoopEvent();
     setUpOpenGlState();
-    openTestMovie({movieFrame({triangles, false, mode.opacityFile})});
+    openTestMovie({movieFrame({triangles, false, mode.opacityFile, false})});
     makeFrameResident(0);
     fitView();
     setWindowSide(side);

@@ -143,12 +143,15 @@ void registerLoadBenchmarks()
 {
     for (int triangles : BENCH_SIZES) {
         const std::string size = triangleLabel(triangles);
-        const MovieShape text = {triangles, false, true}, binary = {triangles, true, true};
+        const MovieShape text = {triangles, false, true, false}, binary = {triangles, true, true, false};
+        const MovieShape trueText = {triangles, false, true, true}, trueBinary = {triangles, true, true, true};
         registerShape("TextLoad/" + size, fullLoad, text);
         registerShape("TextFromChars/" + size, fromCharsReference, text);
         registerShape("TextSscanf/" + size, sscanfReference, text);
         registerShape("BinaryLoad/" + size, fullLoad, binary);
         registerShape("BinaryPlainRead/" + size, plainReadReference, binary);
+        registerShape("TextLoadTrueColor/" + size, fullLoad, trueText);
+        registerShape("BinaryLoadTrueColor/" + size, fullLoad, trueBinary);
         registerShape("ResidentHit/" + size, residentHit, text);
         registerShape("ResidentMissText/" + size, residentMiss, text);
         registerShape("ResidentMissBinary/" + size, residentMiss, binary);

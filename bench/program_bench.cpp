@@ -147,7 +147,7 @@ void registerProgramBenchmarks(const std::string& program)
 {
     for (int triangles : BENCH_SIZES)
         for (bool binary : {false, true}) {
-            const MovieShape shape = {triangles, binary, false};
+            const MovieShape shape = {triangles, binary, false, false};
             const std::string kind = std::string(binary ? "binary/" : "text/") + triangleLabel(triangles);
             benchmark::RegisterBenchmark(("FirstPicture/" + kind).c_str(), firstPicture, shape, program)
                 ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

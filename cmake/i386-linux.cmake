@@ -15,3 +15,7 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_IGNORE_PATH /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu /usr/lib64 /lib64)
 # FindGLUT asks pkg-config first: let it see only the i386 and the architecture-free files
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig")
+
+# meshreel-import's libraries (OpenMesh, tinyobjloader) are not installed for i386: the 32-bit
+# build is the viewer's
+set(MESHREEL_IMPORT OFF CACHE BOOL "Build meshreel-import")

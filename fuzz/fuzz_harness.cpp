@@ -59,6 +59,12 @@ static void writeInput(const uint8_t* data, size_t size)
     }
 }
 
+const char* writeFuzzInput(const uint8_t* data, size_t size)
+{
+    writeInput(data, size);
+    return inputPath.c_str();
+}
+
 static bool isPaletteColour(const float* rgb)
 {
     for (const float* entry : palette) {
@@ -67,15 +73,31 @@ static bool isPaletteColour(const float* rgb)
     return false;
 }
 
+// A true colour's components are levels of k / 255, k from 0 to 255.
+static bool isTrueColour(const float* rgb)
+{
+    for (int c = 0; c < 3; ++c) {
+        const float level = std::nearbyint(rgb[c] * 255.0f);
+        if (!(level >= 0 && level <= 255 && rgb[c] == level / 255.0f)) return false;
+    }
+    return true;
+}
+
 static void checkFacets(const FrameRecord& record)
 {
+    checkFact(!record.hasTranslucentColor || (record.hasTrueColor && !record.hasOpacity),
+              "only a true colour's alpha blends a frame without OPACITY");
     for (int64_t f = 0; f < record.facetCount; ++f) {
         for (int c = 0; c < 3; ++c) {
             const int corner = record.facets[3 * f + c];
             checkFact(corner >= 0 && corner < record.vertexCount, "facet corner is a vertex");
         }
         // alpha is the file's own, or 0 for a record the file ended before
-        checkFact(isPaletteColour(record.facetColors + 4 * f), "facet colour comes from the palette");
+        const float* rgba = record.facetColors + 4 * f;
+        if (record.hasTrueColor)
+            checkFact(isTrueColour(rgba), "facet colour is a true colour");
+        else
+            checkFact(isPaletteColour(rgba), "facet colour comes from the palette");
     }
 }
 
@@ -150,7 +172,8 @@ static std::vector<unsigned char> checkLoadedFrame(int frame)
     checkFacetNormals(record);
 
     std::vector<unsigned char> picture;
-    const int facts[] = {record.hasOpacity, record.vertexCount, record.facetCount, record.edgeCount};
+    const int facts[] = {record.hasOpacity,  record.hasTrueColor, record.hasTranslucentColor,
+                         record.vertexCount, record.facetCount,   record.edgeCount};
     appendBytes(picture, facts, sizeof facts);
     appendBytes(picture, record.edgesPerColor, sizeof record.edgesPerColor);
     appendBytes(picture, record.vertices, size_t(need));

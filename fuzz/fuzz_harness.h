@@ -13,6 +13,9 @@ void checkFact(bool holds, const char* what);
 // failed checks are reported even when libFuzzer closes the target's output.
 void startFuzzing();
 
+// Puts the input into the one file in memory the targets read, and returns its path.
+const char* writeFuzzInput(const uint8_t* data, size_t size);
+
 // Makes a movie of two frames that are both the input, read as binary OFF when `binaryInput`
 // is 1: prescans it, sizes the cache for a small memory budget with one slot in use, and
 // loads frame 0, frame 1 and frame 0 again, so that every load after the first evicts.

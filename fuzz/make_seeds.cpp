@@ -25,6 +25,8 @@ static const char* const FIRST_LINES[] = {
     "OFF VIEW 1 2 3\n",
     "OFF TEXT\n",
     "OFF BINARY OPACITY\n",
+    "OFF TRUECOLOR\n",
+    "OFF TRUECOLOR OPACITY\n",
 };
 
 static const char* const TEXT_TRIANGLE = "3 1 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 4 0.25\n2 0 1 2\n";
@@ -45,9 +47,26 @@ static std::vector<Seed> textSeeds()
         {"edge-index", "OFF\n3 0 1\n0 0 0\n1 0 0\n0 1 0\n2 0 3 2\n"},
         {"numbers", "OFF\n2 0 0\n1e38 -inf 0x1p-3\nnan 1e-45 +.5\n"},
         {"binary-handover", binaryOff("OFF BINARY\n", triangleWords(false))},
+        {"comments", "# by hand\n\nOFF\n# V F E\n3 1 1\n\n0 0 0\n#\n1 0 0\n0 1 0\n  # facets\n3 0 1 2 4\n\n2 0 1 2\n"},
+        {"long-comment", "OFF\n3 1 0\n#" + std::string(2100, 'c') + " 9\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 4\n"},
+        {"no-colour", "OFF OPACITY\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
+        {"fraction-colours", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 0.784 0.2 0.1 1.0\n"},
+        {"pentagon", "OFF\n5 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n5 0 1 2 3 4\n"},
+        {"true-colour", "OFF TRUECOLOR\n3 3 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 0xff8000\n3 0 1 2 0X2060ff80 0.5\n3 0 1 2\n2 0 1 2\n"},
+        {"true-colour-opacity", "OFF TRUECOLOR OPACITY\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 0xff800080 0.5\n3 0 1 2 0x00ff00\n"},
+        {"bad-true-colour", "OFF TRUECOLOR\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 0x12345\n"},
     };
     for (const char* line : FIRST_LINES) seeds.push_back({"first-line", line + std::string(TEXT_TRIANGLE)});
     return seeds;
+}
+
+// The triangle of triangleWords with a translucent true colour, and four corners.
+static std::vector<uint32_t> trueColorTriangleWords(bool withOpacity)
+{
+    std::vector<uint32_t> words = triangleWords(withOpacity);
+    words[3 + 9] = intWord(4);
+    words[3 + 9 + 4] = 0x2060ff80u;
+    return words;
 }
 
 static std::vector<Seed> binarySeeds()
@@ -63,6 +82,9 @@ static std::vector<Seed> binarySeeds()
         {"truncated", plain.substr(0, plain.size() - 6)},
         {"counts-only", binaryOff("OFF\n", {intWord(0), intWord(0), intWord(0)})},
         {"large-count", binaryOff("OFF\n", {intWord(100000), intWord(0), intWord(0)})},
+        {"true-colour", binaryOff("OFF TRUECOLOR\n", trueColorTriangleWords(false))},
+        {"true-colour-big-endian", binaryOff("OFF TRUECOLOR\n", trueColorTriangleWords(false), true)},
+        {"true-colour-opacity", binaryOff("# a comment\nOFF TRUECOLOR OPACITY\n", trueColorTriangleWords(true))},
     };
     for (const char* line : FIRST_LINES) seeds.push_back({"first-line", binaryOff(line, triangleWords(false))});
     return seeds;

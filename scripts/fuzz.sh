@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang in build-fuzz and runs each for the given seconds over
-# its corpus, all three at once: scripts/fuzz.sh [seconds-per-target] [processes-per-target].
+# its corpus, all four at once: scripts/fuzz.sh [seconds-per-target] [processes-per-target].
 # The corpus starts from seeds our own generator writes and grows in build-fuzz/corpus;
 # this run's findings land in build-fuzz/findings, and any finding makes the script fail.
 set -euo pipefail
@@ -23,7 +23,7 @@ rm -rf "$root/findings"
 mkdir -p "$root/findings"
 
 declare -A pids
-for pair in header_line_fuzz:header text_off_fuzz:text binary_off_fuzz:binary; do
+for pair in header_line_fuzz:header text_off_fuzz:text binary_off_fuzz:binary import_off_fuzz:text; do
   target="${pair%%:*}"
   kind="${pair#*:}"
   logs="$root/logs/$target"

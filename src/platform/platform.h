@@ -20,6 +20,20 @@ bool matchesOffPattern(const char* name);
 // system lists them, whatever their kind. Returns false when the directory cannot be read.
 bool listOffEntries(const char* directory, std::vector<std::string>& names);
 
+// Appends the names of all entries of `directory` but "." and "..", in the order the system
+// lists them. Returns false when the directory cannot be read.
+bool listDirectoryEntries(const char* directory, std::vector<std::string>& names);
+
+// Appends the paths that the wildcard `pattern` (*, ? and [...]) matches, in byte order.
+// Returns false when nothing matches.
+bool expandWildcard(const char* pattern, std::vector<std::string>& paths);
+
+// Makes the directory `path` unless it is one already; false when it cannot be made.
+bool makeDirectory(const char* path);
+
+// True when `stream` is a terminal, where a progress bar may redraw itself.
+bool isTerminal(std::FILE* stream);
+
 // The position in an open file, in 64 bits on every build (std::ftell's long has 32 on a
 // 32-bit one); -1 on failure.
 int64_t tellFile(std::FILE* file);
@@ -29,9 +43,6 @@ int64_t measureOpenFile(std::FILE* file);
 
 // The current working directory, as the system names it; empty when it cannot be told.
 std::string currentDirectory();
-
-// True when the stream is a terminal.
-bool isTerminal(std::FILE* stream);
 
 // ---- memory (platform_posix.cpp) ----
 struct MemoryStatus {

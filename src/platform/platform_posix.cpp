@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <glob.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -33,15 +34,50 @@ bool matchesOffPattern(const char* name)
     return false;
 }
 
-bool listOffEntries(const char* directory, std::vector<std::string>& names)
+// Hands each entry name of `directory` that `keep` accepts to `names`.
+static bool listEntries(const char* directory, bool (*keep)(const char*), std::vector<std::string>& names)
 {
     DIR* dir = opendir(directory);
     if (!dir) return false;
     while (const dirent* entry = readdir(dir)) {
-        if (matchesOffPattern(entry->d_name)) names.emplace_back(entry->d_name);
+        if (keep(entry->d_name)) names.emplace_back(entry->d_name);
     }
     closedir(dir);
     return true;
+}
+
+bool listOffEntries(const char* directory, std::vector<std::string>& names)
+{
+    return listEntries(directory, matchesOffPattern, names);
+}
+
+static bool isOwnOrParent(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+bool listDirectoryEntries(const char* directory, std::vector<std::string>& names)
+{
+    return listEntries(directory, [](const char* name) { return !isOwnOrParent(name); }, names);
+}
+
+bool expandWildcard(const char* pattern, std::vector<std::string>& paths)
+{
+    glob_t matches = {};
+    const bool found = glob(pattern, 0, nullptr, &matches) == 0;
+    for (size_t k = 0; found && k < matches.gl_pathc; ++k) paths.emplace_back(matches.gl_pathv[k]);
+    globfree(&matches);
+    return found;
+}
+
+bool makeDirectory(const char* path)
+{
+    return mkdir(path, 0777) == 0 || (errno == EEXIST && queryPathKind(path) == PATH_DIRECTORY);
+}
+
+bool isTerminal(std::FILE* stream)
+{
+    return isatty(fileno(stream)) == 1;
 }
 
 int64_t tellFile(std::FILE* file)
@@ -63,11 +99,6 @@ std::string currentDirectory()
     std::string directory(path);
     std::free(path);
     return directory;
-}
-
-bool isTerminal(std::FILE* stream)
-{
-    return isatty(fileno(stream)) == 1;
 }
 
 // Reads one "Name:   123 kB" figure from a /proc file; 0 when it is absent.

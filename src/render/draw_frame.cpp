@@ -44,7 +44,8 @@ static void loadViewMatrix()
 
 static bool isBlendedRedraw(const FrameRecord& frame)
 {
-    return viewer.translucent || (frame.hasOpacity && viewer.useOpacity);
+    const bool hasAlpha = frame.hasOpacity || frame.hasTranslucentColor;
+    return viewer.translucent || (hasAlpha && viewer.useOpacity);
 }
 
 bool prepareFacetDrawing(const FrameRecord& frame)

@@ -130,6 +130,7 @@ struct BinaryLoad {
     FrameRecord* record;
     int64_t lineBytes;
     int64_t position;
+    FacetNotes notes;
 };
 
 static void reverseAllWords(unsigned char* data, int64_t bytes)
@@ -177,26 +178,54 @@ static void readBinaryCounts(BinaryLoad& load)
     refuseOversizedFrame(record, load.path);
 }
 
+// What the conversion of a piece of facets found, to be looked into only when not zero.
+struct FacetPieceFlags {
+    unsigned badColours;   // a colour number's bits outside 0 to 15
+    unsigned oddCorners;   // a corner count's bits that differ from 3
+    uint32_t alphaBits;    // the AND of the true colours' words: its low byte is FF when all are opaque
+};
+
 // Converts `count` facet records from `words` into the corners and colours of facets `first`
 // on. The colour index is masked so that a bad one still reads the palette; a piece with any
 // bad facet is walked again by reportFirstBadFacet.
-static bool convertFacets(FrameRecord& record, const unsigned char* words, int64_t first, int64_t count)
+static void convertPaletteFacets(FrameRecord& record, const unsigned char* words, int64_t first, int64_t count,
+                                 FacetPieceFlags& flags)
 {
     static_assert((PALETTE_SIZE & (PALETTE_SIZE - 1)) == 0, "colour numbers are masked");
     const int64_t recordBytes = 4 * wordsPerFacet(record);
     int* corners = record.facets + 3 * first;
     float* rgba = record.facetColors + 4 * first;
-    unsigned badColours = 0;
     for (int64_t k = 0; k < count; ++k, words += recordBytes, corners += 3, rgba += 4) {
-        std::memcpy(corners, words + 4, 12);  // after the corner count, which is ignored
-        int colour;
+        int cornerCount, colour;
+        std::memcpy(&cornerCount, words, 4);
+        flags.oddCorners |= unsigned(cornerCount) ^ 3u;
+        std::memcpy(corners, words + 4, 12);  // only a triangle's corners are drawn
         std::memcpy(&colour, words + 16, 4);
-        badColours |= unsigned(colour) & ~unsigned(PALETTE_SIZE - 1);
+        flags.badColours |= unsigned(colour) & ~unsigned(PALETTE_SIZE - 1);
         std::memcpy(rgba, palette[colour & (PALETTE_SIZE - 1)], 12);
         rgba[3] = 1.0f;  // the facet's own opacity, never the palette's
         if (record.hasOpacity) std::memcpy(rgba + 3, words + 20, 4);
     }
-    return badColours == 0 && !hasIndexOutside(record.facets + 3 * first, 3 * count, record.vertexCount);
+}
+
+// As convertPaletteFacets for a frame with TRUECOLOR: every colour word is a colour.
+static void convertTrueColorFacets(FrameRecord& record, const unsigned char* words, int64_t first, int64_t count,
+                                   FacetPieceFlags& flags)
+{
+    const int64_t recordBytes = 4 * wordsPerFacet(record);
+    int* corners = record.facets + 3 * first;
+    float* rgba = record.facetColors + 4 * first;
+    for (int64_t k = 0; k < count; ++k, words += recordBytes, corners += 3, rgba += 4) {
+        int cornerCount;
+        uint32_t colour;
+        std::memcpy(&cornerCount, words, 4);
+        flags.oddCorners |= unsigned(cornerCount) ^ 3u;
+        std::memcpy(corners, words + 4, 12);
+        std::memcpy(&colour, words + 16, 4);
+        flags.alphaBits &= colour;
+        storeTrueColor(rgba, colour);
+        if (record.hasOpacity) std::memcpy(rgba + 3, words + 20, 4);  // the opacity wins over the word's alpha
+    }
 }
 
 // Tests the piece again facet by facet, so that the first bad one ends the program with the
@@ -207,18 +236,37 @@ static void reportFirstBadFacet(FrameRecord& record, const unsigned char* words,
     const int64_t recordBytes = 4 * wordsPerFacet(record);
     for (int64_t k = first; k < first + count; ++k, words += recordBytes) {
         checkFacetCorners(record.facets + 3 * k, record.vertexCount);
+        if (record.hasTrueColor) continue;
         int colour;
         std::memcpy(&colour, words + 16, 4);
         storeFacetColor(record.facetColors + 4 * k, colour, record.facetColors[4 * k + 3], path);
     }
 }
 
+static void tellFirstOddCornerCount(BinaryLoad& load, const unsigned char* words, int64_t count)
+{
+    const int64_t recordBytes = 4 * wordsPerFacet(*load.record);
+    for (int64_t k = 0; k < count; ++k, words += recordBytes) {
+        int cornerCount;
+        std::memcpy(&cornerCount, words, 4);
+        if (cornerCount != 3) return tellCornerCount(load.notes, cornerCount, load.path);
+    }
+}
+
 // The piece's share of the vertex normals is summed while its facets are in the cache.
 static void readFacetPiece(BinaryLoad& load, const unsigned char* words, int64_t first, int64_t count)
 {
-    if (!convertFacets(*load.record, words, first, count))
-        reportFirstBadFacet(*load.record, words, first, count, load.path);
-    sumFacetNormals(*load.record, first, count);
+    FrameRecord& record = *load.record;
+    FacetPieceFlags flags = {0, 0, 0xFFFFFFFFu};
+    if (record.hasTrueColor)
+        convertTrueColorFacets(record, words, first, count, flags);
+    else
+        convertPaletteFacets(record, words, first, count, flags);
+    if (flags.oddCorners != 0) tellFirstOddCornerCount(load, words, count);
+    if (flags.badColours != 0 || hasIndexOutside(record.facets + 3 * first, 3 * count, record.vertexCount))
+        reportFirstBadFacet(record, words, first, count, load.path);
+    if (!record.hasOpacity && (flags.alphaBits & 0xFF) != 0xFF) record.hasTranslucentColor = true;
+    sumFacetNormals(record, first, count);
 }
 
 // a, b, colour after the ignored end count; checked with the batches
@@ -253,13 +301,14 @@ void loadBinaryOff(const char* path, int frameIndex)
     parseHeaderLine(line, frameIndex);
     record.fileLength = measureOpenFile(file.get());
     refuseFileLongerThanBuffer(record, lineBytes, path);
-    BinaryLoad load = {file.get(), path, &record, lineBytes, lineBytes};
+    BinaryLoad load = {file.get(), path, &record, lineBytes, lineBytes, {false, false}};
     readBinaryCounts(load);
 
     // the vertices go straight into the slot; facets and edges are converted on the way
     layOutSlot(record);
     readWords(load, reinterpret_cast<unsigned char*>(record.vertices), 12 * int64_t(record.vertexCount));
     widenBoundingBox(record.vertices, record.vertexCount);
+    record.hasTranslucentColor = false;
     readSection(load, record.facetCount, wordsPerFacet(record), readFacetPiece);
     readSection(load, record.edgeCount, WORDS_PER_EDGE, readEdgePiece);
     file.reset();

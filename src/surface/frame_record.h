@@ -24,6 +24,8 @@ struct FrameRecord {
     bool loaded;      // while the geometry is resident in its slot
     bool swapBytes;   // binary file with every 32-bit word byte-reversed; survives reloads
     bool hasOpacity;  // header names OPACITY: facets carry their own alpha
+    bool hasTrueColor;         // header names TRUECOLOR: a facet's colour is 0xRRGGBBAA, not a number
+    bool hasTranslucentColor;  // set by a full load: TRUECOLOR, no OPACITY, a facet's alpha below 1
     int vertexCount;
     int facetCount;
     float* vertices;     // start of the slot: V (x, y, z)

@@ -95,6 +95,7 @@ void parseHeaderLine(const char* line, int frameIndex)
     const bool firstFrame = frameIndex == 0;
 
     record.hasOpacity = std::strstr(line, "OPACITY") != nullptr;
+    record.hasTrueColor = std::strstr(line, "TRUECOLOR") != nullptr;
     setSwitchIfUnset(line, "BBOX", viewer.showBoundingBox);
     if (firstFrame) {
         // in this order, so PLAY wins over CYCLE and CYCLE over LOOP

@@ -252,3 +252,31 @@ int scanDoubles(const char* p, const char* end, double* values, int count)
     while (stored < count && scanDouble(p, end, values[stored])) ++stored;
     return stored;
 }
+
+const char* skipWhiteSpace(const char* p, const char* end)
+{
+    skipSpace(p, end);
+    return p;
+}
+
+static unsigned hexDigitValue(char c)
+{
+    return isDecimalDigit(c) ? unsigned(c - '0') : unsigned(lowerCase(c) - 'a' + 10);
+}
+
+bool scanTrueColor(const char*& p, const char* end, uint32_t& rgba)
+{
+    constexpr int RGB_DIGITS = 6, RGBA_DIGITS = 8;
+    skipSpace(p, end);
+    if (end - p < 2 || p[0] != '0' || lowerCase(p[1]) != 'x') return false;
+    const char* digits = p + 2;
+    const char* q = digits;
+    uint32_t word = 0;
+    // a ninth digit makes the count wrong whatever follows, so counting stops there
+    for (; q < end && isHexDigit(*q) && q - digits <= RGBA_DIGITS; ++q) word = word << 4 | hexDigitValue(*q);
+    const int64_t count = q - digits;
+    if (count != RGB_DIGITS && count != RGBA_DIGITS) return false;
+    rgba = count == RGB_DIGITS ? word << 8 | 0xFF : word;
+    p = q;
+    return true;
+}

@@ -3,6 +3,7 @@
 
 #include "core/fatal.h"
 #include "core/viewer_state.h"
+#include "surface/number_scan.h"
 
 #include <cmath>
 #include <cstddef>
@@ -16,10 +17,35 @@ SurfaceFile openSurfaceFile(const char* path, const char* mode)
     return file;
 }
 
+bool skipsLine(LineSkip& skip, const char* begin, const char* stop)
+{
+    const bool lineGoesOn = stop == begin || stop[-1] != '\n';
+    if (skip.inComment) {
+        skip.inComment = lineGoesOn;
+        return true;
+    }
+    const char* first = skipWhiteSpace(begin, stop);
+    // a zero byte ends the text, as it ends the numbers read from it
+    if (first == stop || *first == '\0') return true;
+    if (*first != '#') return false;
+    skip.inComment = lineGoesOn;
+    return true;
+}
+
+bool readRecordLine(FILE* file, char* line)
+{
+    LineSkip skip = {false};
+    while (std::fgets(line, LINE_BUFFER_BYTES, file)) {
+        if (!skipsLine(skip, line, line + std::strlen(line))) return true;
+    }
+    line[0] = '\0';
+    return false;
+}
+
 void readFirstLine(FILE* file, char* line, const char* path)
 {
-    // an empty file has no first line, and so no OFF
-    if (!std::fgets(line, LINE_BUFFER_BYTES, file)) line[0] = '\0';
+    // an empty file has no first line, and so no OFF; nor has a file of comments only
+    readRecordLine(file, line);
     if (!std::strstr(line, "OFF"))
         fatalError(EXIT_CODE_NOT_OFF, "%s is not an OFF file; bad first line, no OFF.\n", path);
 }
@@ -169,4 +195,24 @@ void storeFacetColor(float* rgba, int colour, float alpha, const char* path)
     rgba[1] = palette[colour][1];
     rgba[2] = palette[colour][2];
     rgba[3] = alpha;  // the facet's own opacity, never the palette's
+}
+
+void tellCornerCount(FacetNotes& notes, int cornerCount, const char* path)
+{
+    if (notes.cornersTold) return;
+    notes.cornersTold = true;
+    std::fprintf(stderr,
+                 "meshreel: %s has facets with %d corners; only triangles are drawn, from the first three "
+                 "numbers after the count; meshreel-import triangulates such a file.\n",
+                 path, cornerCount);
+}
+
+void tellFractionColours(FacetNotes& notes, const char* path)
+{
+    if (notes.fractionsTold) return;
+    notes.fractionsTold = true;
+    std::fprintf(stderr,
+                 "meshreel: %s gives facet colours as fractions; a colour is a number from 0 to 15, or "
+                 "0xRRGGBB with TRUECOLOR; meshreel-import converts such a file.\n",
+                 path);
 }

@@ -4,6 +4,7 @@
 
 #include "surface/frame_record.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -17,8 +18,20 @@ using SurfaceFile = std::unique_ptr<FILE, SurfaceFileCloser>;
 // Opens a surface file or ends the program with the system's report.
 SurfaceFile openSurfaceFile(const char* path, const char* mode);
 
-// Reads the first line into `line` (LINE_BUFFER_BYTES) as fgets does and ends the program
-// when it does not contain OFF.
+// Whether the readers pass over a line instead of taking it as a record: one of white space
+// only, or a comment, whose first other character is '#'. A comment longer than a record goes
+// on to its newline, so the state carries from one piece of the line to the next.
+struct LineSkip {
+    bool inComment;
+};
+bool skipsLine(LineSkip& skip, const char* begin, const char* stop);
+
+// Reads the next line that is not skipped into `line` (LINE_BUFFER_BYTES) as fgets does;
+// false, with `line` empty, at the end of the file.
+bool readRecordLine(FILE* file, char* line);
+
+// Reads the header line, the first line not skipped, into `line` and ends the program when it
+// does not contain OFF.
 void readFirstLine(FILE* file, char* line, const char* path);
 
 // Refuses counts a frame cannot be given memory for: negative ones (with `negativeExitCode`,
@@ -44,5 +57,28 @@ bool hasIndexOutside(const int* indices, int64_t count, int limit);
 // Ends the program when a facet's corner is not a vertex of the frame.
 void checkFacetCorners(const int* corners, int vertexCount);
 
+// The colour of a facet line that ends before its colour number: grey, lit like any other.
+constexpr int DEFAULT_FACET_COLOUR = 7;
+
 // Stores a facet's RGBA: the palette's red, green and blue with the facet's own alpha.
 void storeFacetColor(float* rgba, int colour, float alpha, const char* path);
+
+// Stores the true colour 0xRRGGBBAA as RGBA levels of component / 255.
+inline void storeTrueColor(float* rgba, uint32_t word)
+{
+    rgba[0] = float(word >> 24) / 255.0f;
+    rgba[1] = float(word >> 16 & 0xFF) / 255.0f;
+    rgba[2] = float(word >> 8 & 0xFF) / 255.0f;
+    rgba[3] = float(word & 0xFF) / 255.0f;
+}
+
+// What a full load has told the user about a file it draws other than the file means, so
+// that each is said once per load.
+struct FacetNotes {
+    bool cornersTold;
+    bool fractionsTold;
+};
+// One line on the standard error stream for facets of `cornerCount` corners (not 3), and
+// one for colours written as fractions, each the first time for this load.
+void tellCornerCount(FacetNotes& notes, int cornerCount, const char* path);
+void tellFractionColours(FacetNotes& notes, const char* path);

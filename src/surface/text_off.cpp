@@ -13,6 +13,7 @@
 // Records are cut from large blocks of the file instead of being read one line at a time.
 constexpr int64_t RECORD_BLOCK_BYTES = 1 << 20;
 constexpr int64_t MAX_RECORD_CHARS = LINE_BUFFER_BYTES - 1;
+constexpr int MAX_SHOWN_FIELD_CHARS = 20;  // of a bad colour in its message
 
 static char recordBlock[RECORD_BLOCK_BYTES];
 
@@ -54,10 +55,26 @@ static bool nextRecord(RecordReader& reader, const char*& begin, const char*& st
     return true;
 }
 
+static bool isNumberStart(char c)
+{
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+}
+
+// The next record that is not a blank or comment line.
+static bool nextDataRecord(RecordReader& reader, const char*& begin, const char*& stop)
+{
+    LineSkip skip = {false};
+    while (nextRecord(reader, begin, stop)) {
+        // most records start with a number, and that settles it; records are never empty
+        if ((!skip.inComment && isNumberStart(*begin)) || !skipsLine(skip, begin, stop)) return true;
+    }
+    return false;
+}
+
 static void readCounts(FILE* file, FrameRecord& record, const char* path)
 {
     char line[LINE_BUFFER_BYTES];
-    if (!std::fgets(line, LINE_BUFFER_BYTES, file)) line[0] = '\0';
+    readRecordLine(file, line);
     const char* p = line;
     const char* end = line + std::strlen(line);
     if (!(scanInt(p, end, record.vertexCount) && scanInt(p, end, record.facetCount) &&
@@ -89,7 +106,7 @@ static void readVertexRecords(RecordReader& reader, FrameRecord& record)
 {
     const char *begin, *stop;
     int64_t k = 0;
-    for (; k < record.vertexCount && nextRecord(reader, begin, stop); ++k) {
+    for (; k < record.vertexCount && nextDataRecord(reader, begin, stop); ++k) {
         float* vertex = record.vertices + 3 * k;
         (void)(scanFloat(begin, stop, vertex[0]) && scanFloat(begin, stop, vertex[1]) &&
                scanFloat(begin, stop, vertex[2]));
@@ -97,30 +114,86 @@ static void readVertexRecords(RecordReader& reader, FrameRecord& record)
     widenBoundingBox(record.vertices, k);
 }
 
+// True when the number at p, which did not read as an integer, begins with its point: ".5".
+static bool startsWithPoint(const char* p, const char* stop)
+{
+    p = skipWhiteSpace(p, stop);
+    if (p < stop && (*p == '+' || *p == '-')) ++p;
+    return p < stop && *p == '.';
+}
+
+// A colour number and, with OPACITY, the opacity; a line that ends before them is grey and
+// opaque. A colour such as 0.784 reads as the number 0 and the opacity .784, as it always
+// has; the user is told once.
+static void readPaletteColor(const char* p, const char* stop, float* rgba, const FrameRecord& record,
+                             FacetNotes& notes, const char* path)
+{
+    const char* field = p;
+    int colour = DEFAULT_FACET_COLOUR;
+    float alpha = 1;
+    const bool given = scanInt(p, stop, colour);
+    if (given ? p < stop && *p == '.' : startsWithPoint(field, stop)) tellFractionColours(notes, path);
+    if (given) (void)scanFloat(p, stop, alpha);
+    storeFacetColor(rgba, colour, record.hasOpacity ? alpha : 1.0f, path);
+}
+
+// 0xRRGGBB or 0xRRGGBBAA, its alpha yielding to the opacity with OPACITY.
+static void readTrueColor(const char* p, const char* stop, float* rgba, FrameRecord& record, const char* path)
+{
+    const char* field = skipWhiteSpace(p, stop);
+    if (field == stop || *field == '\0') {
+        storeFacetColor(rgba, DEFAULT_FACET_COLOUR, 1.0f, path);
+        return;
+    }
+    uint32_t word;
+    if (!scanTrueColor(p, stop, word)) {
+        // the field up to white space, a control character or a zero byte, and not too much of it
+        const char* fieldEnd = field;
+        while (fieldEnd < stop && fieldEnd - field < MAX_SHOWN_FIELD_CHARS && static_cast<unsigned char>(*fieldEnd) > ' ')
+            ++fieldEnd;
+        fatalError(EXIT_CODE_BAD_INPUT,
+                   "\n\nmeshreel FATAL ERROR: A facet in %s has colour %.*s; with TRUECOLOR a colour is "
+                   "0xRRGGBB or 0xRRGGBBAA.\n\n",
+                   path, int(fieldEnd - field), field);
+    }
+    storeTrueColor(rgba, word);
+    if (record.hasOpacity) {
+        rgba[3] = 1;
+        (void)scanFloat(p, stop, rgba[3]);
+    } else if (rgba[3] < 1) {
+        record.hasTranslucentColor = true;
+    }
+}
+
 static void readFacetRecords(RecordReader& reader, FrameRecord& record, const char* path)
 {
-    const char *begin, *stop;
+    const char *begin = nullptr, *stop = nullptr;
+    FacetNotes notes = {false, false};
+    record.hasTranslucentColor = false;
     for (int64_t k = 0; k < record.facetCount; ++k) {
         int* corners = record.facets + 3 * k;
-        const bool present = nextRecord(reader, begin, stop);
-        int cornerCount = 0, colour = 0;  // a missing colour or opacity reads as 0
-        float alpha = 0;
-        if (present) {
-            const char* p = begin;
-            (void)(scanInt(p, stop, cornerCount) && scanInt(p, stop, corners[0]) &&
-                   scanInt(p, stop, corners[1]) && scanInt(p, stop, corners[2]) &&
-                   scanInt(p, stop, colour) && scanFloat(p, stop, alpha));
-        }
+        const bool present = nextDataRecord(reader, begin, stop);
+        const char* p = begin;
+        int cornerCount = 3;
+        const bool cornersGiven = present && scanInt(p, stop, cornerCount) && scanInt(p, stop, corners[0]) &&
+                                  scanInt(p, stop, corners[1]) && scanInt(p, stop, corners[2]);
+        if (cornerCount != 3) tellCornerCount(notes, cornerCount, path);
         // a missing record's corners are zero, which still has to name a vertex
         checkFacetCorners(corners, record.vertexCount);
-        if (present) storeFacetColor(record.facetColors + 4 * k, colour, record.hasOpacity ? alpha : 1.0f, path);
+        if (!present) continue;
+        const char* colourField = cornersGiven ? p : stop;
+        float* rgba = record.facetColors + 4 * k;
+        if (record.hasTrueColor)
+            readTrueColor(colourField, stop, rgba, record, path);
+        else
+            readPaletteColor(colourField, stop, rgba, record, notes, path);
     }
 }
 
 static void readEdgeRecords(RecordReader& reader, FrameRecord& record)
 {
     const char *begin, *stop;
-    for (int64_t k = 0; k < record.edgeCount && nextRecord(reader, begin, stop); ++k) {
+    for (int64_t k = 0; k < record.edgeCount && nextDataRecord(reader, begin, stop); ++k) {
         int* edge = record.edges + 3 * k;  // a, b, colour; checked with the batches
         int endCount = 0;
         (void)(scanInt(begin, stop, endCount) && scanInt(begin, stop, edge[0]) &&

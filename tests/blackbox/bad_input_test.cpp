@@ -20,6 +20,9 @@ const std::string FIRST_TITLE = "meshreel, frame 0001 - right click for menu";
 const std::string TRIANGLE = "3 1 0\n0 0 0\n0 1 0\n0 0 1\n3 0 1 2 4\n";
 const std::string NO_OFF = "f.off is not an OFF file; bad first line, no OFF.\n";
 const std::string NO_COUNTS = "f.off is not an OFF file; missing counts on line 2.\n";
+const std::string QUADRILATERALS =
+    "meshreel: f.off has facets with 4 corners; only triangles are drawn, from the first three numbers after "
+    "the count; meshreel-import triangulates such a file.\n";
 
 struct Case {
     const char* name;
@@ -83,6 +86,13 @@ void runCases(const std::vector<Case>& cases)
     }
 }
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
 std::string binaryTriangle(const std::string& firstLine, bool reversed = false)
 {
     return binaryOff(firstLine, triangleWords(false), reversed);
@@ -127,7 +137,8 @@ TEST(BadInput, EndsWithItsMessageAndExitCode)
          "\n\nmeshreel FATAL ERROR: An edge in f.off has vertex index 7, but the file has 3 vertices.\n\n"},
         {"CLIP with two numbers", "OFF CLIP 1 2\n" + TRIANGLE, {"f.off"}, false, 5,
          "\nmeshreel error: need 4 clip coefficients in first line of f.off after 'CLIP'\n\n"},
-        {"header line of 5000 characters", "OFF" + std::string(4997, ' ') + "\n" + TRIANGLE, {"f.off"}, false, 2,
+        // its 1999 characters after the first are line 2; a blank rest would be skipped
+        {"header line of 5000 characters", "OFF" + std::string(4997, 'x') + "\n" + TRIANGLE, {"f.off"}, false, 2,
          NO_COUNTS},
         {"NUL byte before OFF", "\0OFF\n"s + TRIANGLE, {"f.off"}, false, 2, NO_OFF},
         {"binary file read as text", plain, {"f.off"}, false, 2, NO_COUNTS},
@@ -149,6 +160,15 @@ TEST(BadInput, EndsWithItsMessageAndExitCode)
          "folder.off is not an OFF file; bad first line, no OFF.\n"},
         {"link to nothing", "", {"good.off", "gone.off"}, false, 1, "gone.off: No such file or directory\n"},
         {"path under a file", "", {"good.off", "good.off/f.off"}, false, 1, "good.off/f.off: Not a directory\n"},
+        // the count is told before the fourth corner is refused as a colour
+        {"quadrilateral whose fourth corner reads as colour 16", "OFF\n17 1 0\n" + repeated("0 0 0\n", 17) + "4 0 1 2 16\n",
+         {"f.off"}, false, 1,
+         QUADRILATERALS +
+             "\n\nmeshreel FATAL ERROR: A facet in f.off has colour number 16; colour numbers run from 0 to 15.\n\n"},
+        {"true colour of five digits", "OFF TRUECOLOR\n" + TRIANGLE.substr(0, TRIANGLE.size() - 2) + "0xfffff\n",
+         {"f.off"}, false, 1,
+         "\n\nmeshreel FATAL ERROR: A facet in f.off has colour 0xfffff; with TRUECOLOR a colour is 0xRRGGBB or "
+         "0xRRGGBBAA.\n\n"},
     });
 }
 
@@ -168,5 +188,14 @@ TEST(BadInput, PlaysWhatTheReadersAccept)
         {"VIEW with three numbers", "OFF VIEW 1 2 3\n" + TRIANGLE, {"f.off"}, true, 0, shortView + shortView},
         {"binary big-endian", binaryTriangle("OFF\n", true), {"-b", "f.off"}, true, 0, ""},
         {"binary with a CRLF first line", binaryTriangle("OFF\r\n"), {"-b", "f.off"}, true, 0, ""},
+        {"comments and blank lines", "# by hand\n\nOFF\n\n3 1 0\n# vertices\n0 0 0\n\n0 1 0\n0 0 1\n  # facets\n3 0 1 2\n",
+         {"f.off"}, true, 0, ""},
+        {"quadrilaterals, told once", "OFF\n4 2 0\n0 0 0\n0 1 0\n0 1 1\n0 0 1\n4 0 1 2 3\n4 0 2 3 1\n", {"f.off"}, true, 0,
+         QUADRILATERALS},
+        {"fraction colours", "OFF\n3 1 0\n0 0 0\n0 1 0\n0 0 1\n3 0 1 2 0.784 0.2 0.1\n", {"f.off"}, true, 0,
+         "meshreel: f.off gives facet colours as fractions; a colour is a number from 0 to 15, or 0xRRGGBB with "
+         "TRUECOLOR; meshreel-import converts such a file.\n"},
+        {"true colours", "OFF TRUECOLOR\n" + TRIANGLE.substr(0, TRIANGLE.size() - 2) + "0x2060ff80\n", {"f.off"}, true, 0,
+         ""},
     });
 }

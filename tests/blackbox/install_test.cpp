@@ -1,5 +1,5 @@
-// `cmake --install` into a fresh prefix: the program and its manual page land in the usual
-// places, and the installed program runs.
+// `cmake --install` into a fresh prefix: the programs and their manual pages land in the usual
+// places, and the installed programs run.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,30 @@ std::string readFile(const std::string& path)
     return content.str();
 }
 
+// What an installed program prints when run with `args`.
+struct InstalledProgram {
+    std::string name;  // under bin/, and its page name.1 under share/man/man1/
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+std::vector<InstalledProgram> installedPrograms()
+{
+    std::vector<InstalledProgram> programs = {
+        {"meshreel", {}, 1, "",
+         "meshreel version 1.2.1\n"
+         "No image files on command line.\n"
+         "Usage:  meshreel filelist\n"
+         "   where filelist is a list of off images or binary off images.\n"},
+    };
+#ifdef MESHREEL_IMPORT_BUILT
+    programs.push_back({"meshreel-import", {"--version"}, 0, "meshreel-import version 1.2.1\n", ""});
+#endif
+    return programs;
+}
+
 }  // namespace
 
 TEST(Install, PutsTheProgramAndItsManualPageUnderThePrefix)
@@ -28,21 +54,23 @@ TEST(Install, PutsTheProgramAndItsManualPageUnderThePrefix)
         runProgram({CMAKE_COMMAND, "--install", MESHREEL_BUILD_DIR, "--prefix", prefix.path()});
     ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
 
-    const std::string program = prefix.path() + "/bin/meshreel";
-    struct stat info;
-    ASSERT_EQ(stat(program.c_str(), &info), 0) << program;
-    EXPECT_TRUE(info.st_mode & S_IXUSR);
-    const std::string manualPage = readFile(prefix.path() + "/share/man/man1/meshreel.1");
-    EXPECT_FALSE(manualPage.empty());
-    EXPECT_EQ(manualPage, readFile(MESHREEL_SOURCE_DIR "/meshreel.1"));
+    for (const InstalledProgram& expected : installedPrograms()) {
+        SCOPED_TRACE(expected.name);
+        const std::string program = prefix.path() + "/bin/" + expected.name;
+        struct stat info;
+        ASSERT_EQ(stat(program.c_str(), &info), 0) << program;
+        EXPECT_TRUE(info.st_mode & S_IXUSR);
+        const std::string page = "/" + expected.name + ".1";
+        const std::string manualPage = readFile(prefix.path() + "/share/man/man1" + page);
+        EXPECT_FALSE(manualPage.empty());
+        EXPECT_EQ(manualPage, readFile(MESHREEL_SOURCE_DIR + page));
 
-    const RunResult run = runProgram({program});
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err,
-              "meshreel version 1.2.1\n"
-              "No image files on command line.\n"
-              "Usage:  meshreel filelist\n"
-              "   where filelist is a list of off images or binary off images.\n");
-    EXPECT_EQ(run.out, "");
+        std::vector<std::string> args = expected.args;
+        args.insert(args.begin(), program);
+        const RunResult run = runProgram(args);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitCode, expected.exitCode);
+        EXPECT_EQ(run.err, expected.err);
+        EXPECT_EQ(run.out, expected.out);
+    }
 }

@@ -1,5 +1,6 @@
 // What the real binary shows: title, square window, background, control strip, facets,
 // bounding box, clipping, blending and text labels, read back from the window's pixels.
+#include "movie_setup.h"
 #include "viewer_window.h"
 
 #include <gtest/gtest.h>
@@ -41,13 +42,44 @@ bool isLitBlue(Rgb c)
 // A square in the plane x = 0, facing the viewer: y from -1 to 1 across the window and z from
 // -1 to 1 up it. The left half (y < 0) has colour `left`, the right half colour `right`.
 // After the fit it covers pixels 57 to 343 of the 400-pixel window on both axes.
-std::string square(const std::string& header, int left, int right, const std::string& opacity = "")
+// The colours are the facet lines' text after the corners.
+std::string square(const std::string& header, const std::string& l, const std::string& r, const std::string& opacity = "")
 {
-    const std::string l = std::to_string(left), r = std::to_string(right);
     return "OFF " + header + "\n6 4 0\n"
            "0 -1 -1\n0 0 -1\n0 1 -1\n0 -1 1\n0 0 1\n0 1 1\n"
            "3 0 1 4 " + l + opacity + "\n3 0 4 3 " + l + opacity + "\n"
            "3 1 2 5 " + r + opacity + "\n3 1 5 4 " + r + opacity + "\n";
+}
+
+std::string square(const std::string& header, int left, int right, const std::string& opacity = "")
+{
+    return square(header, std::to_string(left), std::to_string(right), opacity);
+}
+
+// The same square as a binary file, its facets' colour words `left` and `right`.
+std::string binarySquare(const std::string& header, uint32_t left, uint32_t right, bool reversed)
+{
+    std::vector<uint32_t> words = {intWord(6), intWord(4), intWord(0)};
+    for (float coordinate : {0, -1, -1, 0, 0, -1, 0, 1, -1, 0, -1, 1, 0, 0, 1, 0, 1, 1})
+        words.push_back(floatWord(coordinate));
+    const int corners[4][3] = {{0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}};
+    for (int f = 0; f < 4; ++f) {
+        words.push_back(intWord(3));
+        for (int corner : corners[f]) words.push_back(intWord(corner));
+        words.push_back(f < 2 ? left : right);
+    }
+    return binaryOff("OFF BINARY " + header + "\n", words, reversed);
+}
+
+// The square's pixels, a little inside its edges, the same in both pictures.
+bool sameSquare(const Image& a, const Image& b)
+{
+    for (int y = 60; y < 340; ++y)
+        for (int x = 60; x < 340; ++x) {
+            const Rgb p = a.at(x, y), q = b.at(x, y);
+            if (p.red != q.red || p.green != q.green || p.blue != q.blue) return false;
+        }
+    return true;
 }
 
 // A small red triangle in the middle, and two lone vertices that stretch the bounding box to
@@ -199,14 +231,23 @@ TEST_F(Picture, ClipHeaderCutsAwayTheFarHalfButNotTheBox)
 TEST_F(Picture, OpacityBlendsTheFacetWithTheBackground)
 {
     struct Case {
-        const char* header;
+        const char* name;
+        std::string frame;
         bool blended;
-    } cases[] = {{"OPACITY", true}, {"", false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.header);
+    } cases[] = {
         // every facet line carries 0.5; without OPACITY the value is not read as alpha
-        const Image image = show({square(c.header, 4, 4, " 0.5")});
-        const Rgb middle = image.at(200, 200);
+        {"OPACITY", square("OPACITY", 4, 4, " 0.5"), true},
+        {"no OPACITY", square("", 4, 4, " 0.5"), false},
+        // a true colour's alpha blends alone; with OPACITY the opacity is the alpha
+        {"true colour, alpha 80", square("TRUECOLOR", "0xff000080", "0xff000080"), true},
+        {"true colour, alpha 80, binary", binarySquare("TRUECOLOR", 0xff000080u, 0xff000080u, false), true},
+        {"true colour, opaque", square("TRUECOLOR", "0xff0000", "0xff0000"), false},
+        {"OPACITY 1 wins over alpha 80", square("TRUECOLOR OPACITY", "0xff000080", "0xff000080", " 1"), false},
+        {"OPACITY 0.5 wins over alpha ff", square("TRUECOLOR OPACITY", "0xff0000ff", "0xff0000ff", " 0.5"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rgb middle = show({c.frame}).at(200, 200);
         if (c.blended) {
             // red adds no green or blue, so half of the background's 204 and 255 shows through
             EXPECT_NEAR(middle.green, 102, 25);
@@ -242,4 +283,55 @@ TEST_F(Picture, TextLabelsAreBlack)
             EXPECT_EQ(black, 0);
         viewer.reset();
     }
+}
+
+TEST_F(Picture, FacetsWithoutColourNumbersAreGreyAndLit)
+{
+    // as palette entry 7, and lit: a facet turned from the viewer is shaded otherwise
+    const Image plain = show({square("", "", "")});
+    viewer.reset();
+    const Image grey = show({square("", 7, 7)});
+    viewer.reset();
+    EXPECT_TRUE(sameSquare(plain, grey));
+    const Rgb middle = plain.at(150, 200);
+    EXPECT_TRUE(near(middle, {middle.red, middle.red, middle.red}, 1));
+    EXPECT_GT(middle.red, 60);
+    // a roof whose ridge runs across the window towards the viewer: its halves face the
+    // lights differently
+    const Image roof = show({"OFF\n6 4 0\n0 -1 -1\n0 1 -1\n0.8 -1 0\n0.8 1 0\n0 -1 1\n0 1 1\n"
+                             "3 0 1 3\n3 0 3 2\n3 2 3 5\n3 2 5 4\n"});
+    const Rgb upper = roof.at(200, 130), lower = roof.at(200, 270);
+    EXPECT_TRUE(near(upper, {upper.red, upper.red, upper.red}, 1));
+    EXPECT_NE(upper.red, middle.red);
+    EXPECT_NE(upper.red, lower.red);
+}
+
+TEST_F(Picture, TrueColoursShowAsTheirPaletteTwinsInTextAndBinaryOfEitherByteOrder)
+{
+    // red and blue are palette entries 4 and 1, so the pictures must be the same to the pixel
+    const Image twin = show({square("", 4, 1)});
+    viewer.reset();
+    struct Case {
+        const char* name;
+        std::string frame;
+    } cases[] = {
+        {"text", square("TRUECOLOR", "0xff0000", "0x0000FFff")},
+        {"binary", binarySquare("TRUECOLOR", 0xff0000ffu, 0x0000ffffu, false)},
+        {"binary byte-reversed", binarySquare("TRUECOLOR", 0xff0000ffu, 0x0000ffffu, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(sameSquare(show({c.frame}), twin));
+        viewer.reset();
+    }
+    // a colour of no palette entry, lit alike in each form, its channels in proportion 1:2:3
+    const Image text = show({square("TRUECOLOR", "0x336699", "0x336699")});
+    viewer.reset();
+    for (bool reversed : {false, true}) {
+        EXPECT_TRUE(sameSquare(show({binarySquare("TRUECOLOR", 0x336699ffu, 0x336699ffu, reversed)}), text));
+        viewer.reset();
+    }
+    const Rgb middle = text.at(200, 200);
+    EXPECT_NEAR(middle.green, 2 * middle.red, 3);
+    EXPECT_NEAR(middle.blue, 3 * middle.red, 3);
 }

@@ -296,6 +296,7 @@ struct FrameNumbers {
     std::vector<float> vertices;
     std::vector<int> facets;  // i, j, k, colour
     std::vector<float> alphas;
+    std::vector<uint32_t> trueColors;  // 0xRRGGBBAA, in place of the colour with TRUECOLOR
     std::vector<int> edges;   // a, b, colour
 };
 
@@ -324,6 +325,9 @@ FrameNumbers awkwardFrame(int vertexCount, int facetCount, int edgeCount)
         const int third = f % 53 == 0 ? base : base + 2;  // now and then a vertex twice
         for (int value : {base, base + 1, third, next(PALETTE_SIZE)}) frame.facets.push_back(value);
         frame.alphas.push_back(float(next(1000)) / 999.0f);
+        // every other colour opaque, so that a piece may hold only opaque ones or not
+        const uint32_t mixed = uint32_t(f) * 2654435761u;
+        frame.trueColors.push_back(f % 2 ? mixed | 0xFFu : mixed);
     }
     for (int e = 0; e < edgeCount; ++e)
         for (int value : {next(uint32_t(vertexCount)), next(uint32_t(vertexCount)), next(PALETTE_SIZE)})
@@ -338,9 +342,16 @@ std::string hexFloat(float value)
     return text;
 }
 
-std::string textFrame(const FrameNumbers& frame, bool withOpacity)
+std::string trueColorText(uint32_t word)
 {
-    std::string text = withOpacity ? "OFF OPACITY\n" : "OFF\n";
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", unsigned(word));
+    return text;
+}
+
+std::string textFrame(const FrameNumbers& frame, bool withOpacity, bool trueColor = false)
+{
+    std::string text = std::string("OFF") + (withOpacity ? " OPACITY" : "") + (trueColor ? " TRUECOLOR" : "") + "\n";
     text += std::to_string(frame.vertices.size() / 3) + " " + std::to_string(frame.alphas.size()) + " " +
             std::to_string(frame.edges.size() / 3) + "\n";
     for (size_t k = 0; k < frame.vertices.size(); k += 3)
@@ -348,7 +359,8 @@ std::string textFrame(const FrameNumbers& frame, bool withOpacity)
                 hexFloat(frame.vertices[k + 2]) + "\n";
     for (size_t f = 0; f < frame.alphas.size(); ++f) {
         text += "3";
-        for (int place = 0; place < 4; ++place) text += " " + std::to_string(frame.facets[4 * f + size_t(place)]);
+        for (int place = 0; place < 3; ++place) text += " " + std::to_string(frame.facets[4 * f + size_t(place)]);
+        text += " " + (trueColor ? trueColorText(frame.trueColors[f]) : std::to_string(frame.facets[4 * f + 3]));
         text += withOpacity ? " " + hexFloat(frame.alphas[f]) + "\n" : "\n";
     }
     for (size_t k = 0; k < frame.edges.size(); k += 3)
@@ -357,14 +369,15 @@ std::string textFrame(const FrameNumbers& frame, bool withOpacity)
     return text;
 }
 
-std::vector<uint32_t> binaryWords(const FrameNumbers& frame, bool withOpacity)
+std::vector<uint32_t> binaryWords(const FrameNumbers& frame, bool withOpacity, bool trueColor = false)
 {
     std::vector<uint32_t> words = {intWord(int(frame.vertices.size() / 3)), intWord(int(frame.alphas.size())),
                                    intWord(int(frame.edges.size() / 3))};
     for (float coordinate : frame.vertices) words.push_back(floatWord(coordinate));
     for (size_t f = 0; f < frame.alphas.size(); ++f) {
         words.push_back(intWord(3));
-        for (int place = 0; place < 4; ++place) words.push_back(intWord(frame.facets[4 * f + size_t(place)]));
+        for (int place = 0; place < 3; ++place) words.push_back(intWord(frame.facets[4 * f + size_t(place)]));
+        words.push_back(trueColor ? frame.trueColors[f] : intWord(frame.facets[4 * f + 3]));
         if (withOpacity) words.push_back(floatWord(frame.alphas[f]));
     }
     for (size_t k = 0; k < frame.edges.size(); k += 3) {
@@ -424,8 +437,8 @@ void appendBytesOf(std::vector<unsigned char>& bytes, const T* values, size_t co
     bytes.insert(bytes.end(), begin, begin + count * sizeof(T));
 }
 
-// What a full load leaves for the drawing: the slot's used bytes, the batch counts and the
-// bounding box, which the first load of a movie sets.
+// What a full load leaves for the drawing: the slot's used bytes, the batch counts, whether
+// it is blended for its colours, and the bounding box, which the first load of a movie sets.
 std::vector<unsigned char> loadedBytes(const std::string& path, int binaryInput)
 {
     openTestMovie({path}, binaryInput);
@@ -435,6 +448,7 @@ std::vector<unsigned char> loadedBytes(const std::string& path, int binaryInput)
     appendBytesOf(bytes, reinterpret_cast<const unsigned char*>(record.vertices),
                   size_t(frameNeedBytes(record.vertexCount, record.facetCount, record.edgeCount)));
     appendBytesOf(bytes, record.edgesPerColor, PALETTE_SIZE);
+    appendBytesOf(bytes, &record.hasTranslucentColor, 1);
     appendBytesOf(bytes, viewer.bboxMin, 3);
     appendBytesOf(bytes, viewer.bboxMax, 3);
     return bytes;
@@ -463,9 +477,10 @@ TEST(BinaryOff, FullLoadGivesTheTextReadersSlotByteForByte)
     TempDir dir;
     for (const Case& size : sizes) {
         const FrameNumbers frame = awkwardFrame(size.vertices, size.facets, size.edges);
-        for (bool withOpacity : {false, true}) {
+        for (int mode = 0; mode < 4; ++mode) {
+            const bool withOpacity = mode & 1, trueColor = mode & 2;
             const std::vector<unsigned char> expected =
-                loadedBytes(dir.write("text.off", textFrame(frame, withOpacity)), 0);
+                loadedBytes(dir.write("text.off", textFrame(frame, withOpacity, trueColor)), 0);
             // the normals and the box, which both readers compute alike, against plain loops
             std::vector<unsigned char> plain;
             const std::vector<float> normals = plainNormals(frame);
@@ -476,14 +491,82 @@ TEST(BinaryOff, FullLoadGivesTheTextReadersSlotByteForByte)
             std::vector<unsigned char> computed(expected.begin() + normalsAt, expected.begin() + 2 * normalsAt);
             computed.insert(computed.end(), expected.end() - 6 * sizeof(double), expected.end());
             EXPECT_EQ(firstDifference(computed, plain), plain.size()) << size.name;
-            const std::string firstLine = withOpacity ? "OFF BINARY OPACITY\n" : "OFF BINARY\n";
+            const std::string firstLine =
+                std::string("OFF BINARY") + (withOpacity ? " OPACITY" : "") + (trueColor ? " TRUECOLOR" : "") + "\n";
             for (bool reversed : {false, true}) {
-                const std::string path = dir.write("binary.off", binaryOff(firstLine, binaryWords(frame, withOpacity), reversed));
+                const std::string path =
+                    dir.write("binary.off", binaryOff(firstLine, binaryWords(frame, withOpacity, trueColor), reversed));
                 const std::vector<unsigned char> actual = loadedBytes(path, 1);
                 ASSERT_EQ(actual.size(), expected.size()) << size.name;
                 EXPECT_EQ(firstDifference(actual, expected), expected.size())
-                    << size.name << (withOpacity ? ", OPACITY" : "") << (reversed ? ", reversed" : "");
+                    << size.name << firstLine << (reversed ? ", reversed" : "");
             }
         }
     }
+}
+
+TEST(BinaryOff, TrueColorWordIsReadInTheFilesByteOrder)
+{
+    // the triangle with the colour word 0x2060ff80 in place of its colour number
+    std::vector<uint32_t> words = triangleWords(false);
+    words[3 + 9 + 4] = 0x2060ff80u;
+    const float blue[3] = {0x20 / 255.0f, 0x60 / 255.0f, 1};
+    TempDir dir;
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "big-endian" : "little-endian");
+        // a big-endian file's words are stored the other way round, the colour word too
+        openTestMovie({dir.write("a.off", binaryOff("OFF BINARY TRUECOLOR\n", words, reversed))});
+        makeFrameResident(0);
+        const FrameRecord& record = frameTable[0];
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(record.facetColors[c], blue[c]);
+        EXPECT_EQ(record.facetColors[3], 0x80 / 255.0f);
+        EXPECT_TRUE(record.hasTranslucentColor);
+        EXPECT_EQ(record.edgesPerColor[2], 1);  // edges keep their colour numbers
+    }
+    // on disk, a little-endian file (this machine's order) holds the colour's bytes from alpha to red
+    const std::string file = binaryOff("OFF\n", words);
+    const size_t at = 4 + 4 * (3 + 9 + 4);
+    EXPECT_EQ(file.substr(at, 4), std::string("\x80\xff\x60\x20", 4));
+
+    // with OPACITY the sixth word is the alpha, and every colour word is a colour
+    std::vector<uint32_t> withOpacity = triangleWords(true);
+    withOpacity[3 + 9 + 4] = 0xffffff00u;
+    openTestMovie({dir.write("a.off", binaryOff("OFF TRUECOLOR OPACITY\n", withOpacity))}, 1);
+    makeFrameResident(0);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(frameTable[0].facetColors[c], 1.0f);
+    EXPECT_EQ(frameTable[0].facetColors[3], 0.25f);
+    EXPECT_FALSE(frameTable[0].hasTranslucentColor);
+}
+
+TEST(BinaryOff, PolygonCornerCountIsToldOncePerLoad)
+{
+    // two facets of four corners among triangles, across more than one piece of the read
+    const int facetCount = 30000;
+    std::vector<uint32_t> words = {intWord(3), intWord(facetCount), intWord(0)};
+    for (float coordinate : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) words.push_back(floatWord(coordinate));
+    for (int f = 0; f < facetCount; ++f) {
+        const int corners = f == 20000 || f == 29999 ? 4 : 3;
+        for (int value : {corners, 0, 1, 2, 4}) words.push_back(intWord(value));
+    }
+    TempDir dir;
+    const std::string path = dir.write("a.off", binaryOff("OFF\n", words));
+    openTestMovie({path}, 1);
+    testing::internal::CaptureStderr();
+    makeFrameResident(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "meshreel: " + path +
+                  " has facets with 4 corners; only triangles are drawn, from the first three numbers after the count; "
+                  "meshreel-import triangulates such a file.\n");
+}
+
+TEST(BinaryOff, HeaderLineAfterCommentLinesCountsThemInTheLength)
+{
+    TempDir dir;
+    const std::string firstLines = "# written by a simulation\n\nOFF BINARY\n";
+    const std::string path = dir.write("a.off", binaryOff(firstLines, triangleWords(false)));
+    openTestMovie({path});
+    EXPECT_EQ(frameTable[0].fileLength, lengthOf(firstLines, 3, 1, 1, 5));
+    makeFrameResident(0);
+    EXPECT_EQ(frameTable[0].vertices[3], 1.0f);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(frameTable[0].facetColors[c], palette[4][c]);
 }

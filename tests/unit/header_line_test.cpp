@@ -31,6 +31,20 @@ TEST(HeaderLine, OpacityIsSetAndClearedAtEveryParse)
     EXPECT_EQ(frameTable[0].hasOpacity, 0);
 }
 
+TEST(HeaderLine, TrueColorIsSetAndClearedAtEveryParseApartFromOpacity)
+{
+    startTwoFrames();
+    parseHeaderLine("OFF TRUECOLOR\n", 1);
+    EXPECT_TRUE(frameTable[1].hasTrueColor);
+    EXPECT_EQ(frameTable[1].hasOpacity, 0);
+    parseHeaderLine("OFF TEXT 0 0 0 \"TRUECOLOR OPACITY\"\n", 1);
+    EXPECT_TRUE(frameTable[1].hasTrueColor);
+    EXPECT_EQ(frameTable[1].hasOpacity, 1);
+    parseHeaderLine("OFF OPACITY TRUE COLOR\n", 1);
+    EXPECT_FALSE(frameTable[1].hasTrueColor);
+    EXPECT_FALSE(frameTable[0].hasTrueColor);
+}
+
 TEST(HeaderLine, GuardedSwitchesTurnOnOnlyFromUnset)
 {
     startTwoFrames();

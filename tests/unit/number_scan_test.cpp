@@ -169,3 +169,44 @@ TEST(NumberScan, PlainDecimalsAsScanfReadsThem)
         expectSameAsLibrary<double>(text.c_str(), "%lf", scanDouble);
     }
 }
+
+TEST(NumberScan, TrueColorIsSixOrEightHexadecimalDigitsAfterZeroX)
+{
+    struct Case {
+        const char* text;
+        bool matches;
+        uint32_t rgba;
+        size_t consumed;
+    } cases[] = {
+        {"0xff8000", true, 0xff8000ffu, 8},
+        {" \t0X2060Ff80 0.5", true, 0x2060ff80u, 12},
+        {"0x00000000", true, 0, 10},
+        {"0xff8000,", true, 0xff8000ffu, 8},
+        {"0xfffff", false, 0, 0},
+        {"0x1234567", false, 0, 0},
+        {"0x123456789", false, 0, 0},
+        {"0x", false, 0, 0},
+        {"ff8000", false, 0, 0},
+        {"12", false, 0, 0},
+        {"0xgg0000", false, 0, 0},
+        {"-0xff8000", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const char* p = c.text;
+        uint32_t rgba = 7;
+        EXPECT_EQ(scanTrueColor(p, c.text + std::strlen(c.text), rgba), c.matches) << c.text;
+        if (!c.matches) {
+            EXPECT_EQ(rgba, 7u) << c.text;
+            continue;
+        }
+        EXPECT_EQ(rgba, c.rgba) << c.text;
+        EXPECT_EQ(size_t(p - c.text), c.consumed) << c.text;
+    }
+    // the text ends where its end says, even inside the digits
+    const char* cut = "0xff800012";
+    const char* p = cut;
+    uint32_t rgba = 0;
+    EXPECT_TRUE(scanTrueColor(p, cut + 8, rgba));
+    EXPECT_EQ(rgba, 0xff8000ffu);
+}

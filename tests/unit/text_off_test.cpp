@@ -77,9 +77,12 @@ TEST(TextOff, BadFirstTwoLinesEndTheProgram)
         {"no second line", "OFF\n", 2, noCounts},
         {"two counts", "OFF\n3 1\n", 2, noCounts},
         {"a word among counts", "OFF\n3 x 1\n", 2, noCounts},
-        {"blank second line", "OFF\n\n3 1 0\n", 2, noCounts},
-        // the first 1999 characters are line 1, its newline alone is line 2
-        {"header of 1999 characters", "OFF" + std::string(1996, 'x') + "\n3 1 0\n", 2, noCounts},
+        {"comments only", "# no header\n\n  # nor counts\n", 2, noOff},
+        // the header is the first line that is not a comment, whatever the comment holds
+        {"OFF in a comment", "# OFF\n3 1 0\n", 2, noOff},
+        {"counts in a comment", "OFF\n# 3 1 0\n", 2, noCounts},
+        // the first 1999 characters are line 1, the rest of it is line 2
+        {"header of 2001 characters", "OFF" + std::string(1996, 'x') + "yz\n3 1 0\n", 2, noCounts},
         {"negative vertices", "OFF\n-1 0 0\n", 2,
          "%s is not an OFF file; negative counts: -1 vertices, 0 facets, 0 edges.\n"},
         {"negative edges", "OFF\n3 1 -2\n", 2,
@@ -95,13 +98,29 @@ TEST(TextOff, BadFirstTwoLinesEndTheProgram)
     }
 }
 
-TEST(TextOff, HeaderOfNineteenNinetyEightCharactersStillLeavesLineTwo)
+TEST(TextOff, HeaderAndCountsAreTheFirstLinesThatAreNotBlankOrComments)
 {
-    TempDir dir;
-    const std::string path = dir.write("a.off", "OFF" + std::string(1995, 'x') + "\n3 1 0\n");
-    startMovie({path});
-    prescanTextOff(path.c_str(), 0);
-    EXPECT_EQ(frameTable[0].vertexCount, 3);
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"header of 1998 characters", "OFF" + std::string(1995, 'x') + "\n3 1 0\n"},
+        // the newline alone makes a blank line after the first 1999 characters
+        {"header of 1999 characters", "OFF" + std::string(1996, 'x') + "\n3 1 0\n"},
+        {"blank line before the counts", "OFF OPACITY\n\n \t\r\n3 1 0\n"},
+        {"comments before the header and the counts", "# written by hand\n\n  #OFF SMOOTH\nOFF OPACITY\n# V F E\n3 1 0\n"},
+        {"a comment longer than a line buffer", "#" + std::string(2500, 'c') + " 9 9 9\nOFF OPACITY\n3 1 0\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.write("a.off", c.content);
+        startMovie({path});
+        prescanTextOff(path.c_str(), 0);
+        EXPECT_EQ(frameTable[0].vertexCount, 3) << c.name;
+        EXPECT_EQ(frameTable[0].facetCount, 1) << c.name;
+        EXPECT_EQ(frameTable[0].hasOpacity, c.content.find("OPACITY") != std::string::npos) << c.name;
+        EXPECT_EQ(viewer.smoothShading, SWITCH_UNSET) << c.name;
+    }
 }
 
 TEST(TextOff, MissingFileGivesTheSystemReport)
@@ -153,28 +172,63 @@ TEST(TextOff, QuadrilateralIsReadAsItsFirstTriangle)
 TEST(TextOff, MissingNumbersLeaveZeros)
 {
     TempDir dir;
-    // a vertex with one coordinate, a facet without its last corner, colour and opacity
+    // a vertex with one coordinate, a facet without its last corner, colour and opacity,
+    // which is grey and opaque
     const FrameRecord& record = loadOneFrame(dir, "OFF OPACITY\n3 1 1\n1\n2 2\n3 3 3 junk 9\n3 1 2\n2 1\n");
     expectVertex(record, 0, 1, 0, 0);
     expectVertex(record, 1, 2, 2, 0);
     expectVertex(record, 2, 3, 3, 3);
     expectFacet(record, 0, 1, 2, 0);
-    expectColor(record, 0, palette[0], 0.0f);
+    expectColor(record, 0, palette[7], 1.0f);
     EXPECT_EQ(record.edges[0], 1);
     EXPECT_EQ(record.edges[1], 0);
     EXPECT_EQ(record.edgesPerColor[0], 1);
 }
 
-TEST(TextOff, BlankLineIsAVertexAtTheOriginAndShiftsTheRest)
+// The slot's bytes, the counts and the edge batches of a loaded frame.
+std::string loadedBytes(const FrameRecord& record)
 {
+    const int64_t need = frameNeedBytes(record.vertexCount, record.facetCount, record.edgeCount);
+    std::string bytes(reinterpret_cast<const char*>(record.vertices), size_t(need));
+    bytes.append(reinterpret_cast<const char*>(record.edgesPerColor), sizeof record.edgesPerColor);
+    for (int count : {record.vertexCount, record.facetCount, record.edgeCount, int(record.hasOpacity)})
+        bytes += std::to_string(count) + " ";
+    return bytes;
+}
+
+TEST(TextOff, BlankAndCommentLinesAmongTheRecordsAreSkipped)
+{
+    //  3---2
+    //  | / |    two facets with opacity and one edge
+    //  0---1
+    const std::string clean =
+        "OFF OPACITY\n4 2 1\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2 4 0.5\n3 0 2 3 1 0.25\n2 0 2 5\n";
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"blank line after the counts", "OFF OPACITY\n4 2 1\n\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2 4 0.5\n3 0 2 3 1 0.25\n2 0 2 5\n"},
+        {"comments and blank lines everywhere",
+         "# a square\nOFF OPACITY\n\n# V F E\n4 2 1\n\n# vertices\n0 0 0\n  \t\n1 0 0\n#\n1 1 0\n0 1 0\n"
+         "\n# facets\n3 0 1 2 4 0.5\n   # 3 0 1 2 9 0.1\n3 0 2 3 1 0.25\n\r\n# edges\n2 0 2 5\n"},
+        {"CR LF blank lines", "OFF OPACITY\r\n4 2 1\r\n\r\n0 0 0\r\n1 0 0\r\n1 1 0\r\n0 1 0\r\n\r\n3 0 1 2 4 0.5\r\n"
+         "3 0 2 3 1 0.25\r\n\r\n2 0 2 5\r\n"},
+        // the comment's tail past the 1999th character is no record
+        {"a comment longer than a line buffer", "OFF OPACITY\n4 2 1\n0 0 0\n#" + std::string(2100, '#') + " 7 7 7\n"
+         "1 0 0\n1 1 0\n0 1 0\n3 0 1 2 4 0.5\n3 0 2 3 1 0.25\n2 0 2 5\n"},
+    };
     TempDir dir;
-    const FrameRecord& record = loadOneFrame(dir, "OFF\n3 0 0\n5 5 5\n\n6 6 6\n7 7 7\n");
-    expectVertex(record, 0, 5, 5, 5);
-    expectVertex(record, 1, 0, 0, 0);
-    expectVertex(record, 2, 6, 6, 6);
-    for (int axis = 0; axis < 3; ++axis) {
-        EXPECT_EQ(viewer.bboxMin[axis], 0);  // the blank line's origin
-        EXPECT_EQ(viewer.bboxMax[axis], 6);  // 7 7 7 was never read
+    const std::string expected = loadedBytes(loadOneFrame(dir, clean));
+    const double low[3] = {viewer.bboxMin[0], viewer.bboxMin[1], viewer.bboxMin[2]};
+    const double high[3] = {viewer.bboxMax[0], viewer.bboxMax[1], viewer.bboxMax[2]};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FrameRecord& record = loadOneFrame(dir, c.content);
+        EXPECT_TRUE(loadedBytes(record) == expected);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_EQ(viewer.bboxMin[axis], low[axis]);
+            EXPECT_EQ(viewer.bboxMax[axis], high[axis]);
+        }
     }
 }
 
@@ -183,17 +237,20 @@ TEST(TextOff, LinesLongerThanNineteenNinetyNineCharactersSplit)
     TempDir dir;
     struct Case {
         const char* name;
-        size_t lineLength;  // characters before the newline
+        size_t lineLength;  // characters before the tail
+        const char* tail;   // ends the line
         float secondVertexX;
     } cases[] = {
-        {"1998 characters are one record", 1998, 9},
-        {"1999 characters leave the newline a record of its own", 1999, 0},
-        {"2500 characters split", 2500, 0},
+        {"1998 characters are one record", 1998, "", 9},
+        {"1999 characters leave the newline, a blank line", 1999, "", 9},
+        {"the rest of a longer line is the next record", 1999, "4 5 6", 4},
+        {"2500 characters split", 2495, "4 5 6", 4},
+        {"a blank rest is skipped", 2500, "", 9},
     };
     for (const Case& c : cases) {
         std::string longLine = "1 2 3";
         longLine.resize(c.lineLength, ' ');
-        const FrameRecord& record = loadOneFrame(dir, "OFF\n2 0 0\n" + longLine + "\n9 9 9\n");
+        const FrameRecord& record = loadOneFrame(dir, "OFF\n2 0 0\n" + longLine + c.tail + "\n9 9 9\n");
         expectVertex(record, 0, 1, 2, 3);
         EXPECT_EQ(record.vertices[3], c.secondVertexX) << c.name;
     }
@@ -372,4 +429,128 @@ TEST(TextOff, InfiniteCoordinatesLeaveTheBoundingBoxAndTheFittedViewFinite)
     fitView();
     for (double element : viewer.viewMatrix) EXPECT_TRUE(std::isfinite(element));
     EXPECT_TRUE(std::isfinite(viewer.clipPlane[3]));
+}
+
+TEST(TextOff, FacetWithoutItsColourIsGreyAndOpaque)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string content;
+        int colour;
+        float alpha;
+    } cases[] = {
+        {"plain triangle", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", 7, 1.0f},
+        {"no opacity with OPACITY", "OFF OPACITY\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 4\n", 4, 1.0f},
+        {"nothing after the colour line's corners", "OFF OPACITY\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2   \r\n", 7, 1.0f},
+        {"colour given", "OFF OPACITY\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 0 0.5\n", 0, 0.5f},
+        // without the keyword a true colour is a colour number and whatever follows it
+        {"hexadecimal without TRUECOLOR", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 0xff0000\n", 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FrameRecord& record = loadOneFrame(dir, c.content);
+        expectColor(record, 0, palette[c.colour], c.alpha);
+        EXPECT_FALSE(record.hasTranslucentColor);
+    }
+}
+
+TEST(TextOff, PolygonsAndFractionColoursAreToldOncePerLoad)
+{
+    const std::string square = "OFF\n5 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0.5 0.5 1\n";
+    const std::string corners =
+        "meshreel: %s has facets with 4 corners; only triangles are drawn, from the first three numbers after "
+        "the count; meshreel-import triangulates such a file.\n";
+    const std::string fractions =
+        "meshreel: %s gives facet colours as fractions; a colour is a number from 0 to 15, or 0xRRGGBB with "
+        "TRUECOLOR; meshreel-import converts such a file.\n";
+    struct Case {
+        const char* name;
+        std::string facets;
+        std::string told;
+    } cases[] = {
+        {"triangles", "3 0 1 2 4\n3 0 2 3 4 0.5\n", ""},
+        {"quadrilaterals", "4 0 1 2 3\n4 0 1 2 3\n", corners},
+        {"the first odd count is named", "3 0 1 2 4\n4 0 1 2 3\n5 0 1 2 3 4\n", corners},
+        {"pentagon", "5 0 1 2 3 4\n3 0 1 2 4\n",
+         "meshreel: %s has facets with 5 corners; only triangles are drawn, from the first three numbers after "
+         "the count; meshreel-import triangulates such a file.\n"},
+        {"fraction colours", "3 0 1 2 0.784 0.2 0.1 1\n3 0 1 2 1.0 0 0\n", fractions},
+        {"fraction without its leading zero", "3 0 1 2 .5 .5 .5\n3 0 1 2 4\n", fractions},
+        {"both, in the order found", "3 0 1 2 0.5 0.5 0.5\n4 0 1 2 3 0.5 0.5 0.5\n", fractions + corners},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.write("a.off", square + c.facets);
+        openTestMovie({path});
+        testing::internal::CaptureStderr();
+        makeFrameResident(0);
+        std::string told = c.told;
+        for (size_t at; (at = told.find("%s")) != std::string::npos;) told.replace(at, 2, path);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), told);
+    }
+}
+
+TEST(TextOff, PolygonsReadAsTheyAlwaysHave)
+{
+    // the count is told, and the picture stays: the first three corners, the fourth as colour
+    TempDir dir;
+    testing::internal::CaptureStderr();
+    const FrameRecord& record = loadOneFrame(dir, "OFF\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3 5\n");
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    expectFacet(record, 0, 0, 1, 2);
+    expectColor(record, 0, palette[3], 1.0f);
+}
+
+TEST(TextOff, TrueColorFacetsTakeTheirHexadecimalColour)
+{
+    const std::string triangle = "3 4 1\n0 0 0\n1 0 0\n0 1 0\n";
+    const float orange[3] = {1, 128 / 255.0f, 0}, blue[3] = {0x20 / 255.0f, 0x60 / 255.0f, 1}, black[3] = {0, 0, 0};
+    TempDir dir;
+
+    // alone, the word's alpha is the facet's, and a translucent one makes the frame blended
+    const FrameRecord& own = loadOneFrame(dir, "OFF TRUECOLOR\n" + triangle +
+                                                   "3 0 1 2 0xff8000\n3 0 1 2 0X2060Ff80 0.25\n3 0 1 2\n"
+                                                   "3 0 1 2 0x000000 0.5\n2 0 1 3\n");
+    EXPECT_TRUE(own.hasTrueColor);
+    expectColor(own, 0, orange, 1.0f);
+    expectColor(own, 1, blue, 0x80 / 255.0f);
+    expectColor(own, 2, palette[7], 1.0f);
+    expectColor(own, 3, black, 1.0f);
+    EXPECT_TRUE(own.hasTranslucentColor);
+    EXPECT_EQ(own.edgesPerColor[3], 1);  // edges keep their colour numbers
+
+    // with OPACITY, the opacity is the alpha, as for palette colours
+    const FrameRecord& withOpacity = loadOneFrame(dir, "OFF OPACITY TRUECOLOR\n" + triangle +
+                                                           "3 0 1 2 0xff8000 0.75\n3 0 1 2 0x2060ff80\n3 0 1 2\n"
+                                                           "3 0 1 2 0x00000000 1\n2 0 1 3\n");
+    expectColor(withOpacity, 0, orange, 0.75f);
+    expectColor(withOpacity, 1, blue, 1.0f);
+    expectColor(withOpacity, 2, palette[7], 1.0f);
+    expectColor(withOpacity, 3, black, 1.0f);
+    EXPECT_FALSE(withOpacity.hasTranslucentColor);
+
+    const FrameRecord& opaque = loadOneFrame(dir, "OFF TRUECOLOR\n" + triangle +
+                                                      "3 0 1 2 0xff8000\n3 0 1 2 0x2060ffFF\n3 0 1 2\n"
+                                                      "3 0 1 2 0x000000\n2 0 1 3\n");
+    EXPECT_FALSE(opaque.hasTranslucentColor);
+}
+
+TEST(TextOff, TrueColorThatIsNotSixOrEightHexadecimalDigitsEndsTheFullLoad)
+{
+    const char* const fields[] = {"12", "ff8000", "0x", "0xfff", "0x1234567", "0x123456789", "0xgg0000", "#ff8000",
+                                  "0x12345678901234567890123"};
+    for (const char* field : fields) {
+        SCOPED_TRACE(field);
+        TempDir dir;
+        const std::string path =
+            dir.write("a.off", "OFF TRUECOLOR\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 " + std::string(field) + " 1\n");
+        openTestMovie({path});
+        const FatalExit fatal = fatalExitOf([] { makeFrameResident(0); });
+        EXPECT_EQ(fatal.exitCode, 1);
+        const std::string shown = std::string(field).substr(0, 20);
+        EXPECT_EQ(fatal.message, "\n\nmeshreel FATAL ERROR: A facet in " + path + " has colour " + shown +
+                                     "; with TRUECOLOR a colour is 0xRRGGBB or 0xRRGGBBAA.\n\n");
+    }
 }

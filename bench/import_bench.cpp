@@ -1,0 +1,244 @@
+// meshreel-import benchmarks: a 1M-triangle PLY and OBJ converted into frames beside the
+// libraries' own reads of the same files, and 200 small files on all cores and on one.
+#include "bench_groups.h"
+
+#include "import/import.h"
+#include "test_support.h"
+
+#include <OpenMesh/Core/IO/MeshIO.hh>
+#include <OpenMesh/Core/Mesh/PolyMesh_ArrayKernelT.hh>
+#include <benchmark/benchmark.h>
+#include <tiny_obj_loader.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+constexpr int LARGE_GRID = 708;  // vertices a side: 2 x 707 x 707 = 999698 triangles
+constexpr int SMALL_GRID = 72;   // about 10000 triangles a file
+constexpr int SMALL_FILES = 200;
+
+TempDir& benchFolder()
+{
+    static TempDir folder;
+    return folder;
+}
+
+template <typename T>
+void putValue(std::string& bytes, T value)
+{
+    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Calls `take` with the corners of the two triangles of each cell of an n x n vertex grid.
+template <typename Take>
+void forEachGridTriangle(int n, Take take)
+{
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const int a = j * n + i, b = a + 1, c = a + n, d = c + 1;
+            take(a, b, d);
+            take(a, d, c);
+        }
+}
+
+float heightAt(int i, int j, int phase)
+{
+    return float((i + j + phase) % 16) / 64.0f;
+}
+
+// A rippled height field as binary PLY with vertex colours and translucent face colours.
+std::string gridPly(int n, int phase)
+{
+    const int faces = 2 * (n - 1) * (n - 1);
+    std::string bytes = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(n * n) +
+                        "\nproperty float x\nproperty float y\nproperty float z\nproperty uchar red\n"
+                        "property uchar green\nproperty uchar blue\nelement face " + std::to_string(faces) +
+                        "\nproperty list uchar int vertex_indices\nproperty uchar red\nproperty uchar green\n"
+                        "property uchar blue\nproperty uchar alpha\nend_header\n";
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            for (float coordinate : {float(i) / float(n - 1), float(j) / float(n - 1), heightAt(i, j, phase)})
+                putValue(bytes, coordinate);
+            for (int c = 0; c < 3; ++c) putValue(bytes, uint8_t((i * 7 + j * 3 + c * 50) & 0xFF));
+        }
+    forEachGridTriangle(n, [&](int a, int b, int c) {
+        putValue(bytes, uint8_t(3));
+        for (int corner : {a, b, c}) putValue(bytes, int32_t(corner));
+        for (int channel : {a & 0xFF, b & 0xFF, 200, 128}) putValue(bytes, uint8_t(channel));
+    });
+    return bytes;
+}
+
+// The same field as OBJ, its two halves in two materials, one of them translucent.
+std::string gridObj(int n)
+{
+    std::string text = "mtllib grid.mtl\n";
+    char line[96];
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", double(i) / (n - 1), double(j) / (n - 1),
+                          double(heightAt(i, j, 0)));
+            text += line;
+        }
+    int64_t face = 0;
+    const int64_t half = int64_t(n - 1) * (n - 1);
+    forEachGridTriangle(n, [&](int a, int b, int c) {
+        if (face == 0 || face == half) text += face == 0 ? "usemtl red\n" : "usemtl glass\n";
+        std::snprintf(line, sizeof line, "f %d %d %d\n", a + 1, b + 1, c + 1);
+        text += line;
+        ++face;
+    });
+    return text;
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+const std::string& largePly()
+{
+    static const std::string path = [] {
+        const std::string at = benchFolder().path() + "/grid.ply";
+        writeFile(at, gridPly(LARGE_GRID, 0));
+        return at;
+    }();
+    return path;
+}
+
+const std::string& largeObj()
+{
+    static const std::string path = [] {
+        const std::string at = benchFolder().path() + "/grid.obj";
+        writeFile(at, gridObj(LARGE_GRID));
+        writeFile(benchFolder().path() + "/grid.mtl", "newmtl red\nKd 1 0 0\nnewmtl glass\nKd 0 0.5 1\nd 0.5\n");
+        return at;
+    }();
+    return path;
+}
+
+void countFrames(benchmark::State& state, int64_t framesPerIteration)
+{
+    state.counters["fps"] = benchmark::Counter(double(framesPerIteration), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void convertLarge(benchmark::State& state, const std::string& (*source)())
+{
+    const std::string& input = source();
+    const std::string output = benchFolder().path() + "/frame.off";
+    for (auto _ : state) {
+        const ImportResult result = convertFile(input, output, false);
+        if (!result.converted) state.SkipWithError(result.line.c_str());
+    }
+    countFrames(state, 1);
+}
+
+// OpenMesh's read of the PLY into its own mesh, with the colours, as its users read a file.
+void openMeshRead(benchmark::State& state)
+{
+    using Mesh = OpenMesh::PolyMesh_ArrayKernelT<>;
+    for (auto _ : state) {
+        Mesh mesh;
+        mesh.request_vertex_colors();
+        mesh.request_face_colors();
+        OpenMesh::IO::Options options = OpenMesh::IO::Options::VertexColor | OpenMesh::IO::Options::FaceColor;
+        if (!OpenMesh::IO::read_mesh(mesh, largePly(), options)) state.SkipWithError("OpenMesh read failed");
+        benchmark::DoNotOptimize(mesh.n_faces());
+    }
+    countFrames(state, 1);
+}
+
+// The importer's reader alone: OpenMesh's PLY reader into the plain mesh.
+void plainPlyRead(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ImportedMesh mesh;
+        readPlyFile(largePly().c_str(), mesh);
+        benchmark::DoNotOptimize(mesh.corners.data());
+    }
+    countFrames(state, 1);
+}
+
+void tinyObjRead(benchmark::State& state)
+{
+    for (auto _ : state) {
+        tinyobj::ObjReader reader;
+        tinyobj::ObjReaderConfig config;
+        config.triangulate = false;
+        if (!reader.ParseFromFile(largeObj(), config)) state.SkipWithError("tinyobjloader read failed");
+        benchmark::DoNotOptimize(reader.GetShapes().data());
+    }
+    countFrames(state, 1);
+}
+
+const std::vector<std::string>& smallInputs()
+{
+    static const std::vector<std::string> paths = [] {
+        std::vector<std::string> made;
+        for (int k = 0; k < SMALL_FILES; ++k) {
+            made.push_back(benchFolder().path() + "/small/f" + std::to_string(k) + ".ply");
+            if (k == 0) benchFolder().makeDirectory("small");
+            writeFile(made.back(), gridPly(SMALL_GRID, k));
+        }
+        return made;
+    }();
+    return paths;
+}
+
+// The per-file lines go to the standard output, which would bury the table: /dev/null instead.
+class SilencedStdout {
+public:
+    SilencedStdout() : saved(dup(1))
+    {
+        std::fflush(stdout);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+    }
+    ~SilencedStdout()
+    {
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+    }
+
+private:
+    int saved;
+};
+
+void convertSmallFiles(benchmark::State& state)
+{
+    const std::vector<std::string>& inputs = smallInputs();
+    benchFolder().makeDirectory("frames");
+    const std::vector<std::string> names = makeFrameNames("frame", int64_t(inputs.size()));
+    std::vector<std::string> outputs;
+    for (const std::string& name : names) outputs.push_back(benchFolder().path() + "/frames/" + name);
+    const int jobs = int(state.range(0));
+    for (auto _ : state) {
+        SilencedStdout silenced;
+        if (convertFiles(inputs, outputs, false, jobs, false) != 0) state.SkipWithError("a file failed");
+    }
+    countFrames(state, SMALL_FILES);
+}
+
+}  // namespace
+
+void registerImportBenchmarks()
+{
+    benchmark::RegisterBenchmark("ImportPly/1M", convertLarge, largePly)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("OpenMeshRead/1M", openMeshRead)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ImportPlyReadOnly/1M", plainPlyRead)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ImportObj/1M", convertLarge, largeObj)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("TinyObjRead/1M", tinyObjRead)->Unit(benchmark::kMillisecond);
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    benchmark::RegisterBenchmark("Import200Files/oneCore", convertSmallFiles)->Arg(1)->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Import200Files/allCores", convertSmallFiles)->Arg(cores)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+}

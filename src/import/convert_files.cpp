@@ -1,0 +1,153 @@
+// One file read, triangulated and written; many files on worker threads, their lines printed
+// in input order under a progress bar.
+#include "import/import.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <thread>
+
+static std::string lowerExtension(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = char(c | 0x20);
+    return extension;
+}
+
+void readSurfaceFile(const std::string& input, ImportedMesh& mesh)
+{
+    const std::string extension = lowerExtension(input);
+    if (extension == "off")
+        readOffFile(input.c_str(), mesh);
+    else if (extension == "ply")
+        readPlyFile(input.c_str(), mesh);
+    else if (extension == "obj")
+        readObjFile(input.c_str(), mesh);
+    else if (extension == "stl")
+        readStlFile(input.c_str(), mesh);
+    else
+        refuseInput("%s: not a .off, .ply, .obj or .stl file", input.c_str());
+}
+
+// "a.ply -> out/frame_0001.off: 12 triangles, true colours with opacity; dropped ...; ignored ..."
+static std::string describeFrame(const std::string& input, const std::string& output, const ImportedMesh& mesh,
+                                 bool paletteColors)
+{
+    const FrameStyle style = chooseFrameStyle(mesh, paletteColors);
+    char figures[160];
+    const long long triangleCount = (long long)(mesh.triangles.size() / 3);
+    std::snprintf(figures, sizeof figures, ": %lld triangle%s, %s%s", triangleCount, triangleCount == 1 ? "" : "s",
+                  !style.colored ? "no colours" : style.trueColor ? "true colours" : "palette colours",
+                  style.opacity ? " with opacity" : "");
+    std::string line = input + " -> " + output + figures;
+    if (mesh.droppedFaces > 0)
+        line += "; dropped " + std::to_string(mesh.droppedFaces) + (mesh.droppedFaces == 1 ? " face" : " faces") +
+                " of fewer than 3 corners";
+    for (size_t k = 0; k < mesh.ignored.size(); ++k) line += (k == 0 ? "; ignored " : ", ") + mesh.ignored[k];
+    return line;
+}
+
+ImportResult convertFile(const std::string& input, const std::string& output, bool paletteColors)
+{
+    ImportResult result;
+    try {
+        ImportedMesh mesh;
+        readSurfaceFile(input, mesh);
+        triangulateFaces(mesh);
+        if (mesh.triangles.empty()) refuseInput("%s: no faces of 3 or more corners", input.c_str());
+        // a frame's counts are 32-bit; polygons fanned out can pass that where the file did not
+        if (mesh.vertices.size() / 3 > INT_MAX || mesh.triangles.size() / 3 > INT_MAX)
+            refuseInput("%s: more vertices or triangles than a frame holds", input.c_str());
+        writeFrameFile(mesh, paletteColors, output);
+        result.converted = true;
+        result.line = describeFrame(input, output, mesh, paletteColors);
+    } catch (const InputRefused& refused) {
+        result.line = "meshreel-import error: " + refused.message;
+    } catch (const std::bad_alloc&) {
+        result.line = "meshreel-import error: " + input + ": too large for the memory";
+    } catch (const std::exception& failure) {
+        result.line = "meshreel-import error: " + input + ": " + failure.what();
+    }
+    return result;
+}
+
+// The files' results as they come in, printed once all before them are.
+struct ConversionRun {
+    ConversionRun(const std::vector<std::string>& inputFiles, const std::vector<std::string>& outputFiles,
+                  bool palette, bool progress)
+        : inputs(inputFiles), outputs(outputFiles), paletteColors(palette), showProgress(progress),
+          results(inputFiles.size()), finished(inputFiles.size(), 0)
+    {
+    }
+    const std::vector<std::string>& inputs;
+    const std::vector<std::string>& outputs;
+    bool paletteColors;
+    bool showProgress;
+    std::atomic<size_t> nextFile{0};
+    std::mutex lock;  // the fields below and the output streams
+    std::vector<ImportResult> results;
+    std::vector<char> finished;
+    size_t printed = 0;
+    size_t finishedCount = 0;
+    int64_t failed = 0;
+};
+
+constexpr int PROGRESS_BAR_WIDTH = 40;
+
+static void drawProgressBar(const ConversionRun& run)
+{
+    const size_t total = run.inputs.size();
+    const int filled = int(run.finishedCount * PROGRESS_BAR_WIDTH / total);
+    std::fprintf(stderr, "\r[%.*s%*s] %zu/%zu files", filled, "########################################",
+                 PROGRESS_BAR_WIDTH - filled, "", run.finishedCount, total);
+    std::fflush(stderr);
+}
+
+static void clearProgressBar()
+{
+    std::fputs("\r\033[K", stderr);
+}
+
+static void printFinishedInOrder(ConversionRun& run)
+{
+    if (run.showProgress) clearProgressBar();
+    for (; run.printed < run.inputs.size() && run.finished[run.printed]; ++run.printed) {
+        ImportResult& result = run.results[run.printed];
+        std::fprintf(result.converted ? stdout : stderr, "%s\n", result.line.c_str());
+        std::fflush(stdout);
+        result.line = std::string();
+    }
+    if (run.showProgress && run.finishedCount < run.inputs.size()) drawProgressBar(run);
+}
+
+static void convertUntilDone(ConversionRun& run)
+{
+    for (size_t k; (k = run.nextFile++) < run.inputs.size();) {
+        ImportResult result = convertFile(run.inputs[k], run.outputs[k], run.paletteColors);
+        std::lock_guard<std::mutex> guard(run.lock);
+        run.failed += !result.converted;
+        run.results[k] = std::move(result);
+        run.finished[k] = 1;
+        ++run.finishedCount;
+        printFinishedInOrder(run);
+    }
+}
+
+int64_t convertFiles(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                     bool paletteColors, int jobs, bool showProgress)
+{
+    ConversionRun run(inputs, outputs, paletteColors, showProgress);
+    const size_t threadCount = std::max<size_t>(1, std::min(size_t(jobs), inputs.size()));
+    std::vector<std::thread> workers;
+    for (size_t k = 1; k < threadCount; ++k) workers.emplace_back(convertUntilDone, std::ref(run));
+    convertUntilDone(run);
+    for (std::thread& worker : workers) worker.join();
+    return run.failed;
+}

@@ -1,0 +1,243 @@
+// meshreel-import as a user runs it: the real program on real files, its lines, messages and
+// exit codes, a folder of 200 frames in order, and nothing left behind by a broken file.
+#include "import/import.h"
+#include "import_fixtures.h"
+#include "movie_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+namespace {
+
+// A triangle whose first vertex lies at x = `x`, so each frame of a movie can be told apart.
+std::string triangleOff(int x)
+{
+    return "OFF\n3 1 0\n" + std::to_string(x) + " 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::string firstLineOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+// `text` with each "@" standing for the test's folder.
+std::string expand(const TempDir& dir, std::string text)
+{
+    for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, dir.path());
+    return text;
+}
+
+RunResult runImporter(const TempDir& dir, std::vector<std::string> args)
+{
+    for (std::string& arg : args) arg = expand(dir, arg);
+    args.insert(args.begin(), MESHREEL_IMPORT_BINARY);
+    return runProgram(args, "", 120);
+}
+
+TEST(ImportProgram, ConvertsAFolderOfTwoHundredFramesInNaturalOrder)
+{
+    TempDir dir;
+    for (int k = 200; k >= 1; --k) dir.write("in/f" + std::to_string(k) + ".off", triangleOff(k));
+    const RunResult run = runImporter(dir, {"@/in", "@/out"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    std::string expectedOut;
+    std::vector<std::string> frames, names;
+    for (int k = 1; k <= 200; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%04d.off", k);
+        names.push_back(name);
+        frames.push_back(dir.path() + "/out/" + name);
+        expectedOut += dir.path() + "/in/f" + std::to_string(k) + ".off -> " + frames.back() + ": 1 triangle, no colours\n";
+    }
+    expectedOut += "meshreel-import: 200 frames written to " + dir.path() + "/out\n";
+    EXPECT_EQ(run.out, expectedOut);
+    EXPECT_EQ(listFolder(dir.path() + "/out"), names);
+
+    // the viewer's own reader finds frame k's first vertex at x = k
+    openTestMovie(frames);
+    for (int k = 0; k < 200; ++k) {
+        makeFrameResident(k);
+        ASSERT_EQ(frameTable[k].vertices[0], float(k + 1)) << frames[size_t(k)];
+    }
+    closeMovie();
+}
+
+TEST(ImportProgram, BrokenInputLeavesNoFrameAndEndsWithCodeOne)
+{
+    TempDir dir;
+    dir.write("in/a.off", triangleOff(1));
+    dir.write("in/b.ply", "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\n"
+                          "property float y\nproperty float z\nend_header\n\x01\x02");
+    dir.write("in/c.stl", binarySquareStl());
+    const RunResult run = runImporter(dir, {"-j", "3", "@/in", "@/out"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, expand(dir, "meshreel-import error: @/in/b.ply: not a readable PLY file\n"
+                                   "meshreel-import: 1 of 3 files could not be converted\n"));
+    EXPECT_EQ(run.out, expand(dir, "@/in/a.off -> @/out/frame_0001.off: 1 triangle, no colours\n"
+                                   "@/in/c.stl -> @/out/frame_0003.off: 2 triangles, no colours\n"));
+    EXPECT_EQ(listFolder(dir.path() + "/out"), (std::vector<std::string>{"frame_0001.off", "frame_0003.off"}));
+}
+
+TEST(ImportProgram, ExpandsAQuotedWildcardInNaturalOrder)
+{
+    TempDir dir;
+    for (const char* name : {"in/f10.off", "in/f2.off", "in/f1.off", "in/g1.off"}) dir.write(name, triangleOff(0));
+    const RunResult run = runImporter(dir, {"@/in/f*.off", "@/out"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, expand(dir, "@/in/f1.off -> @/out/frame_0001.off: 1 triangle, no colours\n"
+                                   "@/in/f2.off -> @/out/frame_0002.off: 1 triangle, no colours\n"
+                                   "@/in/f10.off -> @/out/frame_0003.off: 1 triangle, no colours\n"
+                                   "meshreel-import: 3 frames written to @/out\n"));
+}
+
+struct OutputCase {
+    const char* name;
+    std::string fileName;
+    std::string content;
+    std::vector<std::string> options;
+    std::string frameName;
+    std::string firstLine;  // of the frame
+    std::string report;     // after "INPUT -> FRAME: "
+};
+
+// gtest names the case instead of dumping its bytes
+void PrintTo(const OutputCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::string translucentPly()
+{
+    ByteWriter writer;
+    writer.bytes = plyHeader("binary_little_endian", "", 1,
+                             "property uchar red\nproperty uchar green\nproperty uchar blue\nproperty uchar alpha\n");
+    for (float coordinate : squareVertices()) writer.f32(coordinate);
+    writer.u8(4).i32(0).i32(1).i32(2).i32(3).u8(10).u8(20).u8(30).u8(40);
+    return writer.bytes;
+}
+
+std::vector<OutputCase> outputCases()
+{
+    return {
+        {"TrueColoursWithOpacity", "glass.ply", translucentPly(), {}, "frame_0001.off",
+         "OFF BINARY TRUECOLOR OPACITY", "2 triangles, true colours with opacity"},
+        {"PaletteColoursWithOpacity", "glass.ply", translucentPly(), {"--palette"}, "frame_0001.off",
+         "OFF BINARY OPACITY", "2 triangles, palette colours with opacity"},
+        {"OpaqueTrueColours", "red.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 255 0 0\n", {}, "frame_0001.off",
+         "OFF BINARY TRUECOLOR", "1 triangle, true colours"},
+        {"NamedByThePrefix", "plain.stl", asciiSquareStl(), {"--prefix", "shot"}, "shot_0001.off", "OFF BINARY",
+         "2 triangles, no colours"},
+        {"SaysWhatWasDropped", "odd.off", "NOFF\n3 2 0\n0 0 0 0 0 1\n1 0 0 0 0 1\n0 1 0 0 0 1\n3 0 1 2\n2 0 1\n", {},
+         "frame_0001.off", "OFF BINARY",
+         "1 triangle, no colours; dropped 1 face of fewer than 3 corners; ignored vertex normals"},
+    };
+}
+
+class ImportOutput : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(ImportOutput, FrameHeaderAndReportLineSayHowColoursAreKept)
+{
+    const OutputCase& c = GetParam();
+    TempDir dir;
+    const std::string input = dir.write("in/" + c.fileName, c.content);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {input, "@/out"});
+    const RunResult run = runImporter(dir, args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string frame = dir.path() + "/out/" + c.frameName;
+    EXPECT_EQ(run.out, input + " -> " + frame + ": " + c.report + "\nmeshreel-import: 1 frame written to " +
+                           dir.path() + "/out\n");
+    EXPECT_EQ(firstLineOf(frame), c.firstLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, ImportOutput, testing::ValuesIn(outputCases()),
+                         [](const testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;
+    std::string err;
+    bool makesOutput;  // whether @/out exists afterwards
+};
+
+void PrintTo(const CommandCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const std::string HELP_HINT = "Run meshreel-import --help for the options.\n";
+
+std::vector<CommandCase> commandCases()
+{
+    return {
+        {"NoPaths", {}, 100, "", "meshreel-import error: INPUT... OUTDIR is required\n" + HELP_HINT, false},
+        {"OnlyOnePath", {"@/in/a.off"}, 100, "",
+         "meshreel-import error: INPUT... OUTDIR: an input and an output folder are needed\n" + HELP_HINT, false},
+        {"UnknownOption", {"--bogus", "@/in/a.off", "@/out"}, 100, "",
+         "meshreel-import error: The following argument was not expected: --bogus\n" + HELP_HINT, false},
+        {"NoJobs", {"-j", "0", "@/in/a.off", "@/out"}, 100, "",
+         "meshreel-import error: --jobs: Value 0 not in range 1 to 1024\n" + HELP_HINT, false},
+        {"PrefixWithAFolder", {"--prefix", "a/b", "@/in/a.off", "@/out"}, 100, "",
+         "meshreel-import error: --prefix: a name without /\n" + HELP_HINT, false},
+        {"MissingInput", {"@/in/a.off", "@/in/none.off", "@/out"}, 3, "",
+         "meshreel-import error: no file or folder @/in/none.off\n", false},
+        {"WildcardWithoutMatch", {"@/in/*.ply", "@/out"}, 3, "", "meshreel-import error: no file matches @/in/*.ply\n",
+         false},
+        {"FolderWithoutSurfaces", {"@/empty", "@/out"}, 2, "",
+         "meshreel-import error: no .off, .ply, .obj or .stl files in folder @/empty\n", false},
+        {"OutputFolderIsAFile", {"@/in/a.off", "@/in/a.off"}, 1, "",
+         "meshreel-import error: cannot make folder @/in/a.off: File exists\n", false},
+        {"Version", {"--version"}, 0, "meshreel-import version 1.2.1\n", "", false},
+        {"OneFile", {"@/in/a.off", "@/out"}, 0,
+         "@/in/a.off -> @/out/frame_0001.off: 1 triangle, no colours\nmeshreel-import: 1 frame written to @/out\n", "",
+         true},
+    };
+}
+
+class ImportCommand : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(ImportCommand, PrintsItsMessageAndExitsWithItsCode)
+{
+    const CommandCase& c = GetParam();
+    TempDir dir;
+    dir.write("in/a.off", triangleOff(0));
+    dir.makeDirectory("empty");
+    dir.write("empty/notes.txt", "no surfaces here\n");
+    const RunResult run = runImporter(dir, c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.out, expand(dir, c.out));
+    EXPECT_EQ(run.err, expand(dir, c.err));
+    EXPECT_EQ(exists(dir.path() + "/out"), c.makesOutput);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, ImportCommand, testing::ValuesIn(commandCases()),
+                         [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+
+TEST(ImportProgram, HelpShowsTheUsageAndEveryOption)
+{
+    TempDir dir;
+    const RunResult run = runImporter(dir, {"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("\nUsage: meshreel-import [OPTIONS] INPUT... OUTDIR\n"), std::string::npos) << run.out;
+    for (const char* option : {"-p,--palette", "-j,--jobs", "--prefix", "--version", "TRUECOLOR", "OPACITY"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
+}  // namespace
