@@ -44,8 +44,8 @@ struct ViewerState {
     int movieState = MOVIE_HALTED;
     int playMode = PLAY_FORWARD;
     int cycleDirection = CYCLE_FORWARD;
-    int frameDelayMs = 50;       // least time between the ends of two redraws
-    int64_t lastFrameTicks = 0;  // clock reading, ms, when the previous redraw finished waiting
+    int frameDelayMs = 50;       // least time between two redraws of a running movie
+    int64_t lastFrameTicks = 0;  // clock reading, ms, when the previous redraw was drawn
 
     // command line and frame list
     std::vector<std::string> fileNames;  // frame i is fileNames[i], sorted byte-wise

@@ -45,7 +45,14 @@ void multiplyMatrices(const double* left, const double* right, double* result);
 void handleReshape(int width, int height);
 
 // ---- draw_frame.cpp ----
+// The display callback. While the movie runs, a redraw asked for before the frame is due is
+// held back until it is, by a timer.
 void displayFrame();
+// Milliseconds until a running movie's next frame may be shown; 0 or less when it may now.
+int64_t millisecondsUntilFrameDue();
+// The call displayFrame makes after each redraw of a running movie, so that playback, which
+// lives above this folder, goes on: also when the redraw's load of frame 0 started the movie.
+void setPlaybackCallback(void (*callback)());
 // Blending and the depth test for the frame's facets, and for a blended redraw their depth
 // order; true when the redraw is blended.
 bool prepareFacetDrawing(const FrameRecord& frame);

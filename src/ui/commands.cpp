@@ -32,6 +32,7 @@ static void startMovie(int playMode)
 {
     viewer.movieState = MOVIE_RUNNING;
     viewer.playMode = playMode;
+    startPlayback();
 }
 
 static void forwardMovie()

@@ -80,6 +80,7 @@ static void releaseInStrip(StripArea area, double f)
     case AREA_PLAY_BUTTON:
         if (viewer.panelArmed != 1) break;
         viewer.movieState = viewer.movieState == MOVIE_RUNNING ? MOVIE_HALTED : MOVIE_RUNNING;
+        if (viewer.movieState == MOVIE_RUNNING) startPlayback();
         glutPostRedisplay();
         viewer.panelArmed = 0;
         break;
