@@ -20,6 +20,11 @@ bool matchesOffPattern(const char* name);
 // system lists them, whatever their kind. Returns false when the directory cannot be read.
 bool listOffEntries(const char* directory, std::vector<std::string>& names);
 
+// Opens `path` for reading (`mode` as for fopen) when it is a regular file, and never waits
+// to do so: a plain open of a FIFO without a writer blocks for good. Null when it cannot be
+// opened, with errno saying why, or when it is not a regular file, with `notRegular` set.
+std::FILE* openRegularFile(const char* path, const char* mode, bool& notRegular);
+
 // The position in an open file, in 64 bits on every build (std::ftell's long has 32 on a
 // 32-bit one); -1 on failure.
 int64_t tellFile(std::FILE* file);

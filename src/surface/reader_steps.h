@@ -14,7 +14,8 @@ struct SurfaceFileCloser {
 };
 using SurfaceFile = std::unique_ptr<FILE, SurfaceFileCloser>;
 
-// Opens a surface file or ends the program with the system's report.
+// Opens a surface file or ends the program with the system's report; a name that is not a
+// regular file ends it with "path: Not a regular file".
 SurfaceFile openSurfaceFile(const char* path, const char* mode);
 
 // Reads the first line into `line` (LINE_BUFFER_BYTES) as fgets does and ends the program
