@@ -7,6 +7,7 @@
 
 #include <GL/glut.h>
 
+#include <cstdint>
 #include <cstdio>
 
 static void clampCurrentFrame()
@@ -94,6 +95,9 @@ static void drawBoundingBox()
     glEnd();
 }
 
+// Far enough back that any delay has passed, and far from the end of the range.
+constexpr int64_t NO_RUNNING_FRAME_TICKS = INT64_MIN / 4;
+
 int64_t millisecondsUntilFrameDue()
 {
     return viewer.lastFrameTicks + viewer.frameDelayMs - elapsedMilliseconds();
@@ -178,8 +182,14 @@ void displayFrame()
     glPopMatrix();
     drawTextLabels();
 
-    viewer.lastFrameTicks = elapsedMilliseconds();
     glFlush();
     glutSwapBuffers();
-    if (viewer.movieState == MOVIE_RUNNING && playbackCallback) playbackCallback();
+    // only the frames of a running movie are spaced: one started after a halted redraw shows
+    // its frame at once
+    if (viewer.movieState != MOVIE_RUNNING) {
+        viewer.lastFrameTicks = NO_RUNNING_FRAME_TICKS;
+        return;
+    }
+    viewer.lastFrameTicks = elapsedMilliseconds();
+    if (playbackCallback) playbackCallback();
 }
