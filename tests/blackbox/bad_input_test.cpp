@@ -106,9 +106,11 @@ TEST(BadInput, EndsWithItsMessageAndExitCode)
     // 24V + 28F + 12E bytes for the largest counts: more than a 32-bit process addresses, and
     // more memory than a test machine has
     const std::string hugeNeed = "137438953408";
+    // and two depth-sort entries of 16 bytes for each of the facets and ten spare, and a facet batch
+    const std::string hugeNeedWithBuffers = "206158921952";
     const std::string hugeMessage =
-        sizeof(void*) == 8 ? "\nmeshreel error: not enough memory for one frame: the largest frame needs " + hugeNeed +
-                                 " bytes, and three quarters of the available memory is # bytes\n\n"
+        sizeof(void*) == 8 ? "\nmeshreel error: not enough memory for one frame: the largest frame needs " + hugeNeedWithBuffers +
+                                 " bytes with its drawing and file buffers, and three quarters of the available memory is # bytes\n\n"
                            : "\nmeshreel error: f.off needs " + hugeNeed +
                                  " bytes for one frame, more than this system can address\n\n";
     runCases({
