@@ -276,8 +276,9 @@ TEST_F(Interaction, ViewerWithNothingToShowUsesNoProcessorTime)
         std::vector<std::string> keys;
         int lastTitle;
     } cases[] = {
-        {"halted", 3, {}, 1},
+        // the cases share the movie folder, so a movie never has fewer frames than the last
         {"one frame played", 1, {"F"}, 1},
+        {"halted", 3, {}, 1},
         {"forward movie at its end", 3, {"F"}, 3},
     };
     for (const Case& c : cases) {
@@ -287,7 +288,8 @@ TEST_F(Interaction, ViewerWithNothingToShowUsesNoProcessorTime)
         ASSERT_TRUE(window->waitForTitle(titleOf(c.lastTitle)));
         ASSERT_TRUE(waitForPlayButton(RED));
         // a wide margin: a viewer that keeps spinning uses a whole processor
-        EXPECT_LT(processorShare(window->pid(), 2), 0.1);
+        const double share = processorShare(window->pid(), 2);
+        EXPECT_LT(share, 0.1);
         window.reset();
     }
 }
