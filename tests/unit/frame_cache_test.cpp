@@ -124,10 +124,13 @@ TEST(FrameCache, BudgetWithoutASlotEndsTheProgram)
     frameCache.availableMemory = memoryForSlots(1) - 1;
     const FatalExit fatal = fatalExitOf(allocateMovieMemory);
     EXPECT_EQ(fatal.exitCode, 1);
-    // 24000 bytes of slot and 320 of depth-sort buffers for the ten spare entries
-    EXPECT_EQ(fatal.message, "\nmeshreel error: not enough memory for one frame: the largest frame needs 24320 bytes "
-                             "with its drawing and file buffers, and three quarters of the available memory is "
-                             "24383 bytes\n\n");
+    // 24000 bytes of slot and the depth-sort buffers' ten spare entries, of 16 bytes on 64-bit
+    // x86 and 12 on 32-bit
+    const int64_t buffers = 2 * 10 * int64_t(sizeof(DepthEntry));
+    EXPECT_EQ(fatal.message, "\nmeshreel error: not enough memory for one frame: the largest frame needs " +
+                                 std::to_string(24000 + buffers) +
+                                 " bytes with its drawing and file buffers, and three quarters of the available "
+                                 "memory is " + std::to_string(24063 + buffers) + " bytes\n\n");
 }
 
 TEST(FrameCache, MemoryReportPrintsWholeMegabytesRoundedDown)
