@@ -85,18 +85,24 @@ void printRatios(const std::map<std::string, Figure>& figures)
     table.counterAtLeast("Display/800/smooth/100k", "fps", 30);
     table.counterAtLeast("Display/800/smooth/1M", "fps", 6);
     table.secondsPerFrameAtMost("PlayTwoSlots/text/1M", 0.5);
+    for (const char* mode : {"flat", "smooth"})
+        for (int triangles : BENCH_SIZES) {
+            const std::string suffix = std::string("1080/") + mode + "/" + triangleLabel(triangles);
+            table.speedRatio("Export/" + suffix, "Display/" + suffix, 0.8);
+        }
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // room for the 800-pixel window
-    ensurePrivateDisplay("1280x1024x24");
+    // room for the 1080-pixel window
+    ensurePrivateDisplay("1920x1200x24");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     registerLoadBenchmarks();
     registerDrawBenchmarks();
+    registerExportBenchmarks();
     registerProgramBenchmarks(MESHREEL_BINARY);
     FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -16,18 +16,19 @@ namespace {
 struct DrawMode {
     const char* name;
     bool opacityFile;  // facets with their own alpha, drawn blended back to front
-    int smoothShading;
-    int showEdges;     // facet outlines
+    TriSwitch smoothShading;
+    TriSwitch showEdges;  // facet outlines
 };
 
 const DrawMode DRAW_MODES[4] = {
     {"flat", false, SWITCH_UNSET, SWITCH_UNSET},
-    {"smooth", false, 1, SWITCH_UNSET},
+    {"smooth", false, SWITCH_ON, SWITCH_UNSET},
     {"blended", true, SWITCH_UNSET, SWITCH_UNSET},
-    {"outlines", false, SWITCH_UNSET, 1},
+    {"outlines", false, SWITCH_UNSET, SWITCH_ON},
 };
 
 const int WINDOW_SIDES[2] = {400, 800};
+const int EXPORT_COMPARISON_SIDE = 1080;
 
 // Resizes the window and lets the program's reshape callback see the size.
 void setWindowSide(int side)
@@ -59,18 +60,23 @@ void drawFrame(benchmark::State& state, int triangles, DrawMode mode, int side)
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void registerDrawBenchmark(int triangles, const DrawMode& mode, int side)
+{
+    const std::string name = "Display/" + std::to_string(side) + "/" + mode.name + "/" + triangleLabel(triangles);
+    benchmark::RegisterBenchmark(name.c_str(), drawFrame, triangles, mode, side)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2)  // a slow frame otherwise gets two or three tries, and the load of the machine shows
+        ->UseRealTime();
+}
+
 }  // namespace
 
 void registerDrawBenchmarks()
 {
     for (int side : WINDOW_SIDES)
         for (const DrawMode& mode : DRAW_MODES)
-            for (int triangles : BENCH_SIZES) {
-                const std::string name = "Display/" + std::to_string(side) + "/" + mode.name + "/" +
-                                         triangleLabel(triangles);
-                benchmark::RegisterBenchmark(name.c_str(), drawFrame, triangles, mode, side)
-                    ->Unit(benchmark::kMillisecond)
-                    ->MinTime(2)  // a slow frame otherwise gets two or three tries, and the load of the machine shows
-                    ->UseRealTime();
-            }
+            for (int triangles : BENCH_SIZES) registerDrawBenchmark(triangles, mode, side);
+    // the export's side, for the export benchmarks to be held against
+    for (const DrawMode& mode : {DRAW_MODES[0], DRAW_MODES[1]})
+        for (int triangles : BENCH_SIZES) registerDrawBenchmark(triangles, mode, EXPORT_COMPARISON_SIDE);
 }

@@ -159,10 +159,8 @@ static std::vector<unsigned char> checkLoadedFrame(int frame)
 
 static void playMovie()
 {
-    prescanMovie();
     frameCache.availableMemory = FUZZ_MEMORY_BYTES;
-    sizeFrameCache();
-    allocateMovieMemory();
+    openMovie();
     // one slot, so that the frames take it from each other as in a long movie
     frameCache.freeSlotCount = 1;
     makeFrameResident(0);
@@ -174,10 +172,10 @@ static void playMovie()
     checkFittedView();
 }
 
-void fuzzSurfaceFile(const uint8_t* data, size_t size, int binaryInput)
+void fuzzSurfaceFile(const uint8_t* data, size_t size, bool binaryInput)
 {
     writeInput(data, size);
-    startMovie({inputPath, inputPath});
+    setMovieFiles({inputPath, inputPath});
     viewer.binaryInput = binaryInput;
     try {
         playMovie();

@@ -18,4 +18,4 @@ void startFuzzing();
 // loads frame 0, frame 1 and frame 0 again, so that every load after the first evicts.
 // Every load must give the same frame, that frame must be fit to draw, and what the drawing
 // computes from it (facet normals, the fitted view) must be finite; anything else aborts. A fatal error ends the movie early. Nothing survives into the next input.
-void fuzzSurfaceFile(const uint8_t* data, size_t size, int binaryInput);
+void fuzzSurfaceFile(const uint8_t* data, size_t size, bool binaryInput);

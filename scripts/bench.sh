@@ -4,5 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh build-bench -DMESHREEL_BENCH=ON
+scripts/build.sh bench
 exec build-bench/bench/meshreel_bench "$@"

@@ -4,5 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh build-package -DMESHREEL_TESTS=OFF
-(cd build-package && cpack)
+scripts/build.sh package
+cpack --preset package

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh netpbm
-scripts/build.sh build
+scripts/build.sh normal
 
 work="$(mktemp -d)"
 pids=()

@@ -7,9 +7,10 @@ packages=(
   build-essential cmake pkg-config
   freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang
   xvfb xdotool x11-apps x11-utils
   groff-base
+  libpng-dev ffmpeg
   "$@"
 )
 

@@ -1,5 +1,5 @@
 // The program itself: the option scan and frame list, the movie's lifecycle, and the start-up
-// sequence that ends in GLUT's event loop.
+// sequence that ends in GLUT's event loop or, for --export, in the export.
 #pragma once
 
 // ---- file_list.cpp ----
@@ -7,6 +7,9 @@
 void collectFileNames(int argc, char** argv);
 // Byte-wise order of two paths: -1, 0 or 1.
 int compareFileNames(const char* a, const char* b);
+// True when the command line, before glutInit has taken GLUT's options out, asks for
+// --export: the display must be settled before GLUT opens it.
+bool asksForExport(int argc, char** argv);
 
 // ---- movie.cpp ----
 // Everything the frames need before the first is shown, for viewer.fileNames read as

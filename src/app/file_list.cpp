@@ -5,26 +5,151 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 static const char* const USAGE_LINES =
     "Usage:  meshreel filelist\n"
     "   where filelist is a list of off images or binary off images.\n";
 
+static const char* const EXPORT_USAGE_LINE =
+    "Usage:  meshreel --export OUT [--size N] [--frames A:B] [--fps F] [--strip | --no-strip]\n"
+    "                 [--view FILE] [-b] [-m] filelist\n";
+
+// Long options: the whole word counts, and the options that take a value take the next
+// argument, whatever it begins with.
+enum LongOption {
+    OPTION_EXPORT, OPTION_SIZE, OPTION_FRAMES, OPTION_FPS, OPTION_STRIP, OPTION_NO_STRIP,
+    OPTION_VIEW, LONG_OPTION_COUNT
+};
+struct LongOptionEntry {
+    const char* name;
+    bool takesValue;
+    bool exportOnly;
+};
+static const LongOptionEntry LONG_OPTIONS[LONG_OPTION_COUNT] = {
+    {"--export", true, false}, {"--size", true, true},    {"--frames", true, true},
+    {"--fps", true, true},     {"--strip", false, false}, {"--no-strip", false, false},
+    {"--view", true, false},
+};
+
+static bool isLongOption(const char* argument)
+{
+    return argument[0] == '-' && argument[1] == '-';
+}
+
+// The table row of a long option; LONG_OPTION_COUNT when there is none.
+static int findLongOption(const char* argument)
+{
+    for (int i = 0; i < LONG_OPTION_COUNT; ++i)
+        if (std::strcmp(argument, LONG_OPTIONS[i].name) == 0) return i;
+    return LONG_OPTION_COUNT;
+}
+
+[[noreturn]] static void failOptionValue(const char* option, const char* value, const char* wanted)
+{
+    fatalError(EXIT_CODE_BAD_OPTION, "meshreel: %s '%s': %s\n%s", option, value, wanted,
+               EXPORT_USAGE_LINE);
+}
+
+// A whole argument read as an int from `low` to `high`; false when it is anything else.
+static bool parseIntValue(const char* text, int low, int high, int& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || number < low || number > high) return false;
+    value = int(number);
+    return true;
+}
+
+// "A:B", 1-based and inclusive; "A:" runs to the last frame.
+static void readFrameRange(const char* text)
+{
+    const char* colon = std::strchr(text, ':');
+    const std::string first(text, colon ? colon : text);
+    int last = 0;
+    if (!colon || !parseIntValue(first.c_str(), 1, MAX_FRAME_NUMBER, viewer.exportFirstFrame) ||
+        (colon[1] && !parseIntValue(colon + 1, viewer.exportFirstFrame, MAX_FRAME_NUMBER, last)))
+        failOptionValue("--frames", text, "give the frames as A:B, counted from 1, with A <= B");
+    viewer.exportLastFrame = last;
+}
+
+static void readFps(const char* text)
+{
+    char* end = nullptr;
+    const double fps = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(fps) || fps < 0.01 || fps > 1000)
+        failOptionValue("--fps", text, "give frames per second from 0.01 to 1000");
+    viewer.exportFps = fps;
+}
+
+static void applyLongOption(int option, const char* value)
+{
+    switch (option) {
+    case OPTION_EXPORT: viewer.exportPath = value; break;
+    case OPTION_SIZE:
+        if (!parseIntValue(value, MIN_EXPORT_SIDE, MAX_EXPORT_SIDE, viewer.exportSide))
+            failOptionValue("--size", value, "give the side in pixels, from 16 to 16384");
+        break;
+    case OPTION_FRAMES: readFrameRange(value); break;
+    case OPTION_FPS: readFps(value); break;
+    case OPTION_STRIP: viewer.showStrip = SWITCH_ON; break;
+    case OPTION_NO_STRIP: viewer.showStrip = SWITCH_OFF; break;
+    case OPTION_VIEW: viewer.viewFile = value; break;
+    }
+}
+
 // Returns the index of the first name; ends the program on an unknown option.
 static int scanOptions(int argc, char** argv)
 {
     int next = 1;
+    bool exportOnlyGiven = false;
     while (next < argc && argv[next][0] == '-') {
+        // a long option is a whole word: "--size" must not read as its second character
+        if (isLongOption(argv[next])) {
+            const int option = findLongOption(argv[next]);
+            if (option == LONG_OPTION_COUNT)
+                fatalError(EXIT_CODE_BAD_OPTION, "Unknown option.\n%s", USAGE_LINES);
+            const LongOptionEntry& entry = LONG_OPTIONS[option];
+            if (entry.takesValue && next + 1 >= argc)
+                fatalError(EXIT_CODE_BAD_OPTION, "meshreel: %s needs a value\n%s", entry.name,
+                           EXPORT_USAGE_LINE);
+            applyLongOption(option, entry.takesValue ? argv[next + 1] : nullptr);
+            exportOnlyGiven = exportOnlyGiven || entry.exportOnly;
+            next += entry.takesValue ? 2 : 1;
+            continue;
+        }
         // only the second character counts: -b, -bx and -binary all mean -b
         switch (argv[next][1]) {
-        case 'b': viewer.binaryInput = 1; break;
-        case 'm': viewer.memoryReport = 1; break;
+        case 'b': viewer.binaryInput = true; break;
+        case 'm': viewer.memoryReport = true; break;
         default: fatalError(EXIT_CODE_BAD_OPTION, "Unknown option.\n%s", USAGE_LINES);
         }
         ++next;
     }
+    if (exportOnlyGiven && viewer.exportPath.empty())
+        fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --size, --frames and --fps go with --export\n%s",
+                   EXPORT_USAGE_LINE);
     return next;
+}
+
+bool asksForExport(int argc, char** argv)
+{
+    int next = 1;
+    while (next < argc && argv[next][0] == '-') {
+        const char* argument = argv[next++];
+        if (std::strcmp(argument, "--export") == 0) return true;
+        const int option = isLongOption(argument) ? findLongOption(argument) : LONG_OPTION_COUNT;
+        // GLUT's own options are still on the line here; two of them take a value
+        const bool glutValue = std::strcmp(argument, "-display") == 0 ||
+                               std::strcmp(argument, "-geometry") == 0;
+        if ((option != LONG_OPTION_COUNT && LONG_OPTIONS[option].takesValue) || glutValue) ++next;
+    }
+    return false;
 }
 
 static void collectDirectory(const char* directory)

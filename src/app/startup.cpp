@@ -1,8 +1,10 @@
-// The start-up sequence, from the banner to GLUT's event loop.
+// The start-up sequence, from the banner to GLUT's event loop or, with --export, to the export.
 #include "app/app.h"
 
 #include "cache/frame_cache.h"
 #include "core/viewer_state.h"
+#include "export/export.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
 
@@ -10,16 +12,57 @@
 
 #include <cstdio>
 
+// From the OpenGL state to the fitted view of frame 0: the part of start-up the window and
+// the export share.
+static void openMovieAndFitView()
+{
+    // 11. depth test, clear colour, material and the two lights
+    setUpOpenGlState();
+
+    // 12. memory budget; with -m the report
+    queryAvailableMemory();
+
+    // a saved view stands in for a header's VIEW, which the prescan then leaves alone
+    if (!viewer.viewFile.empty()) {
+        loadViewFile(viewer.viewFile.c_str(), viewer.headerView);
+        viewer.headerViewGiven = 1;
+    }
+
+    // 13. to 18. the frame table, the prescan of every file, the sizing pass and the slots
+    openMovie();
+
+    // 19. frame 0 in full
+    makeFrameResident(0);
+
+    // 20. fit the view to frame 0's box
+    fitView();
+}
+
+// --export: the same movie and view as the window's, drawn offscreen frame by frame.
+static int runExport()
+{
+    checkExportRequest();
+    createOffscreenTarget(viewer.exportSide);
+    openMovieAndFitView();
+    exportMovie();
+    return 0;
+}
+
 int runViewer(int argc, char** argv)
 {
     // 1. banner, before GLUT can say anything
     std::fprintf(stderr, "meshreel version %s\n", PROGRAM_VERSION);
 
+    // an export also runs where there is no display: GLUT must find one to open
+    if (asksForExport(argc, argv)) ensureExportDisplay();
+
     // 2. GLUT takes out the options it knows and lowers the count
     glutInit(&argc, argv);
+    checkLeaksBeforeEarlierExitHandlers();
 
     // 3. options and the sorted frame list; ends the program on any failure
     collectFileNames(argc, argv);
+    if (!viewer.exportPath.empty()) return runExport();
 
     // 4. to 7. the window, before any file is read
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
@@ -41,20 +84,8 @@ int runViewer(int argc, char** argv)
     // 10. show the window
     glutShowWindow();
 
-    // 11. depth test, clear colour, material and the two lights
-    setUpOpenGlState();
-
-    // 12. memory budget; with -m the report
-    queryAvailableMemory();
-
-    // 13. to 18. the frame table, the prescan of every file, the sizing pass and the slots
-    openMovie();
-
-    // 19. frame 0 in full
-    makeFrameResident(0);
-
-    // 20. fit the view to frame 0's box
-    fitView();
+    // 11. to 20. the OpenGL state, the movie and the fitted view of frame 0
+    openMovieAndFitView();
 
     // 21. from now on the first redraw finds a resident frame and a fitted view
     glutDisplayFunc(displayFrame);

@@ -37,7 +37,7 @@ void printMemoryReport(const MemoryStatus& status)
 void queryAvailableMemory()
 {
     const MemoryStatus status = queryMemoryStatus();
-    if (viewer.memoryReport == 1) printMemoryReport(status);
+    if (viewer.memoryReport) printMemoryReport(status);
     // the headroom counts only where the address space is what runs out first
     const uint64_t freeAddressSpace = status.availableVirtualBytes > DRIVER_HEADROOM_BYTES
                                           ? status.availableVirtualBytes - DRIVER_HEADROOM_BYTES
@@ -115,7 +115,7 @@ static int chooseVictim()
     int victim = -1;
     int oldest = frameCache.useCounter;
     for (int i = 0; i < viewer.frameCount; ++i) {
-        if (frameTable[i].loaded != 0 && frameTable[i].lastUse < oldest) {
+        if (frameTable[i].loaded && frameTable[i].lastUse < oldest) {
             victim = i;
             oldest = frameTable[i].lastUse;
         }
@@ -131,7 +131,7 @@ static void takeSlotFrom(int victim, int frame)
     FrameRecord& loser = frameTable[victim];
     float* slot = loser.vertices;
 
-    const int swapBytes = record.swapBytes;  // only the prescan finds the byte order
+    const bool swapBytes = record.swapBytes;  // only the prescan finds the byte order
     releaseLabels(record);
     record = FrameRecord{};
     record.vertices = slot;
@@ -141,7 +141,7 @@ static void takeSlotFrom(int victim, int frame)
     frameCache.useCounter += 1;
 
     // the victim keeps its prescan facts, its labels and its stamp
-    loser.loaded = 0;
+    loser.loaded = false;
     loser.vertices = nullptr;
     loser.normals = nullptr;
     loser.facets = nullptr;
@@ -154,7 +154,7 @@ void makeFrameResident(int frame)
     FrameRecord& record = frameTable[frame];
     record.lastUse = frameCache.useCounter;
     frameCache.useCounter += 1;
-    if (record.loaded != 0) return;
+    if (record.loaded) return;
 
     if (frameCache.freeSlotCount > 0) {
         // slots go out from the end of the pool towards its start
@@ -165,5 +165,5 @@ void makeFrameResident(int frame)
     }
 
     loadFrame(frame);
-    record.loaded = 1;
+    record.loaded = true;
 }

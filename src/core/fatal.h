@@ -9,8 +9,11 @@ constexpr int EXIT_CODE_QUIT = 0;
 constexpr int EXIT_CODE_BAD_INPUT = 1;     // no files, unreadable file, bad index, bad binary length
 constexpr int EXIT_CODE_NOT_OFF = 2;       // no OFF, missing counts, empty directory
 constexpr int EXIT_CODE_NOT_FOUND = 3;     // first name does not exist
+constexpr int EXIT_CODE_FRAME_RANGE = 4;   // --frames reaches past the movie
 constexpr int EXIT_CODE_BAD_CLIP = 5;
 constexpr int EXIT_CODE_BINARY_LENGTH = 10;
+constexpr int EXIT_CODE_EXPORT_WRITE = 20; // an exported frame or video could not be written
+constexpr int EXIT_CODE_NO_DRAWING = 21;   // no display and no Xvfb, or no offscreen drawing
 constexpr int EXIT_CODE_BAD_OPTION = 100;
 
 // Called instead of printing and exiting when set. It must not return: the hook of the tests

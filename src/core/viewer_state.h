@@ -2,37 +2,57 @@
 // families its mode fields take, and the sixteen-colour palette.
 #pragma once
 
+#include "core/version.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-constexpr const char* PROGRAM_VERSION = "1.2.1";
+// Only MOVIE_RUNNING lets playback act.
+enum MovieState : int { MOVIE_RUNNING = 1, MOVIE_HALTED = 3 };
 
-// movieState: only MOVIE_RUNNING lets playback act; any other value reads as halted
-constexpr int MOVIE_RUNNING = 1;
-constexpr int MOVIE_HALTED = 3;
+enum PlayMode : int { PLAY_FORWARD = 100, PLAY_LOOP = 101, PLAY_CYCLE = 102 };
 
-constexpr int PLAY_FORWARD = 100;
-constexpr int PLAY_LOOP = 101;
-constexpr int PLAY_CYCLE = 102;
+enum CycleDirection : int { CYCLE_FORWARD = 201, CYCLE_BACKWARD = 202 };
 
-// cycleDirection: only CYCLE_FORWARD is forward; any other value reads as backward
-constexpr int CYCLE_FORWARD = 201;
-constexpr int CYCLE_BACKWARD = 202;
+enum DragMode : int {
+    DRAG_ROTATE = 1,
+    DRAG_TRANSLATE = 2,
+    DRAG_SCALE = 3,
+    DRAG_SPIN = 4,
+    DRAG_CLIP_SHIFT = 5,
+    DRAG_CLIP_ROTATE = 6,
+    DRAG_SLIDER = 7,        // 7 to 10 are held by dragMode only while the
+    DRAG_PLAY_BUTTON = 8,   // left button is down after a press in the strip
+    DRAG_STEP_BACK = 9,
+    DRAG_STEP_FORWARD = 10,
+};
 
-constexpr int DRAG_ROTATE = 1;
-constexpr int DRAG_TRANSLATE = 2;
-constexpr int DRAG_SCALE = 3;
-constexpr int DRAG_SPIN = 4;
-constexpr int DRAG_CLIP_SHIFT = 5;
-constexpr int DRAG_CLIP_ROTATE = 6;
-constexpr int DRAG_SLIDER = 7;         // 7 to 10 are held by dragMode only while the
-constexpr int DRAG_PLAY_BUTTON = 8;    // left button is down after a press in the strip
-constexpr int DRAG_STEP_BACK = 9;
-constexpr int DRAG_STEP_FORWARD = 10;
+// A display switch that a file's header may set while it is still unset; unset reads as off,
+// and a toggle turns unset and off alike on.
+enum TriSwitch : int { SWITCH_UNSET = -1, SWITCH_OFF = 0, SWITCH_ON = 1 };
 
-// Tri-state switches start here: "not set", which every reader takes as off.
-constexpr int SWITCH_UNSET = -1;
+// The control strip along the bottom of the window, in window fractions: render draws it and
+// ui tests presses against the same figures.
+constexpr double STRIP_HEIGHT = 0.05;  // also the width of the play/halt button and of the thumb
+constexpr double SLIDER_LEFT = 0.1;
+constexpr double SLIDER_RIGHT = 0.95;
+// A press anywhere on the track picks a frame; the thumb, as wide as the strip is high,
+// travels over the rest, which in doubles is 0.7999999999999999, one unit in the last place
+// below 0.8, so the thumb reaches 0.95 at the last frame only up to rounding.
+constexpr double SLIDER_TRACK_WIDTH = SLIDER_RIGHT - SLIDER_LEFT;
+constexpr double THUMB_TRAVEL = SLIDER_RIGHT - SLIDER_LEFT - STRIP_HEIGHT;
+
+// The two matrix layouts: our own matrices are row by row and act on column vectors, with the
+// translation in elements 3, 7 and 11; a GlMatrix is stored column by column, the order
+// glLoadMatrixd takes.
+using RowMatrix = double[16];
+using GlMatrix = double[16];
+
+// --size of an export, in pixels; --frames numbers.
+constexpr int MIN_EXPORT_SIDE = 16;
+constexpr int MAX_EXPORT_SIDE = 16384;
+constexpr int MAX_FRAME_NUMBER = 2147483647;
 
 constexpr int PALETTE_SIZE = 16;
 extern const float palette[PALETTE_SIZE][4];  // red, green, blue, alpha
@@ -41,27 +61,34 @@ struct ViewerState {
     // movie
     int frameCount = 0;
     int currentFrame = 0;  // may be out of range until the display callback clamps it
-    int movieState = MOVIE_HALTED;
-    int playMode = PLAY_FORWARD;
-    int cycleDirection = CYCLE_FORWARD;
+    MovieState movieState = MOVIE_HALTED;
+    PlayMode playMode = PLAY_FORWARD;
+    CycleDirection cycleDirection = CYCLE_FORWARD;
     int frameDelayMs = 50;       // least time between two redraws of a running movie
     int64_t lastFrameTicks = 0;  // clock reading, ms, when the running movie's last frame was
                                  // drawn; long ago once a halted viewer has drawn
 
     // command line and frame list
     std::vector<std::string> fileNames;  // frame i is fileNames[i], sorted byte-wise
-    int binaryInput = 0;                 // -b: every file is binary OFF
-    int memoryReport = 0;                // -m: print the memory report at start-up
+    bool binaryInput = false;            // -b: every file is binary OFF
+    bool memoryReport = false;           // -m: print the memory report at start-up
+    TriSwitch showStrip = SWITCH_UNSET;  // --strip on, --no-strip off; unset: window yes, export no
+    std::string viewFile;                // --view: a view matrix saved from the window
+    std::string exportPath;              // --export OUT; empty for the interactive window
+    int exportSide = 400;                // --size, pixels: the window's start size
+    int exportFirstFrame = 1;            // --frames A:B, counted from 1 as the title counts
+    int exportLastFrame = 0;             // 0: the movie's last frame
+    double exportFps = 20;               // --fps: one frame per start frameDelayMs
 
     // display switches
-    int showFacets = 1;
-    int showEdges = SWITCH_UNSET;        // facet outlines; the file's own edges always show
-    int smoothShading = SWITCH_UNSET;
-    int showBoundingBox = SWITCH_UNSET;
-    int useOpacity = 1;
-    int translucent = 0;
+    bool showFacets = true;
+    TriSwitch showEdges = SWITCH_UNSET;       // facet outlines; the file's own edges always show
+    TriSwitch smoothShading = SWITCH_UNSET;
+    TriSwitch showBoundingBox = SWITCH_UNSET;
+    bool useOpacity = true;
+    bool translucent = false;
     float edgeWidth = 1.0f;              // OpenGL line width, 0.5 to 10.0
-    double edgeDepthOffset = 0.001;      // eye units towards the viewer for facet outlines
+    double edgeDepthOffset = 0.001;      // eye units the facet outlines are lifted towards the viewer
     int backgroundColor = 9;             // palette index of the clear colour
 
     // window
@@ -71,30 +98,30 @@ struct ViewerState {
     double pixelScaleX = 0;    // eye-space distance one pixel of pointer travel spans
     double pixelScaleY = 0;
 
-    // view and clipping; matrices are row by row and act on column vectors
-    double viewMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    double defaultViewMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    double headerView[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    int headerViewGiven = 0;
+    // view and clipping
+    RowMatrix viewMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    RowMatrix defaultViewMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    RowMatrix headerView = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    bool headerViewGiven = false;
     // handed to glLoadMatrixd as it stands (column by column): takes (x, y, z) to (y, -z, -x)
-    double projectionBase[16] = {0, 0, -1, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 1};
-    int clipEnabled = 0;
+    GlMatrix projectionBase = {0, 0, -1, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 1};
+    bool clipEnabled = false;
     double clipPlane[4] = {-1, 0, 0, 0};   // a, b, c, d in model coordinates
     double headerClip[4] = {-1, 0, 0, 0};  // a CLIP item's plane, stored as (-a, -b, -c, d)
-    int headerClipGiven = 0;
+    bool headerClipGiven = false;
     double bboxMin[3] = {1e30, 1e30, 1e30};  // one box over every vertex of every full load
     double bboxMax[3] = {-1e30, -1e30, -1e30};
 
     // drag modes, control strip and mouse
-    int dragMode = DRAG_ROTATE;
-    int defaultDragMode = DRAG_ROTATE;
-    double panelHeight = 0.05;  // window fractions
-    double sliderLeft = 0.1;
-    double sliderRight = 0.95;
-    double thumbLeft = 0.1;     // as last drawn
-    double thumbRight = 0.95;
+    DragMode dragMode = DRAG_ROTATE;
+    DragMode defaultDragMode = DRAG_ROTATE;
+    double panelHeight = STRIP_HEIGHT;  // window fractions
+    double sliderLeft = SLIDER_LEFT;
+    double sliderRight = SLIDER_RIGHT;
+    double thumbLeft = SLIDER_LEFT;     // as last drawn
+    double thumbRight = SLIDER_RIGHT;
     int buttonState = 1;        // GLUT state of the left button: 0 down, 1 up
-    int panelArmed = 0;
+    bool panelArmed = false;  // a press in the strip waits for its release
     int pressX = 0, pressY = 0;  // pixels, y from the top
     int lastX = 0, lastY = 0;
     int menuId = 0;

@@ -32,6 +32,12 @@ int64_t tellFile(std::FILE* file);
 // The length of an open file, in 64 bits as tellFile; -1 on failure.
 int64_t measureOpenFile(std::FILE* file);
 
+// The current working directory, as the system names it; empty when it cannot be told.
+std::string currentDirectory();
+
+// True when the stream is a terminal.
+bool isTerminal(std::FILE* stream);
+
 // ---- memory (platform_posix.cpp) ----
 struct MemoryStatus {
     uint64_t totalPhysicalBytes;
@@ -44,3 +50,34 @@ MemoryStatus queryMemoryStatus();
 // ---- time (platform_posix.cpp) ----
 int64_t elapsedMilliseconds();  // since the process started
 void sleepMilliseconds(int64_t milliseconds);
+
+// ---- leak checking (platform_posix.cpp) ----
+// In a build with LeakSanitizer, checks for leaks at exit before the exit handlers
+// registered so far run; does nothing in other builds. Called right after glutInit: freeglut
+// closes the display at exit, and the display unloads Mesa's driver, whose allocations would
+// then show as leaks of a module no longer known.
+void checkLeaksBeforeEarlierExitHandlers();
+
+// ---- processes (platform_posix.cpp) ----
+// The pipe between this process and a child: into its standard input, or out of its standard
+// output (its error stream then goes to /dev/null, as nobody reads it).
+enum ChildPipe { PIPE_TO_CHILD_STDIN = 0, PIPE_FROM_CHILD_STDOUT = 1 };
+
+struct ChildProcess {
+    int pid = -1;
+    int pipeFd = -1;  // our end of the pipe
+};
+
+// Starts args[0], looked up in PATH, with exactly `args` as its argument vector: no shell
+// reads them, so no name or path in them can change the command. The child ends with this
+// process. False, with errno set, when it could not be started, a program not found included.
+bool startChildProcess(const std::vector<std::string>& args, ChildPipe pipe, ChildProcess& child);
+// Writes all the bytes into the child's pipe; false when it fails, also when the child has
+// closed its end (which would otherwise end this process with SIGPIPE).
+bool writeToChild(const ChildProcess& child, const void* data, size_t bytes);
+// Reads the child's output up to a newline or its end; false when nothing came.
+bool readLineFromChild(const ChildProcess& child, std::string& line);
+// Closes our end of the pipe and waits for the child: its exit code, or -1 when a signal ended it.
+int waitForChild(ChildProcess& child);
+// Asks the child to stop (SIGTERM) and waits for it.
+void stopChild(ChildProcess& child);

@@ -3,9 +3,6 @@
 
 #include <GL/glut.h>
 
-// The thumb's travel, sliderRight - sliderLeft - panelHeight as it comes out in doubles.
-static const double THUMB_TRAVEL = 0.7999999999999999;
-
 // Corners in the order every quad and loop of the strip lists them: top left, bottom left,
 // bottom right, top right.
 static void emitCorners(double left, double right, double top)

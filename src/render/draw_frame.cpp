@@ -1,4 +1,4 @@
-// The display callback: one redraw of the current frame, with its frame pacing.
+// The display callback with its frame pacing, and the scene drawing it shares with the export.
 #include "render/render.h"
 
 #include "cache/frame_cache.h"
@@ -30,7 +30,8 @@ static void loadSceneProjection()
 {
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixd(viewer.projectionBase);
-    glOrtho(-4, 4, -1.4, 1.4, -1.4, 1.4);
+    glOrtho(-SCENE_HALF_DEPTH, SCENE_HALF_DEPTH, -SCENE_HALF_SIDE, SCENE_HALF_SIDE, -SCENE_HALF_SIDE,
+            SCENE_HALF_SIDE);
 }
 
 // viewMatrix is stored row by row; OpenGL wants it column by column.
@@ -44,7 +45,7 @@ static void loadViewMatrix()
 
 static bool isBlendedRedraw(const FrameRecord& frame)
 {
-    return viewer.translucent != 0 || (frame.hasOpacity != 0 && viewer.useOpacity != 0);
+    return viewer.translucent || (frame.hasOpacity && viewer.useOpacity);
 }
 
 bool prepareFacetDrawing(const FrameRecord& frame)
@@ -135,27 +136,23 @@ static bool holdBackEarlyRedraw()
     return true;
 }
 
-void displayFrame()
+void drawFrameScene(bool withStrip)
 {
-    if (holdBackEarlyRedraw()) return;
-    clampCurrentFrame();
-    makeFrameResident(viewer.currentFrame);
     const FrameRecord& frame = frameTable[viewer.currentFrame];
-    showFrameNumberInTitle();
     glVertexPointer(3, GL_FLOAT, 0, frame.vertices);
     glNormalPointer(GL_FLOAT, 0, frame.normals);
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_BLEND);
     // the panel goes first, at the nearest depth, under the depth test the last redraw left
-    drawControlPanel();
+    if (withStrip) drawControlPanel();
 
     loadSceneProjection();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     loadViewMatrix();
     // given after the view is loaded, so the plane is in model coordinates and turns with it
-    if (viewer.clipEnabled != 0) {
+    if (viewer.clipEnabled) {
         glEnable(GL_CLIP_PLANE0);
         glClipPlane(GL_CLIP_PLANE0, viewer.clipPlane);
     }
@@ -170,18 +167,26 @@ void displayFrame()
     glDisable(GL_LIGHTING);
     glDisable(GL_BLEND);
     glMatrixMode(GL_PROJECTION);
-    glTranslated(0.002, 0, 0);
+    glTranslated(FILE_EDGE_DEPTH_OFFSET, 0, 0);
     drawEdgeBatches(frame);
-    // the box keeps a net shift of 0.001 towards the viewer and is never clipped
-    glTranslated(-0.001, 0, 0);
+    // the box is never clipped
+    glTranslated(BOX_DEPTH_OFFSET - FILE_EDGE_DEPTH_OFFSET, 0, 0);
     glEnable(GL_LIGHTING);
     glDisable(GL_CLIP_PLANE0);
-    if (viewer.showBoundingBox == 1) drawBoundingBox();
+    if (viewer.showBoundingBox == SWITCH_ON) drawBoundingBox();
 
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     drawTextLabels();
+}
 
+void displayFrame()
+{
+    if (holdBackEarlyRedraw()) return;
+    clampCurrentFrame();
+    makeFrameResident(viewer.currentFrame);
+    showFrameNumberInTitle();
+    drawFrameScene(viewer.showStrip != SWITCH_OFF);
     glFlush();
     glutSwapBuffers();
     // only the frames of a running movie are spaced: one started after a halted redraw shows

@@ -47,7 +47,7 @@ void computeFacetNormal(const float* p0, const float* p1, const float* p2, float
 static void drawFacetTriangle(const FrameRecord& frame, int facet, const float* colour)
 {
     const int* corners = frame.facets + 3 * facet;
-    if (viewer.smoothShading == 1) {
+    if (viewer.smoothShading == SWITCH_ON) {
         glColor4fv(colour);
         glBegin(GL_TRIANGLES);
         for (int k = 0; k < 3; ++k) {
@@ -82,20 +82,23 @@ static void drawFacetOutline(const FrameRecord& frame, int facet)
     glBegin(GL_LINE_LOOP);
     for (int k = 0; k < 3; ++k) glVertex3fv(frame.vertices + 3 * corners[k]);
     glEnd();
-    glTranslated(-0.001, 0, 0);
+    glTranslated(-viewer.edgeDepthOffset, 0, 0);
+}
+
+// translucency gives every facet the same alpha, whatever the file's own
+static float batchAlpha(const float* colour)
+{
+    return viewer.translucent ? 0.5f : colour[3];
 }
 
 void drawFacetsOneByOne(const FrameRecord& frame, bool blended)
 {
     for (int i = 0; i < frame.facetCount; ++i) {
         const int facet = blended ? drawingBuffers.depthOrder[i].facet : i;
-        float* colour = frame.facetColors + 4 * facet;
-        // translucency overrides the alpha in place and puts it back: no copy of the colours
-        const float savedAlpha = colour[3];
-        if (viewer.translucent != 0) colour[3] = 0.5f;
-        if (viewer.showFacets == 1) drawFacetTriangle(frame, facet, colour);
-        if (viewer.translucent != 0) colour[3] = savedAlpha;
-        if (viewer.showEdges == 1) drawFacetOutline(frame, facet);
+        const float* fileColour = frame.facetColors + 4 * facet;
+        const float colour[4] = {fileColour[0], fileColour[1], fileColour[2], batchAlpha(fileColour)};
+        if (viewer.showFacets) drawFacetTriangle(frame, facet, colour);
+        if (viewer.showEdges == SWITCH_ON) drawFacetOutline(frame, facet);
     }
 }
 
@@ -110,11 +113,6 @@ static void storeCorner(float* corner, const float* colour, float alpha, const f
 static int facetAt(int position, bool blended)
 {
     return blended ? drawingBuffers.depthOrder[position].facet : position;
-}
-
-static float batchAlpha(const float* colour)
-{
-    return viewer.translucent != 0 ? 0.5f : colour[3];
 }
 
 // The three corners of one facet with its colour and its vertices' normals, as the one-by-one
@@ -162,7 +160,7 @@ static void storeFlatFacetGroup(const FrameRecord& frame, bool blended, int firs
 
 static void storeBatchCorners(const FrameRecord& frame, bool blended, int first, int count, float* batch)
 {
-    if (viewer.smoothShading == 1) {
+    if (viewer.smoothShading == SWITCH_ON) {
         for (int i = 0; i < count; ++i)
             storeSmoothFacetCorners(frame, facetAt(first + i, blended), batch + 3 * i * BATCH_CORNER_FLOATS);
         return;
@@ -201,8 +199,8 @@ static void drawFacetsInBatches(const FrameRecord& frame, bool blended)
 void drawFacets(const FrameRecord& frame, bool blended)
 {
     // an outline moves the projection between two facets, so outlined facets go one by one
-    if (viewer.showEdges == 1)
+    if (viewer.showEdges == SWITCH_ON)
         drawFacetsOneByOne(frame, blended);
-    else if (viewer.showFacets == 1)
+    else if (viewer.showFacets)
         drawFacetsInBatches(frame, blended);
 }

@@ -1,5 +1,5 @@
-// Rendering: the view fit and matrix product, the reshape callback, the display callback with
-// its pacing, the control strip and the text labels.
+// Rendering: the view fit and matrix product, the reshape callback, the view file, the display
+// callback with its pacing and the scene it draws, the control strip and the text labels.
 #pragma once
 
 #include "core/viewer_state.h"
@@ -7,6 +7,19 @@
 #include <cstdint>
 
 struct FrameRecord;
+
+// The scene projection: eye axis 1 runs across the window and eye axis 2 up it, both over
+// -SCENE_HALF_SIDE to SCENE_HALF_SIDE, so a fitted box (-1 to 1) leaves 0.4 free on each side;
+// eye axis 0 is depth over -SCENE_HALF_DEPTH to SCENE_HALF_DEPTH, larger nearer.
+constexpr double SCENE_HALF_SIDE = 1.4;
+constexpr double SCENE_HALF_DEPTH = 4;
+
+// Lines are lifted towards the viewer along eye axis 0 while drawn, so that the depth test
+// (GL_LEQUAL) lets them pass where their own facets lie: facet outlines by
+// viewer.edgeDepthOffset, the file's edges by twice as much so they win over both; the
+// bounding box keeps half of the edges' lift.
+constexpr double FILE_EDGE_DEPTH_OFFSET = 0.002;
+constexpr double BOX_DEPTH_OFFSET = 0.001;
 
 // One entry of the depth sort of blended drawing.
 struct DepthEntry {
@@ -43,6 +56,15 @@ void fitView();
 // result = left * right; result may be left or right.
 void multiplyMatrices(const double* left, const double* right, double* result);
 void handleReshape(int width, int height);
+// The drawing size behind a reshape: window sizes, aspect ratio, viewport and pixel scales.
+void setDrawingSize(int width, int height);
+
+// ---- view_file.cpp ----
+// Writes the 16 numbers of `matrix`, row by row, to `path`; false when that fails.
+bool saveViewMatrix(const char* path, const double* matrix);
+// Reads a file saveViewMatrix wrote (lines starting with # are comments) into `matrix`;
+// ends the program when it cannot be read or holds anything but 16 finite numbers.
+void loadViewFile(const char* path, double* matrix);
 
 // ---- draw_frame.cpp ----
 // The display callback. While the movie runs, a redraw asked for before the frame is due is
@@ -53,6 +75,9 @@ int64_t millisecondsUntilFrameDue();
 // The call displayFrame makes after each redraw of a running movie, so that playback, which
 // lives above this folder, goes on: also when the redraw's load of frame 0 started the movie.
 void setPlaybackCallback(void (*callback)());
+// The current frame, already resident, as the window shows it, from the clear to the labels,
+// with or without the control strip: the display callback and the export both draw with it.
+void drawFrameScene(bool withStrip);
 // Blending and the depth test for the frame's facets, and for a blended redraw their depth
 // order; true when the redraw is blended.
 bool prepareFacetDrawing(const FrameRecord& frame);

@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-// The visible square spans -1.4 to 1.4 in eye space on both window axes.
-static const double VISIBLE_SPAN = 2.8;
+constexpr double VISIBLE_SPAN = 2 * SCENE_HALF_SIDE;
 
 void fitView()
 {
@@ -20,7 +19,7 @@ void fitView()
     const double centre[3] = {(low[0] + high[0]) * 0.5, (low[1] + high[1]) * 0.5,
                               (low[2] + high[2]) * 0.5};
 
-    if (viewer.headerViewGiven != 0) {
+    if (viewer.headerViewGiven) {
         // a VIEW matrix is the user's own: taken as it stands, neither scaled nor centred
         std::memcpy(viewer.viewMatrix, viewer.headerView, sizeof viewer.viewMatrix);
     } else {
@@ -36,7 +35,7 @@ void fitView()
     }
 
     // the default plane cuts through the box's centre; a CLIP item keeps its own shift
-    if (viewer.headerClipGiven == 0) viewer.headerClip[3] = centre[0];
+    if (!viewer.headerClipGiven) viewer.headerClip[3] = centre[0];
     std::memcpy(viewer.clipPlane, viewer.headerClip, sizeof viewer.clipPlane);
 }
 
@@ -63,7 +62,11 @@ void handleReshape(int width, int height)
         height = width;
     // asked for on every call; once GLUT reports the square size, this keeps it
     glutReshapeWindow(width, height);
+    setDrawingSize(width, height);
+}
 
+void setDrawingSize(int width, int height)
+{
     viewer.windowWidth = width;
     viewer.windowHeight = height;
     viewer.aspectRatio = double(height) / double(width);

@@ -99,7 +99,7 @@ void prescanBinaryOff(const char* path, int frameIndex)
                        path, (long long)reversedExpected, (long long)record.fileLength, record.vertexCount,
                        record.edgeCount, record.facetCount);
         }
-        record.swapBytes = 1;
+        record.swapBytes = true;
     }
     // negative counts can add up to the right length, but never to a frame
     refuseBadCounts(record, path, EXIT_CODE_BINARY_LENGTH);

@@ -6,7 +6,7 @@
 void prescanFrame(int frameIndex)
 {
     const char* path = viewer.fileNames[frameIndex].c_str();
-    if (viewer.binaryInput == 1)
+    if (viewer.binaryInput)
         prescanBinaryOff(path, frameIndex);
     else
         prescanTextOff(path, frameIndex);
@@ -15,7 +15,7 @@ void prescanFrame(int frameIndex)
 void loadFrame(int frameIndex)
 {
     const char* path = viewer.fileNames[frameIndex].c_str();
-    if (viewer.binaryInput == 1)
+    if (viewer.binaryInput)
         loadBinaryOff(path, frameIndex);
     else
         loadTextOff(path, frameIndex);

@@ -21,9 +21,9 @@ struct TextLabel {
 };
 
 struct FrameRecord {
-    int loaded;       // 1 while the geometry is resident in its slot
-    int swapBytes;    // binary file with every 32-bit word byte-reversed; survives reloads
-    int hasOpacity;   // header names OPACITY: facets carry their own alpha
+    bool loaded;      // while the geometry is resident in its slot
+    bool swapBytes;   // binary file with every 32-bit word byte-reversed; survives reloads
+    bool hasOpacity;  // header names OPACITY: facets carry their own alpha
     int vertexCount;
     int facetCount;
     float* vertices;     // start of the slot: V (x, y, z)
@@ -72,7 +72,6 @@ void allocateBinaryBuffer(int64_t maxFileLength);
 void freeBinaryBuffer();
 
 // ---- normals_edges.cpp ----
-int compareEdgeColors(const void* first, const void* second);
 void buildEdgeBatches(int frameIndex);
 // Adds the cross product of each of the facets from firstFacet on, twice its area, to the
 // normals of its corners; the loads that read facets a piece at a time call it per piece.

@@ -16,12 +16,12 @@ static const char* findItemNumbers(const char* keyword, const char* lineEnd)
     return keyword[4] == '\0' ? lineEnd : keyword + 5;
 }
 
-static void setSwitchIfUnset(const char* line, const char* keyword, int& setting)
+static void setSwitchIfUnset(const char* line, const char* keyword, TriSwitch& setting)
 {
-    if (setting == SWITCH_UNSET && std::strstr(line, keyword)) setting = 1;
+    if (setting == SWITCH_UNSET && std::strstr(line, keyword)) setting = SWITCH_ON;
 }
 
-static void startMovieIfNamed(const char* line, const char* keyword, int playMode)
+static void startMovieIfNamed(const char* line, const char* keyword, PlayMode playMode)
 {
     if (!std::strstr(line, keyword)) return;
     viewer.playMode = playMode;
@@ -32,24 +32,24 @@ static void readHeaderClip(const char* line, const char* lineEnd)
 {
     const char* keyword = std::strstr(line, "CLIP");
     if (!keyword) return;
-    viewer.clipEnabled = 1;
+    viewer.clipEnabled = true;
     if (scanDoubles(findItemNumbers(keyword, lineEnd), lineEnd, viewer.headerClip, 4) < 4)
         fatalError(EXIT_CODE_BAD_CLIP,
                    "\nmeshreel error: need 4 clip coefficients in first line of %s after 'CLIP'\n\n",
                    viewer.fileNames[0].c_str());
-    viewer.headerClipGiven = 1;
+    viewer.headerClipGiven = true;
     // stored as (-a, -b, -c, d): OpenGL keeps the side where a x + b y + c z <= d
     for (int i = 0; i < 3; ++i) viewer.headerClip[i] = -viewer.headerClip[i];
 }
 
 static void readHeaderView(const char* line, const char* lineEnd, int frameIndex)
 {
-    if (viewer.headerViewGiven != 0) return;
+    if (viewer.headerViewGiven) return;
     const char* keyword = std::strstr(line, "VIEW");
     if (!keyword) return;
     const int count = scanDoubles(findItemNumbers(keyword, lineEnd), lineEnd, viewer.headerView, 16);
     if (count == 16) {
-        viewer.headerViewGiven = 1;
+        viewer.headerViewGiven = true;
         return;
     }
     // not fatal: a later file's VIEW may still be complete
@@ -94,7 +94,7 @@ void parseHeaderLine(const char* line, int frameIndex)
     const char* lineEnd = line + std::strlen(line);
     const bool firstFrame = frameIndex == 0;
 
-    record.hasOpacity = std::strstr(line, "OPACITY") ? 1 : 0;
+    record.hasOpacity = std::strstr(line, "OPACITY") != nullptr;
     setSwitchIfUnset(line, "BBOX", viewer.showBoundingBox);
     if (firstFrame) {
         // in this order, so PLAY wins over CYCLE and CYCLE over LOOP
@@ -102,7 +102,7 @@ void parseHeaderLine(const char* line, int frameIndex)
         startMovieIfNamed(line, "CYCLE", PLAY_CYCLE);
         startMovieIfNamed(line, "PLAY", PLAY_FORWARD);
         readHeaderClip(line, lineEnd);
-        if (std::strstr(line, "FACETS_OFF")) viewer.showFacets = 0;
+        if (std::strstr(line, "FACETS_OFF")) viewer.showFacets = false;
     }
     setSwitchIfUnset(line, "SMOOTH", viewer.smoothShading);
     setSwitchIfUnset(line, "SHOW_EDGES", viewer.showEdges);

@@ -31,13 +31,6 @@ static void checkEdges(const FrameRecord& record, const char* path)
     }
 }
 
-int compareEdgeColors(const void* first, const void* second)
-{
-    const int a = static_cast<const int*>(first)[2];
-    const int b = static_cast<const int*>(second)[2];
-    return a < b ? -1 : (a > b ? 1 : 0);
-}
-
 static void swapEdgeRecords(int* first, int* second)
 {
     for (int k = 0; k < 3; ++k) {
@@ -47,7 +40,7 @@ static void swapEdgeRecords(int* first, int* second)
     }
 }
 
-// Puts the records in compareEdgeColors order in place, one swap per misplaced record: with
+// Puts the records in order of their colour number in place, one swap per misplaced record: with
 // sixteen colours a bucket walk is linear and, unlike the C library's sort, allocates nothing
 // on a frame load. The order within one colour does not matter to the picture.
 static void groupEdgesByColor(int* edges, const int64_t* colorCounts)

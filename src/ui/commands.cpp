@@ -3,32 +3,35 @@
 
 #include "core/fatal.h"
 #include "core/viewer_state.h"
+#include "platform/platform.h"
 #include "render/render.h"
 
 #include <GL/glut.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
-static void setDragModes(int mode)
+static void setDragModes(DragMode mode)
 {
     viewer.dragMode = mode;
     viewer.defaultDragMode = mode;
 }
 
-// showFacets and the tri-state switches: unset (-1) and off both turn on
-static void toggleSwitch(int& value)
+static void toggleSwitch(TriSwitch& value)
 {
-    value = value != 1 ? 1 : 0;
+    value = value != SWITCH_ON ? SWITCH_ON : SWITCH_OFF;
 }
 
-static void toggleFlag(int& value)
+static void toggleFlag(bool& value)
 {
-    value = value == 0 ? 1 : 0;
+    value = !value;
 }
 
-static void startMovie(int playMode)
+static void startMovie(PlayMode playMode)
 {
     viewer.movieState = MOVIE_RUNNING;
     viewer.playMode = playMode;
@@ -86,9 +89,9 @@ static void thinnerEdges()
 
 static void resetGraphics()
 {
-    viewer.clipEnabled = 0;
+    viewer.clipEnabled = false;
     // the fit then ignores a header's VIEW matrix and renews the clipping plane
-    viewer.headerViewGiven = 0;
+    viewer.headerViewGiven = false;
     fitView();
     setDragModes(DRAG_ROTATE);
 }
@@ -97,6 +100,21 @@ static void closeProgram()
 {
     std::fflush(stdout);
     std::exit(EXIT_CODE_QUIT);
+}
+
+// The view as it is now, for --view; the path goes to the standard output so the user can
+// hand it on. A failure is told and the viewer goes on.
+static void saveViewForExport()
+{
+    const std::string directory = currentDirectory();
+    const std::string path = directory.empty() ? SAVED_VIEW_FILE : directory + "/" + SAVED_VIEW_FILE;
+    if (saveViewMatrix(path.c_str(), viewer.viewMatrix)) {
+        std::printf("meshreel: view saved to %s\n", path.c_str());
+        std::fflush(stdout);
+    } else {
+        std::fprintf(stderr, "meshreel: cannot save the view to %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+    }
 }
 
 // Menu order; rows without a label are keyboard-only. A key runs its first row.
@@ -112,9 +130,9 @@ const CommandEntry commandTable[COMMAND_COUNT] = {
     {'t', "Translate mode (t)", [] { setDragModes(DRAG_TRANSLATE); }},
     {'c', "Spin mode (c)", [] { setDragModes(DRAG_SPIN); }},
     {'z', "Scale mode (z)", [] { setDragModes(DRAG_SCALE); }},
-    {'l', "Clip plane shift  (l)", [] { viewer.clipEnabled = 1; setDragModes(DRAG_CLIP_SHIFT); }},
-    {'k', "Clip plane rotate (k)", [] { viewer.clipEnabled = 1; setDragModes(DRAG_CLIP_ROTATE); }},
-    {'L', "Disable clip mode (L)", [] { viewer.clipEnabled = 0; setDragModes(DRAG_ROTATE); }},
+    {'l', "Clip plane shift  (l)", [] { viewer.clipEnabled = true; setDragModes(DRAG_CLIP_SHIFT); }},
+    {'k', "Clip plane rotate (k)", [] { viewer.clipEnabled = true; setDragModes(DRAG_CLIP_ROTATE); }},
+    {'L', "Disable clip mode (L)", [] { viewer.clipEnabled = false; setDragModes(DRAG_ROTATE); }},
     {'+', "Next frame (+)", [] { stepFrame(1); }},
     {'-', "Previous frame (-)", [] { stepFrame(-1); }},
     {'b', "Bounding box toggle(b)", [] { toggleSwitch(viewer.showBoundingBox); }},
@@ -125,10 +143,11 @@ const CommandEntry commandTable[COMMAND_COUNT] = {
     {'W', "Edges thicker (W)", thickerEdges},
     {'w', "Edges thinner (w)", thinnerEdges},
     {'e', "Toggle edges (e)", [] { toggleSwitch(viewer.showEdges); }},
-    {'f', "Toggle faces (f)", [] { toggleSwitch(viewer.showFacets); }},
+    {'f', "Toggle faces (f)", [] { toggleFlag(viewer.showFacets); }},
     {'R', "Reset graphics (R)", resetGraphics},
     {'q', "Close program (q,x)", closeProgram},
     {'x', nullptr, closeProgram},
+    {MENU_ONLY_SAVE_VIEW, "Save view for export", saveViewForExport},
 };
 
 void handleKey(unsigned char key, int, int)
@@ -145,6 +164,10 @@ void handleKey(unsigned char key, int, int)
 
 void handleMenuChoice(int value)
 {
+    if (value == MENU_ONLY_SAVE_VIEW) {
+        saveViewForExport();
+        return;
+    }
     handleKey(static_cast<unsigned char>(value & 0xff), 0, 0);
 }
 

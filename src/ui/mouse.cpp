@@ -9,8 +9,6 @@
 #include <climits>
 #include <cmath>
 
-// Width of the slider track as a frame is read from it; the thumb travels over 0.8 only.
-constexpr double SLIDER_TRACK_WIDTH = 0.85;
 // Pixels of drag per radian in rotate mode, per half turn in spin and clip-rotate modes.
 constexpr double DRAG_PIXELS_PER_TURN = 300;
 // Scale factor per pixel of horizontal drag, for the view and for the clipping shift.
@@ -53,7 +51,7 @@ static void pressInStrip(StripArea area, double f, int x)
 {
     switch (area) {
     case AREA_PLAY_BUTTON:
-        viewer.panelArmed = 1;
+        viewer.panelArmed = true;
         // a forward movie that ended plays again from the start
         if (viewer.playMode == PLAY_FORWARD && viewer.currentFrame == viewer.frameCount - 1)
             viewer.currentFrame = 0;
@@ -78,11 +76,11 @@ static void releaseInStrip(StripArea area, double f)
 {
     switch (area) {
     case AREA_PLAY_BUTTON:
-        if (viewer.panelArmed != 1) break;
+        if (!viewer.panelArmed) break;
         viewer.movieState = viewer.movieState == MOVIE_RUNNING ? MOVIE_HALTED : MOVIE_RUNNING;
         if (viewer.movieState == MOVIE_RUNNING) startPlayback();
         glutPostRedisplay();
-        viewer.panelArmed = 0;
+        viewer.panelArmed = false;
         break;
     case AREA_STEP_BACK:
         if (stepFrame(-1)) glutPostRedisplay();

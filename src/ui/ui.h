@@ -3,12 +3,16 @@
 
 // ---- commands.cpp ----
 // One command: its key, its menu label (null when it is not in the menu) and its action.
+// A menu-only command has a key above every character code, so no typed key reaches it.
 struct CommandEntry {
-    unsigned char key;
+    int key;
     const char* menuLabel;
     void (*run)();
 };
-constexpr int COMMAND_COUNT = 28;
+constexpr int COMMAND_COUNT = 29;
+constexpr int MENU_ONLY_SAVE_VIEW = 0x100;
+// Where "Save view for export" writes the view matrix, in the current directory.
+constexpr const char* SAVED_VIEW_FILE = "meshreel-view.txt";
 // In menu order; handleKey runs the first row whose key matches.
 extern const CommandEntry commandTable[COMMAND_COUNT];
 

@@ -25,9 +25,10 @@ constexpr int STRIP_Y = 390;
 constexpr int PLAY_X = 10;
 constexpr int STEP_BACK_X = 30;
 constexpr int STEP_FORWARD_X = 390;
-constexpr int MENU_ENTRIES = 27;
+constexpr int MENU_ENTRIES = 28;
 constexpr int MENU_NEXT_FRAME = 14;  // 0-based entries
 constexpr int MENU_CLOSE = 26;
+constexpr int MENU_SAVE_VIEW = 27;
 
 std::string titleOf(int frame)
 {

@@ -2,6 +2,8 @@
 // redisplay or sets OpenGL state.
 #include "test_support.h"
 
+#include "platform/platform.h"
+
 #include <GL/freeglut.h>
 
 #include <unistd.h>
@@ -25,6 +27,7 @@ void ensureGlutWindow()
         char name[] = "unit_tests";
         char* argv[] = {name, nullptr};
         glutInit(&argc, argv);
+        checkLeaksBeforeEarlierExitHandlers();
     }
     if (glutGetWindow() != 0) return;
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);

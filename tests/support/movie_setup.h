@@ -14,14 +14,21 @@
 #include <utility>
 #include <vector>
 
-// Frees what the previous movie of this process made, puts the viewer record back to its
-// start values and makes a zeroed frame table for `paths`.
-inline void startMovie(const std::vector<std::string>& paths)
+// Frees what the previous movie of this process made and puts the viewer record back to its
+// start values, with `paths` as the frame list; openMovie can follow.
+inline void setMovieFiles(const std::vector<std::string>& paths)
 {
     closeMovie();
     resetViewerState();
     viewer.fileNames = paths;
     viewer.frameCount = int(paths.size());
+}
+
+// setMovieFiles, then a zeroed frame table, for the tests that take the steps of openMovie
+// one at a time.
+inline void startMovie(const std::vector<std::string>& paths)
+{
+    setMovieFiles(paths);
     allocateFrameTable(viewer.frameCount);
 }
 

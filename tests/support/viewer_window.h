@@ -30,6 +30,9 @@ struct Image {
 // Throws std::runtime_error on anything else.
 Image parseXwd(const std::string& bytes);
 
+// Reads a PNG file as RGB (png_image.cpp). Throws std::runtime_error when it cannot.
+Image readPng(const std::string& path);
+
 struct WindowSize {
     int width = 0;
     int height = 0;

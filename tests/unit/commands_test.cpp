@@ -51,7 +51,7 @@ TEST_F(Commands, MenuListsEveryEntryInOrderWithItsKey)
 {
     const struct {
         const char* label;
-        char key;
+        int key;
     } expected[] = {
         {"Forward movie (F)", 'F'},          {"Loop movie (O)", 'O'},
         {"Cycle back and forth (C)", 'C'},   {"Halt movie (S)", 'S'},
@@ -66,7 +66,7 @@ TEST_F(Commands, MenuListsEveryEntryInOrderWithItsKey)
         {"Cycle background color (G)", 'G'}, {"Edges thicker (W)", 'W'},
         {"Edges thinner (w)", 'w'},          {"Toggle edges (e)", 'e'},
         {"Toggle faces (f)", 'f'},           {"Reset graphics (R)", 'R'},
-        {"Close program (q,x)", 'q'},
+        {"Close program (q,x)", 'q'},        {"Save view for export", MENU_ONLY_SAVE_VIEW},
     };
     std::vector<const CommandEntry*> menuRows;
     for (const CommandEntry& row : commandTable)
@@ -80,49 +80,50 @@ TEST_F(Commands, MenuListsEveryEntryInOrderWithItsKey)
     createCommandMenu();
     EXPECT_NE(viewer.menuId, 0);
     EXPECT_EQ(glutGetMenu(), viewer.menuId);
-    EXPECT_EQ(glutGet(GLUT_MENU_NUM_ITEMS), 27);
+    EXPECT_EQ(glutGet(GLUT_MENU_NUM_ITEMS), 28);
+}
+
+// A field of the viewer record as it stands after each of `keys`, typed into a three-frame movie.
+template <typename T>
+std::vector<int> fieldAfterEachKey(T ViewerState::*field, T start, const char* keys)
+{
+    resetViewerState();
+    viewer.frameCount = 3;
+    viewer.*field = start;
+    std::vector<int> seen;
+    for (const char* key = keys; *key; key++) {
+        handleKey(static_cast<unsigned char>(*key), 0, 0);
+        seen.push_back(int(viewer.*field));
+    }
+    return seen;
 }
 
 TEST_F(Commands, KeySequencesStepOneField)
 {
     const struct Case {
         const char* name;
-        int ViewerState::*field;
-        int start;
-        const char* keys;
+        std::vector<int> seen;
         std::vector<int> expected;  // the field after each key
     } cases[] = {
-        {"m halves and stops at 1", &ViewerState::frameDelayMs, 50, "mmmmmmm", {25, 12, 6, 3, 1, 1, 1}},
-        {"n doubles", &ViewerState::frameDelayMs, 50, "nnnn", {100, 200, 400, 800}},
-        {"n then m", &ViewerState::frameDelayMs, 50, "nmm", {100, 50, 25}},
-        {"m from 2", &ViewerState::frameDelayMs, 2, "mm", {1, 1}},
-        {"b from unset", &ViewerState::showBoundingBox, SWITCH_UNSET, "bbb", {1, 0, 1}},
-        {"g from unset", &ViewerState::smoothShading, SWITCH_UNSET, "gg", {1, 0}},
-        {"e from unset", &ViewerState::showEdges, SWITCH_UNSET, "ee", {1, 0}},
-        {"e from off", &ViewerState::showEdges, 0, "e", {1}},
-        {"f from on", &ViewerState::showFacets, 1, "ff", {0, 1}},
-        {"f from unset", &ViewerState::showFacets, SWITCH_UNSET, "f", {1}},
-        {"T from off", &ViewerState::translucent, 0, "TT", {1, 0}},
-        {"T from any other value", &ViewerState::translucent, SWITCH_UNSET, "T", {0}},
-        {"o from on", &ViewerState::useOpacity, 1, "oo", {0, 1}},
-        {"o from any other value", &ViewerState::useOpacity, 7, "o", {0}},
-        {"G cycles the background", &ViewerState::backgroundColor, 9, "GGGG", {15, 7, 9, 15}},
-        {"+ stops at the last frame", &ViewerState::currentFrame, 0, "+++", {1, 2, 2}},
-        {"- stops at frame 0", &ViewerState::currentFrame, 2, "---", {1, 0, 0}},
-        {"+ and - mixed", &ViewerState::currentFrame, 1, "-+++-", {0, 1, 2, 2, 1}},
+        {"m halves and stops at 1", fieldAfterEachKey(&ViewerState::frameDelayMs, 50, "mmmmmmm"),
+         {25, 12, 6, 3, 1, 1, 1}},
+        {"n doubles", fieldAfterEachKey(&ViewerState::frameDelayMs, 50, "nnnn"), {100, 200, 400, 800}},
+        {"n then m", fieldAfterEachKey(&ViewerState::frameDelayMs, 50, "nmm"), {100, 50, 25}},
+        {"m from 2", fieldAfterEachKey(&ViewerState::frameDelayMs, 2, "mm"), {1, 1}},
+        {"b from unset", fieldAfterEachKey(&ViewerState::showBoundingBox, SWITCH_UNSET, "bbb"), {1, 0, 1}},
+        {"g from unset", fieldAfterEachKey(&ViewerState::smoothShading, SWITCH_UNSET, "gg"), {1, 0}},
+        {"e from unset", fieldAfterEachKey(&ViewerState::showEdges, SWITCH_UNSET, "ee"), {1, 0}},
+        {"e from off", fieldAfterEachKey(&ViewerState::showEdges, SWITCH_OFF, "e"), {1}},
+        {"f from on", fieldAfterEachKey(&ViewerState::showFacets, true, "ff"), {0, 1}},
+        {"T from off", fieldAfterEachKey(&ViewerState::translucent, false, "TT"), {1, 0}},
+        {"o from on", fieldAfterEachKey(&ViewerState::useOpacity, true, "oo"), {0, 1}},
+        {"G cycles the background", fieldAfterEachKey(&ViewerState::backgroundColor, 9, "GGGG"), {15, 7, 9, 15}},
+        {"G from another colour", fieldAfterEachKey(&ViewerState::backgroundColor, 4, "G"), {9}},
+        {"+ stops at the last frame", fieldAfterEachKey(&ViewerState::currentFrame, 0, "+++"), {1, 2, 2}},
+        {"- stops at frame 0", fieldAfterEachKey(&ViewerState::currentFrame, 2, "---"), {1, 0, 0}},
+        {"+ and - mixed", fieldAfterEachKey(&ViewerState::currentFrame, 1, "-+++-"), {0, 1, 2, 2, 1}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        resetViewerState();
-        viewer.frameCount = 3;
-        viewer.*c.field = c.start;
-        std::vector<int> seen;
-        for (const char* key = c.keys; *key; key++) {
-            handleKey(static_cast<unsigned char>(*key), 0, 0);
-            seen.push_back(viewer.*c.field);
-        }
-        EXPECT_EQ(seen, c.expected);
-    }
+    for (const Case& c : cases) EXPECT_EQ(c.seen, c.expected) << c.name;
 }
 
 TEST_F(Commands, SlowerStopsDoublingBeforeTheDelayOverflows)
@@ -161,9 +162,15 @@ TEST_F(Commands, MovieCommandsSetTheMovieFields)
 {
     const struct Case {
         const char* name;
-        int movieState, playMode, cycleDirection, frame;  // before
+        MovieState movieState;  // before
+        PlayMode playMode;
+        CycleDirection cycleDirection;
+        int frame;
         char key;
-        int expectedState, expectedMode, expectedDirection, expectedFrame;
+        MovieState expectedState;
+        PlayMode expectedMode;
+        CycleDirection expectedDirection;
+        int expectedFrame;
     } cases[] = {
         {"F restarts from frame 0", MOVIE_HALTED, PLAY_CYCLE, CYCLE_BACKWARD, 3,
          'F', MOVIE_RUNNING, PLAY_FORWARD, CYCLE_FORWARD, 0},
@@ -198,13 +205,14 @@ TEST_F(Commands, ModeCommandsSetBothDragModesAndTheClipSwitch)
 {
     const struct Case {
         char key;
-        int clipBefore;
-        int dragMode;
-        int clipEnabled;
+        bool clipBefore;
+        DragMode dragMode;
+        bool clipEnabled;
     } cases[] = {
-        {'r', 1, DRAG_ROTATE, 1},     {'t', 0, DRAG_TRANSLATE, 0},  {'c', 0, DRAG_SPIN, 0},
-        {'z', 1, DRAG_SCALE, 1},      {'l', 0, DRAG_CLIP_SHIFT, 1}, {'k', 0, DRAG_CLIP_ROTATE, 1},
-        {'L', 1, DRAG_ROTATE, 0},
+        {'r', true, DRAG_ROTATE, true},     {'t', false, DRAG_TRANSLATE, false},
+        {'c', false, DRAG_SPIN, false},     {'z', true, DRAG_SCALE, true},
+        {'l', false, DRAG_CLIP_SHIFT, true}, {'k', false, DRAG_CLIP_ROTATE, true},
+        {'L', true, DRAG_ROTATE, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("key ") + c.key);
@@ -270,7 +278,7 @@ TEST_F(Commands, EveryCommandAndEveryOtherKeyAsksForARedisplay)
 {
     std::string keys;
     for (const CommandEntry& row : commandTable)
-        if (row.key != 'q' && row.key != 'x') keys += char(row.key);
+        if (row.key != 'q' && row.key != 'x' && row.key <= 0xff) keys += char(row.key);
     keys += "\x1b" "019 Xa\t";
     for (char key : keys) {
         SCOPED_TRACE(std::string("key code ") + std::to_string(int(key)));

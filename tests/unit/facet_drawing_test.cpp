@@ -213,23 +213,25 @@ TEST_F(FacetDrawing, SpansSeveralBatches)
 // facets into new corners.
 struct DrawingMode {
     const char* name;
-    int useOpacity, translucent, smoothShading, showEdges, showFacets, clipEnabled;
+    bool useOpacity, translucent;
+    TriSwitch smoothShading, showEdges;
+    bool showFacets, clipEnabled;
 };
 
 const DrawingMode DRAWING_MODES[] = {
-    {"opaque flat", 0, 0, SWITCH_UNSET, SWITCH_UNSET, 1, 0},
-    {"opaque smooth", 0, 0, 1, SWITCH_UNSET, 1, 0},
-    {"blended smooth", 1, 0, 1, SWITCH_UNSET, 1, 0},
-    {"blended flat", 1, 0, SWITCH_UNSET, SWITCH_UNSET, 1, 0},
-    {"translucent flat", 0, 1, SWITCH_UNSET, SWITCH_UNSET, 1, 0},
-    {"translucent smooth", 0, 1, 1, SWITCH_UNSET, 1, 0},
-    {"opaque outlines", 0, 0, SWITCH_UNSET, 1, 1, 0},
-    {"blended outlines", 1, 0, SWITCH_UNSET, 1, 1, 0},
-    {"outlines without facets", 1, 0, SWITCH_UNSET, 1, 0, 0},
-    {"clipped opaque flat", 0, 0, SWITCH_UNSET, SWITCH_UNSET, 1, 1},
-    {"clipped opaque smooth", 0, 0, 1, SWITCH_UNSET, 1, 1},
-    {"clipped blended flat", 1, 0, SWITCH_UNSET, SWITCH_UNSET, 1, 1},
-    {"clipped translucent smooth", 0, 1, 1, SWITCH_UNSET, 1, 1},
+    {"opaque flat", false, false, SWITCH_UNSET, SWITCH_UNSET, true, false},
+    {"opaque smooth", false, false, SWITCH_ON, SWITCH_UNSET, true, false},
+    {"blended smooth", true, false, SWITCH_ON, SWITCH_UNSET, true, false},
+    {"blended flat", true, false, SWITCH_UNSET, SWITCH_UNSET, true, false},
+    {"translucent flat", false, true, SWITCH_UNSET, SWITCH_UNSET, true, false},
+    {"translucent smooth", false, true, SWITCH_ON, SWITCH_UNSET, true, false},
+    {"opaque outlines", false, false, SWITCH_UNSET, SWITCH_ON, true, false},
+    {"blended outlines", true, false, SWITCH_UNSET, SWITCH_ON, true, false},
+    {"outlines without facets", true, false, SWITCH_UNSET, SWITCH_ON, false, false},
+    {"clipped opaque flat", false, false, SWITCH_UNSET, SWITCH_UNSET, true, true},
+    {"clipped opaque smooth", false, false, SWITCH_ON, SWITCH_UNSET, true, true},
+    {"clipped blended flat", true, false, SWITCH_UNSET, SWITCH_UNSET, true, true},
+    {"clipped translucent smooth", false, true, SWITCH_ON, SWITCH_UNSET, true, true},
 };
 
 struct FrameShape {

@@ -212,3 +212,89 @@ TEST(CollectFileNames, FailuresEndWithTheirCodes)
         EXPECT_EQ(fatal.message, c.message);
     }
 }
+
+TEST(CollectFileNames, LongOptionsAreWholeWordsWithTheirValues)
+{
+    TempDir dir;
+    const std::string a = dir.write("a.off", "OFF\n");
+    collect({"--export", "-f%03d.png", "--size", "1080", "--frames", "2:5", "--fps", "12.5",
+             "--strip", "-b", "--view", "--v.txt", a});
+    EXPECT_EQ(viewer.exportPath, "-f%03d.png");  // a value may begin with a hyphen
+    EXPECT_EQ(viewer.exportSide, 1080);
+    EXPECT_EQ(viewer.exportFirstFrame, 2);
+    EXPECT_EQ(viewer.exportLastFrame, 5);
+    EXPECT_EQ(viewer.exportFps, 12.5);
+    EXPECT_EQ(viewer.showStrip, SWITCH_ON);
+    EXPECT_TRUE(viewer.binaryInput);
+    EXPECT_EQ(viewer.viewFile, "--v.txt");
+    EXPECT_EQ(viewer.frameCount, 1);
+
+    // an open range runs to the end; the window takes --no-strip and --view alone
+    collect({"--export", "m.mp4", "--frames", "3:", a});
+    EXPECT_EQ(viewer.exportFirstFrame, 3);
+    EXPECT_EQ(viewer.exportLastFrame, 0);
+    collect({"--no-strip", "--view", "v.txt", a});
+    EXPECT_EQ(viewer.showStrip, SWITCH_OFF);
+    EXPECT_TRUE(viewer.exportPath.empty());
+}
+
+TEST(CollectFileNames, LongOptionFailuresEndWithCode100)
+{
+    const std::string usage =
+        "Usage:  meshreel filelist\n   where filelist is a list of off images or binary off images.\n";
+    const std::string exportUsage =
+        "Usage:  meshreel --export OUT [--size N] [--frames A:B] [--fps F] [--strip | --no-strip]\n"
+        "                 [--view FILE] [-b] [-m] filelist\n";
+    const std::string range = "give the frames as A:B, counted from 1, with A <= B\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--bogus", "a.off"}, "Unknown option.\n" + usage},
+        {{"--", "a.off"}, "Unknown option.\n" + usage},
+        {{"--export"}, "meshreel: --export needs a value\n" + exportUsage},
+        {{"--export", "f%d.png", "--size"}, "meshreel: --size needs a value\n" + exportUsage},
+        {{"--export", "f%d.png", "--size", "15", "a.off"},
+         "meshreel: --size '15': give the side in pixels, from 16 to 16384\n" + exportUsage},
+        {{"--export", "f%d.png", "--size", "400px", "a.off"},
+         "meshreel: --size '400px': give the side in pixels, from 16 to 16384\n" + exportUsage},
+        {{"--export", "f%d.png", "--frames", "0:3", "a.off"}, "meshreel: --frames '0:3': " + range + exportUsage},
+        {{"--export", "f%d.png", "--frames", "4:3", "a.off"}, "meshreel: --frames '4:3': " + range + exportUsage},
+        {{"--export", "f%d.png", "--frames", "4", "a.off"}, "meshreel: --frames '4': " + range + exportUsage},
+        {{"--export", "f%d.png", "--frames", ":4", "a.off"}, "meshreel: --frames ':4': " + range + exportUsage},
+        {{"--export", "f%d.png", "--fps", "0", "a.off"},
+         "meshreel: --fps '0': give frames per second from 0.01 to 1000\n" + exportUsage},
+        {{"--export", "f%d.png", "--fps", "nan", "a.off"},
+         "meshreel: --fps 'nan': give frames per second from 0.01 to 1000\n" + exportUsage},
+        {{"--size", "400", "a.off"}, "meshreel: --size, --frames and --fps go with --export\n" + exportUsage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        const FatalExit fatal = collectFails(c.args);
+        EXPECT_EQ(fatal.exitCode, 100);
+        EXPECT_EQ(fatal.message, c.message);
+    }
+}
+
+TEST(AsksForExport, FollowsTheOptionScanWithGlutsOptionsStillInPlace)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool exports;
+    } cases[] = {
+        {{"--export", "f%d.png", "a.off"}, true},
+        {{"-b", "--size", "9", "--export", "f%d.png", "a.off"}, true},
+        {{"-display", ":3", "--export", "f%d.png", "a.off"}, true},
+        {{"--view", "--export", "a.off"}, false},   // the view file's name
+        {{"a.off", "--export", "f%d.png"}, false},  // names from the first name on
+        {{"-geometry", "--export"}, false},
+        {{"-b", "a.off"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "meshreel");
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        EXPECT_EQ(asksForExport(int(argv.size()), argv.data()), c.exports) << args[1];
+    }
+}

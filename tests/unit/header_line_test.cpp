@@ -40,7 +40,7 @@ TEST(HeaderLine, GuardedSwitchesTurnOnOnlyFromUnset)
     EXPECT_EQ(viewer.showEdges, 1);
 
     // a user's toggle to 0 survives a later parse
-    viewer.showBoundingBox = viewer.smoothShading = viewer.showEdges = 0;
+    viewer.showBoundingBox = viewer.smoothShading = viewer.showEdges = SWITCH_OFF;
     parseHeaderLine("OFF BBOX SMOOTH SHOW_EDGES\n", 0);
     EXPECT_EQ(viewer.showBoundingBox, 0);
     EXPECT_EQ(viewer.smoothShading, 0);
@@ -66,8 +66,8 @@ TEST(HeaderLine, PlayModeKeywordsActOnFrameZeroAndTheLastOfTableOrderWins)
     struct Case {
         const char* line;
         int frame;
-        int playMode;
-        int movieState;
+        PlayMode playMode;
+        MovieState movieState;
     } cases[] = {
         {"OFF LOOP\n", 0, PLAY_LOOP, MOVIE_RUNNING},
         {"OFF CYCLE\n", 0, PLAY_CYCLE, MOVIE_RUNNING},

@@ -54,7 +54,7 @@ void setIdentity(double* matrix)
 }
 
 // Starts a drag in the scene at (100, 100) in the given mode.
-void beginSceneDrag(int mode)
+void beginSceneDrag(DragMode mode)
 {
     viewer.dragMode = viewer.defaultDragMode = mode;
     viewer.pixelScaleX = viewer.pixelScaleY = 2.8 / 400;
@@ -149,10 +149,16 @@ TEST_F(Mouse, StripButtonsOnPressAndRelease)
 {
     const struct Case {
         const char* name;
-        int frameCount, frame, playMode, movieState, panelArmed;
+        int frameCount, frame;
+        PlayMode playMode;
+        MovieState movieState;
+        bool panelArmed;
         std::vector<Event> events;
         bool lastRedisplays;
-        int expectedFrame, expectedState, expectedArmed, expectedDragMode;
+        int expectedFrame;
+        MovieState expectedState;
+        bool expectedArmed;
+        DragMode expectedDragMode;
     } cases[] = {
         {"press on play arms it and parks the drag", 5, 2, PLAY_LOOP, MOVIE_HALTED, 0,
          {press(PLAY_X)}, false, 2, MOVIE_HALTED, 1, DRAG_PLAY_BUTTON},
@@ -160,7 +166,7 @@ TEST_F(Mouse, StripButtonsOnPressAndRelease)
          {press(PLAY_X), release(PLAY_X)}, true, 2, MOVIE_RUNNING, 0, DRAG_SPIN},
         {"release on play halts a running movie", 5, 2, PLAY_LOOP, MOVIE_RUNNING, 0,
          {press(PLAY_X), release(PLAY_X)}, true, 2, MOVIE_HALTED, 0, DRAG_SPIN},
-        {"any state but running counts as halted", 5, 2, PLAY_LOOP, 0, 0,
+        {"any state but running counts as halted", 5, 2, PLAY_LOOP, MovieState(0), 0,
          {press(PLAY_X), release(PLAY_X)}, true, 2, MOVIE_RUNNING, 0, DRAG_SPIN},
         {"press on play rewinds a forward movie that ended", 5, 4, PLAY_FORWARD, MOVIE_HALTED, 0,
          {press(PLAY_X)}, false, 0, MOVIE_HALTED, 1, DRAG_PLAY_BUTTON},
@@ -331,7 +337,8 @@ TEST_F(Mouse, DragModesByMotion)
     const double c = std::cos(1.0), s = std::sin(1.0);
     const struct Case {
         const char* name;
-        int mode, x, y;  // the pointer moves from (100, 100) to (x, y)
+        DragMode mode;
+        int x, y;  // the pointer moves from (100, 100) to (x, y)
         double view[16];
         double plane[4];
     } cases[] = {

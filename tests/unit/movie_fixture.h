@@ -34,13 +34,10 @@ inline double memoryForSlots(int slots)
 
 // Prescans every file, as binary ones with `binaryInput`, and sizes and allocates the cache
 // for `memoryBytes`, as start-up does.
-inline void openTestMovie(const std::vector<std::string>& paths, int binaryInput = 0,
+inline void openTestMovie(const std::vector<std::string>& paths, bool binaryInput = false,
                           double memoryBytes = AMPLE_MEMORY_BYTES)
 {
-    closeMovie();
-    resetViewerState();
-    viewer.fileNames = paths;
-    viewer.frameCount = int(paths.size());
+    setMovieFiles(paths);
     viewer.binaryInput = binaryInput;
     frameCache.availableMemory = memoryBytes;
     testing::internal::CaptureStdout();  // the progress and allocation lines

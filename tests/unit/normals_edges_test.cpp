@@ -111,14 +111,6 @@ TEST(EdgeBatches, NoEdgesLeaveCountsAndAreaUntouched)
     EXPECT_EQ(frame.edges, std::vector<int>({7, 7, 7}));
 }
 
-TEST(EdgeBatches, CompareOrdersByTheThirdInt)
-{
-    const int low[3] = {9, 9, 1}, high[3] = {0, 0, 2}, same[3] = {5, 5, 1};
-    EXPECT_EQ(compareEdgeColors(low, high), -1);
-    EXPECT_EQ(compareEdgeColors(high, low), 1);
-    EXPECT_EQ(compareEdgeColors(low, same), 0);
-}
-
 TEST(VertexNormals, SingleFacetFollowsTheOrderOfItsCorners)
 {
     HandFrame counterClockwise{RIGHT_TRIANGLE, {}, {0, 1, 2}, {}};

@@ -19,7 +19,7 @@ protected:
     }
 };
 
-void startMovie(int frameCount, int playMode, int cycleDirection, int frame)
+void startMovie(int frameCount, PlayMode playMode, CycleDirection cycleDirection, int frame)
 {
     resetViewerState();
     viewer.frameCount = frameCount;
@@ -35,15 +35,19 @@ TEST_F(Playback, FramesShownStepByStep)
 {
     const struct Case {
         const char* name;
-        int frameCount, playMode, cycleDirection, frame;
+        int frameCount;
+        PlayMode playMode;
+        CycleDirection cycleDirection;
+        int frame;
         std::vector<int> shown;  // the first frame, then the frame after each step
-        int finalState, finalDirection;
+        MovieState finalState;
+        CycleDirection finalDirection;
     } cases[] = {
         {"cycle over 5 shows each end twice", 5, PLAY_CYCLE, CYCLE_FORWARD, 0,
          {0, 1, 2, 3, 4, 4, 3, 2, 1, 0, 0, 1, 2}, MOVIE_RUNNING, CYCLE_FORWARD},
         {"cycle heading backward", 5, PLAY_CYCLE, CYCLE_BACKWARD, 2,
          {2, 1, 0, 0, 1}, MOVIE_RUNNING, CYCLE_FORWARD},
-        {"any direction but forward is backward", 3, PLAY_CYCLE, 7, 1,
+        {"any direction but forward is backward", 3, PLAY_CYCLE, CycleDirection(7), 1,
          {1, 0, 0, 1}, MOVIE_RUNNING, CYCLE_FORWARD},
         {"forward over 3 halts on the last frame", 3, PLAY_FORWARD, CYCLE_FORWARD, 0,
          {0, 1, 2, 2}, MOVIE_HALTED, CYCLE_FORWARD},
@@ -59,7 +63,7 @@ TEST_F(Playback, FramesShownStepByStep)
          {0, 0, 0, 0}, MOVIE_RUNNING, CYCLE_FORWARD},
         {"one frame cycle flips three times", 1, PLAY_CYCLE, CYCLE_FORWARD, 0,
          {0, 0, 0, 0}, MOVIE_RUNNING, CYCLE_BACKWARD},
-        {"unknown play mode stands still", 3, 99, CYCLE_FORWARD, 1,
+        {"unknown play mode stands still", 3, PlayMode(99), CYCLE_FORWARD, 1,
          {1, 1, 1}, MOVIE_RUNNING, CYCLE_FORWARD},
     };
     for (const Case& c : cases) {
@@ -80,7 +84,7 @@ TEST_F(Playback, FramesShownStepByStep)
 
 TEST_F(Playback, HaltedMovieNeitherMovesNorRedraws)
 {
-    for (int state : {MOVIE_HALTED, 0, 2, -1}) {
+    for (MovieState state : {MOVIE_HALTED, MovieState(0), MovieState(2), MovieState(-1)}) {
         SCOPED_TRACE(state);
         startMovie(5, PLAY_LOOP, CYCLE_FORWARD, 2);
         viewer.movieState = state;

@@ -159,3 +159,59 @@ TEST_F(Reshape, ComparesWithTheStoredSize)
     EXPECT_EQ(viewer.windowWidth, 700);
     EXPECT_EQ(viewer.windowHeight, 700);
 }
+
+TEST(ViewFile, SavedMatrixReadsBackExactly)
+{
+    TempDir dir;
+    const std::string path = dir.path() + "/view.txt";
+    const double saved[16] = {0.1, -2.0 / 3, 1e-300, 3,  std::sqrt(2.0), 0, -0.0, 7e22,
+                              1,   2,        3,      -4, 0,              0, 0,    1};
+    ASSERT_TRUE(saveViewMatrix(path.c_str(), saved));
+    double read[16] = {};
+    loadViewFile(path.c_str(), read);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(read[i], saved[i]) << "element " << i;
+    EXPECT_FALSE(saveViewMatrix((dir.path() + "/no/such/folder/view.txt").c_str(), saved));
+}
+
+TEST(ViewFile, AnythingButSixteenFiniteNumbersEndsTheProgram)
+{
+    TempDir dir;
+    const std::string sixteen = "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool good;
+    } cases[] = {
+        {"plain", sixteen, true},
+        {"comments and blank lines", "# saved\n\n" + sixteen + "# end\n", true},
+        {"fifteen", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0\n", false},
+        {"seventeen", sixteen + "1\n", false},
+        {"a word", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 one\n", false},
+        {"not finite", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 inf\n", false},
+        {"empty", "", false},
+        {"a NUL byte", sixteen + std::string(1, '\0'), false},
+    };
+    installThrowingFatalHook();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write(std::string(c.name) + ".txt", c.text);
+        double matrix[16] = {};
+        try {
+            loadViewFile(path.c_str(), matrix);
+            EXPECT_TRUE(c.good);
+            EXPECT_EQ(matrix[0], 1);
+            EXPECT_EQ(matrix[15], 1);
+        } catch (const FatalExit& fatal) {
+            EXPECT_FALSE(c.good);
+            EXPECT_EQ(fatal.exitCode, 1);
+            EXPECT_EQ(fatal.message, "meshreel: '" + path + "' does not hold a view matrix of 16 numbers\n");
+        }
+    }
+    try {
+        loadViewFile((dir.path() + "/missing.txt").c_str(), nullptr);
+        ADD_FAILURE() << "a missing file was read";
+    } catch (const FatalExit& fatal) {
+        EXPECT_EQ(fatal.exitCode, 1);
+        EXPECT_EQ(fatal.message, dir.path() + "/missing.txt: No such file or directory\n");
+    }
+}

@@ -1,0 +1,69 @@
+// Export: the movie drawn offscreen exactly as the window draws it, frame by frame, into
+// numbered PNG files or through ffmpeg into a video, also on a machine without a display.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum ExportFormat { EXPORT_PNG = 0, EXPORT_MP4 = 1, EXPORT_WEBM = 2, EXPORT_GIF = 3 };
+
+// An --export OUT path taken apart. For PNG, OUT holds one frame field, %d or %0Nd, which
+// is filled in here, never by printf.
+struct ExportTarget {
+    ExportFormat format = EXPORT_PNG;
+    std::string path;         // as given
+    std::string prefix;       // PNG: the text before the frame field, with %% read as %
+    std::string suffix;       //      and after it
+    int digits = 0;           //      the field's width, zero-padded
+};
+
+// ---- export_target.cpp ----
+// Reads OUT by its ending (.png, .mp4, .webm, .gif, in any case); false with `problem` set
+// when it has another ending or, for PNG, not exactly one frame field.
+bool parseExportTarget(const std::string& path, ExportTarget& target, std::string& problem);
+// The PNG file of frame `number` (counted from 1).
+std::string nameFrameFile(const ExportTarget& target, int number);
+// Where a file is written before it is complete; renamed to `path` once it is.
+std::string partialPath(const std::string& path);
+
+// ---- headless_display.cpp ----
+// Makes sure GLUT will find a display: the one in DISPLAY when it opens, otherwise a private
+// Xvfb started now on a free display number and stopped when the program ends.
+void ensureExportDisplay();
+
+// ---- offscreen_target.cpp ----
+// GLUT's window for the OpenGL context and the fonts, never shown, and a framebuffer of
+// side x side pixels to draw into, not bounded by the screen.
+void createOffscreenTarget(int side);
+// The framebuffer's pixels, RGB, rows from the top, into side * side * 3 bytes.
+void readOffscreenPixels(unsigned char* rgb);
+
+// ---- png_writer.cpp ----
+// Encoder threads that write each queued frame to a partial file and rename it when complete.
+void startPngWriters(int side);
+// A buffer of side * side * 3 bytes to read the next frame into; waits while all are queued.
+unsigned char* takePngBuffer();
+// Queues the buffer for `path`; ends the program if an earlier frame failed.
+void queuePngFrame(unsigned char* rgb, const std::string& path);
+// Waits for every queued frame; ends the program if one failed.
+void finishPngWriters();
+
+// ---- video_pipe.cpp ----
+// Starts ffmpeg reading raw RGB frames of side x side at fps from a pipe into the target.
+void openVideoPipe(const ExportTarget& target, int side, double fps);
+void sendVideoFrame(const unsigned char* rgb, int side);
+// Ends ffmpeg's input, waits for it and renames the video into place.
+void closeVideoPipe();
+
+// ---- export_progress.cpp ----
+void startExportProgress(int total);
+// After `done` of the total frames: a bar on a terminal, nothing otherwise.
+void showExportProgress(int done);
+// The closing summary line.
+void finishExportProgress(const std::string& target);
+
+// ---- export_movie.cpp ----
+// Checks --export, --size and --frames against the movie; ends the program when they do not fit.
+void checkExportRequest();
+// Draws and writes every frame of the range; the movie is open and frame 0 fitted.
+void exportMovie();

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The include check passes on the tree as it is, and fails, naming the file, when a reader
+# is made to include the interaction folder above it.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+"$root/scripts/check-includes.sh" "$root/src"
+
+cp -r "$root/src" "$work/src"
+sed -i '0,/^#include "/s//#include "ui\/ui.h"\n#include "/' "$work/src/surface/text_off.cpp"
+if report="$("$root/scripts/check-includes.sh" "$work/src" 2>&1)"; then
+  echo "an upward include passed the check" >&2
+  exit 1
+fi
+grep -q 'surface/text_off.cpp:[0-9]*: surface includes ui, which is not below it' <<<"$report" || {
+  echo "unexpected report: $report" >&2
+  exit 1
+}
