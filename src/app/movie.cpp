@@ -11,8 +11,10 @@
 
 void allocateMovieMemory()
 {
+    // the buffers sized for the largest frame share the budget with the slots
+    const int64_t bufferBytes = viewer.maxFileLength + drawingBufferBytes(viewer.maxFacets);
     allocateBinaryBuffer(viewer.maxFileLength);
-    allocateFrameCache();
+    allocateFrameCache(bufferBytes);
     allocateDrawingBuffers(viewer.maxFacets);
     printCacheAllocation();
 }

@@ -73,12 +73,13 @@ int runViewer(int argc, char** argv)
     // 8. the right-button menu
     createCommandMenu();
 
-    // 9. every callback but the display, which waits until frame 0 is loaded and fitted
+    // 9. every callback but the display, which waits until frame 0 is loaded and fitted; the
+    // idle callback comes and goes with the running movie, which the display starts playing
     glutMouseFunc(handleMouseButton);
     glutMotionFunc(handleMouseMotion);
     glutKeyboardFunc(handleKey);
     glutReshapeFunc(handleReshape);
-    glutIdleFunc(advanceMovie);
+    setPlaybackCallback(startPlayback);
 
     // 10. show the window
     glutShowWindow();

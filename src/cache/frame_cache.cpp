@@ -15,6 +15,12 @@
 // An allowance per slot that enters the slot count only; every slot gets exactly slotSize bytes.
 constexpr int64_t SLOT_OVERHEAD_BYTES = 64;
 constexpr double USABLE_MEMORY_SHARE = 0.75;
+// Address space kept free for what the graphics driver and the C library map after the memory
+// query: with llvmpipe, the bins of the triangles of a scene, the machine code it compiles for
+// each drawing state, and the allocator's arenas. Measured on 64-bit and 32-bit x86 with frames
+// of up to a million facets: VmPeak grows by about 100 MB beyond our own buffers, and under a
+// limit on the address space the driver failed with 80 MB left and drew with 100 MB.
+constexpr uint64_t DRIVER_HEADROOM_BYTES = uint64_t(160) << 20;
 
 void printMemoryReport(const MemoryStatus& status)
 {
@@ -24,13 +30,19 @@ void printMemoryReport(const MemoryStatus& status)
                 int(status.availablePhysicalBytes >> 20));
     std::printf("There are %d total Mbytes of available virtual memory.\n",
                 int(status.availableVirtualBytes >> 20));
+    std::printf("Keeping %d Mbytes of the address space for the graphics driver and the C library.\n",
+                int(DRIVER_HEADROOM_BYTES >> 20));
 }
 
 void queryAvailableMemory()
 {
     const MemoryStatus status = queryMemoryStatus();
     if (viewer.memoryReport) printMemoryReport(status);
-    frameCache.availableMemory = double(std::min(status.availablePhysicalBytes, status.availableVirtualBytes));
+    // the headroom counts only where the address space is what runs out first
+    const uint64_t freeAddressSpace = status.availableVirtualBytes > DRIVER_HEADROOM_BYTES
+                                          ? status.availableVirtualBytes - DRIVER_HEADROOM_BYTES
+                                          : 0;
+    frameCache.availableMemory = double(std::min(status.availablePhysicalBytes, freeAddressSpace));
 }
 
 void sizeFrameCache()
@@ -51,25 +63,30 @@ void sizeFrameCache()
     }
 }
 
-// Three quarters of the available memory over the largest need plus the overhead, truncated,
-// and never more slots than frames.
-static int countSlots()
+static double usableMemory()
 {
-    const double slots = frameCache.availableMemory * USABLE_MEMORY_SHARE / double(viewer.slotSize + SLOT_OVERHEAD_BYTES);
+    return frameCache.availableMemory * USABLE_MEMORY_SHARE;
+}
+
+// Three quarters of the available memory, less the other buffers, over the largest need plus
+// the overhead, truncated, and never more slots than frames.
+static int countSlots(int64_t bufferBytes)
+{
+    const double slots = (usableMemory() - double(bufferBytes)) / double(viewer.slotSize + SLOT_OVERHEAD_BYTES);
     if (slots >= viewer.frameCount) return viewer.frameCount;
-    return int(slots);
+    return slots > 0 ? int(slots) : 0;
 }
 
 FrameCache frameCache;
 
-void allocateFrameCache()
+void allocateFrameCache(int64_t bufferBytes)
 {
-    frameCache.slotCount = countSlots();
+    frameCache.slotCount = countSlots(bufferBytes);
     if (frameCache.slotCount < 1)
         fatalError(EXIT_CODE_BAD_INPUT,
-                   "\nmeshreel error: not enough memory for one frame: the largest frame needs %lld bytes, "
-                   "and three quarters of the available memory is %.0f bytes\n\n",
-                   (long long)viewer.slotSize, frameCache.availableMemory * USABLE_MEMORY_SHARE);
+                   "\nmeshreel error: not enough memory for one frame: the largest frame needs %lld bytes "
+                   "with its drawing and file buffers, and three quarters of the available memory is %.0f bytes\n\n",
+                   (long long)(viewer.slotSize + bufferBytes), usableMemory());
     frameCache.freeSlotCount = frameCache.slotCount;
     frameCache.slotPool = static_cast<unsigned char**>(
         allocateZeroed(uint64_t(frameCache.slotCount) * sizeof(unsigned char*), "the slot pool"));

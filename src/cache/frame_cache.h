@@ -8,7 +8,7 @@ struct MemoryStatus;
 
 // The pool of slots and the stamps that order their reuse.
 struct FrameCache {
-    double availableMemory = 0;         // bytes
+    double availableMemory = 0;  // bytes: free memory, and free address space less the driver's headroom
     int slotCount = 0;
     unsigned char** slotPool = nullptr;
     int freeSlotCount = 0;              // slotPool[0 .. freeSlotCount - 1] were never handed out
@@ -16,14 +16,16 @@ struct FrameCache {
 };
 extern FrameCache frameCache;
 
-// Prints the three lines of the memory report, in whole megabytes.
+// Prints the memory report in whole megabytes: the three figures, then the address space
+// kept for the graphics driver.
 void printMemoryReport(const MemoryStatus& status);
 // Reads the memory status once; with -m prints the memory report.
 void queryAvailableMemory();
 // After every prescan: the largest need, facet count and file length over all frames.
 void sizeFrameCache();
-// Allocates the slots.
-void allocateFrameCache();
+// Allocates the slots, as many as fit the budget beside `bufferBytes` of other buffers
+// sized for the largest frame.
+void allocateFrameCache(int64_t bufferBytes);
 // The allocation line of start-up.
 void printCacheAllocation();
 // Frees the slots and forgets them.

@@ -64,8 +64,9 @@ struct ViewerState {
     MovieState movieState = MOVIE_HALTED;
     PlayMode playMode = PLAY_FORWARD;
     CycleDirection cycleDirection = CYCLE_FORWARD;
-    int frameDelayMs = 50;       // least time between the ends of two redraws
-    int64_t lastFrameTicks = 0;  // clock reading, ms, when the previous redraw finished waiting
+    int frameDelayMs = 50;       // least time between two redraws of a running movie
+    int64_t lastFrameTicks = 0;  // clock reading, ms, when the running movie's last frame was
+                                 // drawn; long ago once a halted viewer has drawn
 
     // command line and frame list
     std::vector<std::string> fileNames;  // frame i is fileNames[i], sorted byte-wise

@@ -34,6 +34,11 @@ bool makeDirectory(const char* path);
 // True when `stream` is a terminal, where a progress bar may redraw itself.
 bool isTerminal(std::FILE* stream);
 
+// Opens `path` for reading (`mode` as for fopen) when it is a regular file, and never waits
+// to do so: a plain open of a FIFO without a writer blocks for good. Null when it cannot be
+// opened, with errno saying why, or when it is not a regular file, with `notRegular` set.
+std::FILE* openRegularFile(const char* path, const char* mode, bool& notRegular);
+
 // The position in an open file, in 64 bits on every build (std::ftell's long has 32 on a
 // 32-bit one); -1 on failure.
 int64_t tellFile(std::FILE* file);

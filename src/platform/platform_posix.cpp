@@ -80,6 +80,32 @@ bool isTerminal(std::FILE* stream)
     return isatty(fileno(stream)) == 1;
 }
 
+static bool isRegularFile(const struct stat& info)
+{
+    return S_ISREG(info.st_mode);
+}
+
+std::FILE* openRegularFile(const char* path, const char* mode, bool& notRegular)
+{
+    // a FIFO, socket, device or directory is refused before it is opened; one that takes the
+    // name's place in between is opened without waiting and refused by its descriptor
+    struct stat info;
+    notRegular = stat(path, &info) == 0 && !isRegularFile(info);
+    if (notRegular) return nullptr;
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    notRegular = fstat(descriptor, &info) == 0 && !isRegularFile(info);
+    std::FILE* file = nullptr;
+    if (!notRegular && fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) == 0)
+        file = fdopen(descriptor, mode);
+    if (!file) {
+        const int error = errno;
+        close(descriptor);
+        errno = error;
+    }
+    return file;
+}
+
 int64_t tellFile(std::FILE* file)
 {
     return int64_t(ftello(file));  // off_t has 64 bits, as the build asks for large files

@@ -7,6 +7,7 @@
 
 #include <GL/glut.h>
 
+#include <cstdint>
 #include <cstdio>
 
 static void clampCurrentFrame()
@@ -96,13 +97,44 @@ static void drawBoundingBox()
     glEnd();
 }
 
-// A movie shows at most one frame every frameDelayMs; a redraw that comes late does not wait.
-static void waitUntilFrameIsDue()
+// Far enough back that any delay has passed, and far from the end of the range.
+constexpr int64_t NO_RUNNING_FRAME_TICKS = INT64_MIN / 4;
+
+int64_t millisecondsUntilFrameDue()
 {
-    const int64_t due = viewer.lastFrameTicks + viewer.frameDelayMs;
-    const int64_t now = elapsedMilliseconds();
-    if (now < due) sleepMilliseconds(due - now);
-    viewer.lastFrameTicks = elapsedMilliseconds();
+    return viewer.lastFrameTicks + viewer.frameDelayMs - elapsedMilliseconds();
+}
+
+static void (*playbackCallback)() = nullptr;
+
+void setPlaybackCallback(void (*callback)())
+{
+    playbackCallback = callback;
+}
+
+// The due time of the earliest redisplay timer not yet fired; -1 when there is none.
+static int64_t heldRedrawDueMs = -1;
+
+static void showHeldRedraw(int)
+{
+    heldRedrawDueMs = -1;
+    glutPostRedisplay();
+}
+
+// A running movie shows at most one frame every frameDelayMs. A redraw asked for sooner waits
+// for a timer, not in a sleep, so keys, the menu and drags are handled meanwhile; a halted
+// viewer draws at once.
+static bool holdBackEarlyRedraw()
+{
+    if (viewer.movieState != MOVIE_RUNNING) return false;
+    const int64_t wait = millisecondsUntilFrameDue();
+    if (wait <= 0) return false;
+    const int64_t due = elapsedMilliseconds() + wait;
+    if (heldRedrawDueMs < 0 || due < heldRedrawDueMs) {
+        heldRedrawDueMs = due;
+        glutTimerFunc(unsigned(wait), showHeldRedraw, 0);
+    }
+    return true;
 }
 
 void drawFrameScene(bool withStrip)
@@ -151,11 +183,19 @@ void drawFrameScene(bool withStrip)
 
 void displayFrame()
 {
+    if (holdBackEarlyRedraw()) return;
     clampCurrentFrame();
     makeFrameResident(viewer.currentFrame);
     showFrameNumberInTitle();
     drawFrameScene(viewer.showStrip != SWITCH_OFF);
-    waitUntilFrameIsDue();
     glFlush();
     glutSwapBuffers();
+    // only the frames of a running movie are spaced: one started after a halted redraw shows
+    // its frame at once
+    if (viewer.movieState != MOVIE_RUNNING) {
+        viewer.lastFrameTicks = NO_RUNNING_FRAME_TICKS;
+        return;
+    }
+    viewer.lastFrameTicks = elapsedMilliseconds();
+    if (playbackCallback) playbackCallback();
 }

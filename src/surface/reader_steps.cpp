@@ -3,6 +3,7 @@
 
 #include "core/fatal.h"
 #include "core/viewer_state.h"
+#include "platform/platform.h"
 #include "surface/number_scan.h"
 
 #include <cmath>
@@ -12,7 +13,9 @@
 
 SurfaceFile openSurfaceFile(const char* path, const char* mode)
 {
-    SurfaceFile file(std::fopen(path, mode));
+    bool notRegular = false;
+    SurfaceFile file(openRegularFile(path, mode, notRegular));
+    if (notRegular) fatalError(EXIT_CODE_BAD_INPUT, "%s: Not a regular file\n", path);
     if (!file) fatalOpenError(path);
     return file;
 }

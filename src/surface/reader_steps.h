@@ -15,7 +15,8 @@ struct SurfaceFileCloser {
 };
 using SurfaceFile = std::unique_ptr<FILE, SurfaceFileCloser>;
 
-// Opens a surface file or ends the program with the system's report.
+// Opens a surface file or ends the program with the system's report; a name that is not a
+// regular file ends it with "path: Not a regular file".
 SurfaceFile openSurfaceFile(const char* path, const char* mode);
 
 // Whether the readers pass over a line instead of taking it as a record: one of white space

@@ -8,6 +8,7 @@
 #include "surface/reader_steps.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 // Records are cut from large blocks of the file instead of being read one line at a time.
@@ -22,11 +23,12 @@ struct RecordReader {
     const char* next;  // the first byte not yet handed out
     const char* end;   // the end of the bytes read into recordBlock
     bool fileDone;
+    int64_t recordCount;  // records handed out
 };
 
 static RecordReader startRecordReader(FILE* file)
 {
-    return RecordReader{file, recordBlock, recordBlock, false};
+    return RecordReader{file, recordBlock, recordBlock, false, 0};
 }
 
 // Keeps the unread tail and fills the rest of the block from the file.
@@ -52,6 +54,7 @@ static bool nextRecord(RecordReader& reader, const char*& begin, const char*& st
     begin = reader.next;
     stop = newline ? newline + 1 : reader.next + span;
     reader.next = stop;
+    reader.recordCount++;
     return true;
 }
 
@@ -219,6 +222,11 @@ void loadTextOff(const char* path, int frameIndex)
     readFacetRecords(reader, record, path);
     readEdgeRecords(reader, record);
     file.reset();
+    // still shown, but a file being written or cut off in a copy should not pass unnoticed
+    const int64_t wanted = int64_t(record.vertexCount) + record.facetCount + record.edgeCount;
+    if (reader.recordCount < wanted)
+        std::fprintf(stderr, "meshreel: %s ends after %lld of its %lld vertex, facet and edge records\n", path,
+                     (long long)reader.recordCount, (long long)wanted);
     buildEdgeBatches(frameIndex);
     computeVertexNormals(frameIndex);
 }

@@ -35,6 +35,7 @@ static void startMovie(PlayMode playMode)
 {
     viewer.movieState = MOVIE_RUNNING;
     viewer.playMode = playMode;
+    startPlayback();
 }
 
 static void forwardMovie()

@@ -78,6 +78,7 @@ static void releaseInStrip(StripArea area, double f)
     case AREA_PLAY_BUTTON:
         if (!viewer.panelArmed) break;
         viewer.movieState = viewer.movieState == MOVIE_RUNNING ? MOVIE_HALTED : MOVIE_RUNNING;
+        if (viewer.movieState == MOVIE_RUNNING) startPlayback();
         glutPostRedisplay();
         viewer.panelArmed = false;
         break;

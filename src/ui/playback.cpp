@@ -1,7 +1,9 @@
-// The idle callback that plays the movie one step at a time.
+// Playback: the idle callback that plays the movie one step at a time, registered only while
+// the movie runs.
 #include "ui/ui.h"
 
 #include "core/viewer_state.h"
+#include "render/render.h"
 
 #include <GL/glut.h>
 
@@ -33,6 +35,34 @@ void advanceMovie()
         stepCycle(lastFrame);
     }
     glutPostRedisplay();
+}
+
+static void resumePlayback(int)
+{
+    startPlayback();
+}
+
+// GLUT calls an idle callback again and again while no event comes, so it is registered only
+// while there is a step to take: a halted movie, or one waiting for its next frame to be due,
+// leaves the processor alone until an event or the timer.
+static void playMovie()
+{
+    if (viewer.movieState != MOVIE_RUNNING) {
+        glutIdleFunc(nullptr);
+        return;
+    }
+    const int64_t wait = millisecondsUntilFrameDue();
+    if (wait > 0) {
+        glutIdleFunc(nullptr);
+        glutTimerFunc(unsigned(wait), resumePlayback, 0);
+        return;
+    }
+    advanceMovie();
+}
+
+void startPlayback()
+{
+    glutIdleFunc(playMovie);
 }
 
 bool stepFrame(int step)

@@ -27,7 +27,12 @@ void handleMouseMotion(int x, int y);
 void rotateViewByDrag(double* matrix, double a, double b);
 
 // ---- playback.cpp ----
+// One step of a running movie by its play mode, with a redisplay; nothing while halted.
 void advanceMovie();
+// Plays the movie from now on while movieState is MOVIE_RUNNING: the one call that every
+// change starting the movie is followed by. The display calls it after each redraw of a
+// running movie, since frame 0's first line can start the movie while that redraw loads it.
+void startPlayback();
 // Moves currentFrame one frame back (-1) or on (+1) if that stays within the movie;
 // true when it moved.
 bool stepFrame(int step);

@@ -1,6 +1,9 @@
 // The real binary under an address-space limit, as on a 32-bit system, where the address
 // space and not the physical memory bounds the frame cache: the memory report shows what the
-// limit leaves, a movie larger than that gets fewer slots than frames, and every frame shows.
+// limit leaves, a movie larger than that gets fewer slots than frames, and every frame shows;
+// under any limit the program plays or says there is not enough memory, and the graphics
+// driver is left room to draw.
+#include "movie_setup.h"
 #include "viewer_window.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +56,35 @@ std::string frameTitle(int frame)
     return title;
 }
 
+// The address space start-up has mapped by the memory query, in MiB: the limit less the free
+// space the report gives. The prescan of a file that is not a surface then ends the run.
+int64_t addressSpaceAtQueryMb(const TempDir& dir)
+{
+    dir.write("none.off", "not a surface\n");
+    std::vector<std::string> calibrationArgs = limitedRun(CALIBRATION_LIMIT_MB, {"-m", "none.off"});
+    calibrationArgs.insert(calibrationArgs.begin(), "/bin/sh");
+    const RunResult calibration = runProgram(calibrationArgs, dir.path());
+    EXPECT_EQ(calibration.exitCode, 2) << calibration.err;
+    const int calibrationFreeMb = availableVirtualMb(calibration.out);
+    EXPECT_GT(calibrationFreeMb, FREE_MB) << calibration.out;
+    return CALIBRATION_LIMIT_MB - calibrationFreeMb;
+}
+
+// A binary frame of a flat grid of m by m squares, two facets each, in the y-z plane.
+std::string gridFrame(int m)
+{
+    std::vector<uint32_t> words = {intWord((m + 1) * (m + 1)), intWord(2 * m * m), intWord(0)};
+    for (int y = 0; y <= m; ++y)
+        for (int x = 0; x <= m; ++x)
+            for (float coordinate : {0.f, float(x) / m, float(y) / m}) words.push_back(floatWord(coordinate));
+    for (int y = 0; y < m; ++y)
+        for (int x = 0; x < m; ++x) {
+            const int a = y * (m + 1) + x, b = a + 1, c = a + m + 1, d = c + 1;
+            for (int value : {3, a, b, d, 4, 3, a, d, c, 5}) words.push_back(intWord(value));
+        }
+    return binaryOff("OFF BINARY\n", words);
+}
+
 }  // namespace
 
 TEST(AddressSpace, MovieLargerThanTheFreeAddressSpacePlaysInFewerSlots)
@@ -61,16 +93,8 @@ TEST(AddressSpace, MovieLargerThanTheFreeAddressSpacePlaysInFewerSlots)
     GTEST_SKIP() << "AddressSanitizer's shadow memory alone maps more than any such limit";
 #endif
     TempDir dir;
-    // what start-up has mapped by the memory query: the limit less the free space reported;
-    // the prescan of a file that is not a surface then ends the run
-    dir.write("none.off", "not a surface\n");
-    std::vector<std::string> calibrationArgs = limitedRun(CALIBRATION_LIMIT_MB, {"-m", "none.off"});
-    calibrationArgs.insert(calibrationArgs.begin(), "/bin/sh");
-    const RunResult calibration = runProgram(calibrationArgs, dir.path());
-    ASSERT_EQ(calibration.exitCode, 2) << calibration.err;
-    const int calibrationFreeMb = availableVirtualMb(calibration.out);
-    ASSERT_GT(calibrationFreeMb, FREE_MB) << calibration.out;
-    const int64_t limitMb = CALIBRATION_LIMIT_MB - calibrationFreeMb + FREE_MB;
+    const int64_t limitMb = addressSpaceAtQueryMb(dir) + FREE_MB;
+    ASSERT_FALSE(testing::Test::HasFailure());
 
     // twelve frames of 1.2 million vertices, 27 MiB of slot each: 330 MiB in all
     const int frameCount = 12;
@@ -107,4 +131,42 @@ TEST(AddressSpace, MovieLargerThanTheFreeAddressSpacePlaysInFewerSlots)
     EXPECT_GE(slots, 1);
     EXPECT_LT(slots, frameCount);
     EXPECT_LE(totalMb, freeMb * 3 / 4);
+}
+
+TEST(AddressSpace, UnderAnyLimitTheMoviePlaysOrThereIsNotEnoughMemory)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's shadow memory alone maps more than any such limit";
+#endif
+    TempDir dir;
+    const int64_t inUseMb = addressSpaceAtQueryMb(dir);
+    ASSERT_FALSE(testing::Test::HasFailure());
+    // four frames of 180,000 facets: 7 MB of slot each, and 11 MB of file and depth-sort
+    // buffers; drawing one takes the driver some 80 to 100 MB more
+    const int frameCount = 4;
+    for (int i = 0; i < frameCount; ++i) dir.write("movie/f" + std::to_string(i) + ".off", gridFrame(300));
+    // free megabytes at the memory query, about: where the whole movie fits three quarters of
+    // the space but leaves the driver too little, then a slot or two, then all frames
+    for (int freeMb : {40, 50, 60, 70, 80, 90, 100, 120, 150, 180, 186, 195, 205, 215, 260}) {
+        SCOPED_TRACE(testing::Message() << freeMb << " MB free");
+        ViewerWindow viewer("/bin/sh", limitedRun(inUseMb + freeMb, {"movie"}), dir.path());
+        if (viewer.waitForWindow() && viewer.waitForTitle(frameTitle(1))) {
+            // every frame, blended too, then back to the first
+            viewer.pressKeys(std::vector<std::string>(frameCount - 1, "plus"));
+            EXPECT_TRUE(viewer.waitForTitle(frameTitle(frameCount))) << viewer.title();
+            viewer.pressKeys({"T"});
+            viewer.pressKeys(std::vector<std::string>(frameCount - 1, "minus"));
+            EXPECT_TRUE(viewer.waitForTitle(frameTitle(1))) << viewer.title();
+            viewer.pressKeys({"q"});
+        }
+        const RunResult run = viewer.waitForExit();
+        EXPECT_EQ(run.signal, 0) << run.err;
+        EXPECT_FALSE(run.timedOut);
+        if (run.exitCode != 0) {
+            EXPECT_EQ(run.exitCode, 1) << run.err;
+            EXPECT_NE(run.err.find("\nmeshreel error: not enough memory for one frame: the largest frame needs "),
+                      std::string::npos)
+                << run.err;
+        }
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -67,13 +68,17 @@ Outcome runOnInput(const std::vector<std::string>& args, const std::string& work
     return outcome;
 }
 
-// Besides f.off: good.off, a folder folder.off, and gone.off, a link to nothing.
+// Besides f.off: good.off, a folder folder.off, gone.off, a link to nothing, pipe.off, a FIFO
+// no one writes to, and piped, a folder of a good frame and such a FIFO.
 void runCases(const std::vector<Case>& cases)
 {
     TempDir dir;
     dir.write("good.off", "OFF\n" + TRIANGLE);
     dir.makeDirectory("folder.off");
     ASSERT_EQ(symlink((dir.path() + "/nowhere.off").c_str(), (dir.path() + "/gone.off").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir.path() + "/pipe.off").c_str(), 0600), 0);
+    dir.write("piped/a.off", "OFF\n" + TRIANGLE);
+    ASSERT_EQ(mkfifo((dir.path() + "/piped/b.off").c_str(), 0600), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dir.write("f.off", c.content);
@@ -111,9 +116,11 @@ TEST(BadInput, EndsWithItsMessageAndExitCode)
     // 24V + 28F + 12E bytes for the largest counts: more than a 32-bit process addresses, and
     // more memory than a test machine has
     const std::string hugeNeed = "137438953408";
+    // and two depth-sort entries of 16 bytes for each of the facets and ten spare, and a facet batch
+    const std::string hugeNeedWithBuffers = "206158921952";
     const std::string hugeMessage =
-        sizeof(void*) == 8 ? "\nmeshreel error: not enough memory for one frame: the largest frame needs " + hugeNeed +
-                                 " bytes, and three quarters of the available memory is # bytes\n\n"
+        sizeof(void*) == 8 ? "\nmeshreel error: not enough memory for one frame: the largest frame needs " + hugeNeedWithBuffers +
+                                 " bytes with its drawing and file buffers, and three quarters of the available memory is # bytes\n\n"
                            : "\nmeshreel error: f.off needs " + hugeNeed +
                                  " bytes for one frame, more than this system can address\n\n";
     runCases({
@@ -156,8 +163,12 @@ TEST(BadInput, EndsWithItsMessageAndExitCode)
          "File f.off should be length -1532 but is 16\nClaims to have -129 vertices, 0 edges, 0 facets.\n"},
         {"directory as the first name", "", {"folder.off"}, false, 2,
          "\nmeshreel: Cannot find any image files (*.off*) in 'folder.off'\n\n"},
-        {"directory as a later name", "", {"good.off", "folder.off"}, false, 2,
-         "folder.off is not an OFF file; bad first line, no OFF.\n"},
+        {"directory as a later name", "", {"good.off", "folder.off"}, false, 1, "folder.off: Not a regular file\n"},
+        // refused at the prescan, before an open could wait for a writer
+        {"FIFO as the first name", "", {"pipe.off"}, false, 1, "pipe.off: Not a regular file\n"},
+        {"FIFO as a later name", "", {"good.off", "pipe.off"}, false, 1, "pipe.off: Not a regular file\n"},
+        {"FIFO in the movie folder", "", {"piped"}, false, 1, "piped/b.off: Not a regular file\n"},
+        {"device", "", {"good.off", "/dev/null"}, false, 1, "/dev/null: Not a regular file\n"},
         {"link to nothing", "", {"good.off", "gone.off"}, false, 1, "gone.off: No such file or directory\n"},
         {"path under a file", "", {"good.off", "good.off/f.off"}, false, 1, "good.off/f.off: Not a directory\n"},
         // the count is told before the fourth corner is refused as a colour
@@ -176,8 +187,10 @@ TEST(BadInput, PlaysWhatTheReadersAccept)
 {
     const std::string shortView = "\nmeshreel error: only 3 values for view matrix in f.off\n\n";
     runCases({
-        // the missing records read as zeros: vertices at the origin, facets 0 0 0 in colour 0
-        {"counts larger than the file", "OFF\n100 50 10\n0 0 0\n1 0 0\n", {"f.off"}, true, 0, ""},
+        // the missing records read as zeros: vertices at the origin, facets 0 0 0 in colour 0;
+        // the one full load says the file is short
+        {"counts larger than the file", "OFF\n100 50 10\n0 0 0\n1 0 0\n", {"f.off"}, true, 0,
+         "meshreel: f.off ends after 2 of its 160 vertex, facet and edge records\n"},
         {"CRLF line ends", "OFF\r\n3 1 0\r\n0 0 0\r\n0 1 0\r\n0 0 1\r\n3 0 1 2 4\r\n", {"f.off"}, true, 0, ""},
         {"NUL bytes in the records", "OFF\0\n3 1 0\n0 0\0 9\n0 1 0\n0 0 1\n3 0 1 2 4\0 7\n"s,
          {"f.off"}, true, 0, ""},

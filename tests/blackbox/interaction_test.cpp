@@ -1,14 +1,22 @@
 // The real viewer under keys, clicks, drags and its pop-up menu: what the window then shows,
-// and how the quit commands end it.
+// how the quit commands end it, and that it stays responsive and uses no processor time
+// while nothing moves.
 #include "test_support.h"
 #include "viewer_window.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -69,6 +77,34 @@ double blackShareAboveStrip(const Image& image)
 }
 
 const Rgb GREEN = {0, 255, 0}, RED = {255, 0, 0};
+
+// Ten presses of "n" take the delay from 50 ms to 51,200 ms.
+const std::vector<std::string> SLOWEST_KEYS(10, "n");
+
+// Seconds of processor time, user and system, the process has used so far.
+double processorSeconds(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // the fields after the command name in parentheses, from the third on: utime and stime
+    // are the 14th and 15th
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i < 14; i++) fields >> field;
+    long long user = 0, system = 0;
+    fields >> user >> system;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Share of one processor the process uses over `seconds`.
+double processorShare(pid_t pid, double seconds)
+{
+    const double before = processorSeconds(pid);
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(int(seconds * 1000)));
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return (processorSeconds(pid) - before) / elapsed.count();
+}
 
 class Interaction : public testing::Test {
 protected:
@@ -231,4 +267,55 @@ TEST_F(Interaction, QuitKeysEndWithCodeZero)
         EXPECT_NE(run.out.find("Allocating "), std::string::npos) << run.out;
         window.reset();
     }
+}
+
+TEST_F(Interaction, ViewerWithNothingToShowUsesNoProcessorTime)
+{
+    struct Case {
+        const char* name;
+        int frames;
+        std::vector<std::string> keys;
+        int lastTitle;
+    } cases[] = {
+        // the cases share the movie folder, so a movie never has fewer frames than the last
+        {"one frame played", 1, {"F"}, 1},
+        {"halted", 3, {}, 1},
+        {"forward movie at its end", 3, {"F"}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(start(c.frames));
+        if (!c.keys.empty()) window->pressKeys(c.keys);
+        ASSERT_TRUE(window->waitForTitle(titleOf(c.lastTitle)));
+        ASSERT_TRUE(waitForPlayButton(RED));
+        // a wide margin: a viewer that keeps spinning uses a whole processor
+        const double share = processorShare(window->pid(), 2);
+        EXPECT_LT(share, 0.1);
+        window.reset();
+    }
+}
+
+TEST_F(Interaction, QuitKeyActsAtOnceWhileTheMovieWaitsForItsNextFrame)
+{
+    ASSERT_TRUE(start(3));
+    window->pressKeys(SLOWEST_KEYS);
+    window->pressKeys({"O"});
+    ASSERT_TRUE(waitForPlayButton(GREEN));
+    window->pressKeys({"q"});
+    const RunResult run = window->waitForExit(1);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST_F(Interaction, DragWhileHaltedRedrawsAtOnceWhateverTheDelay)
+{
+    ASSERT_TRUE(start(1));
+    window->pressKeys(SLOWEST_KEYS);
+    const Image first = window->capture();
+    window->pressButton(200, 200);
+    window->movePointer(260, 180);
+    window->releaseButton(260, 180);
+    const Image turned = window->waitForImage([&](const Image& i) { return changedShare(first, i) > 0.05; }, 1);
+    EXPECT_GT(changedShare(first, turned), 0.05);
 }

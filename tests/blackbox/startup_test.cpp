@@ -66,7 +66,8 @@ TEST(Startup, PrintsItsLinesThenQuitsOnQ)
     };
     const std::string MEMORY_REPORT = "There are # total Mbytes of physical memory.\n"
                                       "There are # total Mbytes of avialable physical memory.\n"
-                                      "There are # total Mbytes of available virtual memory.\n";
+                                      "There are # total Mbytes of available virtual memory.\n"
+                                      "Keeping # Mbytes of the address space for the graphics driver and the C library.\n";
     for (const Case& c : cases)
         for (bool report : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.frames << " frames, memory report " << report);
@@ -80,7 +81,7 @@ TEST(Startup, PrintsItsLinesThenQuitsOnQ)
 
             // the report's figures are this machine's; its words are the program's own
             size_t reportBytes = 0;
-            for (int line = 0; report && line < 3; ++line)
+            for (int line = 0; report && line < 4; ++line)
                 reportBytes = run.out.find('\n', reportBytes) + 1;
             EXPECT_EQ(withoutFigures(run.out.substr(0, reportBytes)), report ? MEMORY_REPORT : "");
             // a slot per frame, and the triangles' slots add up to less than a megabyte

@@ -81,6 +81,8 @@ public:
     // Waits for the program to end (killing it after `seconds`) and collects its output.
     RunResult waitForExit(double seconds = 20);
     bool isRunning();
+    // The program's process id; under "/bin/sh -c '... exec'" the shell's, which becomes it.
+    pid_t pid() const { return child; }
 
 private:
     void runTool(const std::vector<std::string>& args) const;

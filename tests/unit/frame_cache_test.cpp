@@ -55,12 +55,6 @@ std::vector<int> residentFrames()
     return resident;
 }
 
-// Memory for exactly `slots` slots of the movie's largest frame, 64 bytes each included.
-double memoryForSlots(int slots, int64_t slotSize)
-{
-    return double(slots) * double(slotSize + 64) / 0.75;
-}
-
 }  // namespace
 
 TEST(FrameCache, NeedIsTwentyFourVTwentyEightFTwelveEInSixtyFourBits)
@@ -101,7 +95,8 @@ TEST(FrameCache, SlotCountAllowsSixtyFourBytesPerSlotAndAtMostOnePerFrame)
         startCountedFrames(c.frames, 24, 0, 0);  // 576 bytes a frame
         stdoutOf(sizeFrameCache);
         ASSERT_EQ(viewer.slotSize, 576);
-        frameCache.availableMemory = 10.0 * 576 / 0.75;
+        // three quarters of the memory less the drawing buffers are exactly 10 slots
+        frameCache.availableMemory = (10.0 * 576 + double(drawingBufferBytes(0))) / 0.75;
         const std::string line = stdoutOf(allocateMovieMemory);
         EXPECT_EQ(frameCache.slotCount, c.slots) << c.frames << " frames";
         EXPECT_EQ(frameCache.freeSlotCount, c.slots);
@@ -126,11 +121,16 @@ TEST(FrameCache, BudgetWithoutASlotEndsTheProgram)
 {
     startCountedFrames(2, 1000, 0, 0);
     stdoutOf(sizeFrameCache);
-    frameCache.availableMemory = memoryForSlots(1, viewer.slotSize) - 1;
+    frameCache.availableMemory = memoryForSlots(1) - 1;
     const FatalExit fatal = fatalExitOf(allocateMovieMemory);
     EXPECT_EQ(fatal.exitCode, 1);
-    EXPECT_EQ(fatal.message, "\nmeshreel error: not enough memory for one frame: the largest frame needs 24000 bytes, "
-                             "and three quarters of the available memory is 24063 bytes\n\n");
+    // 24000 bytes of slot and the depth-sort buffers' ten spare entries, of 16 bytes on 64-bit
+    // x86 and 12 on 32-bit
+    const int64_t buffers = 2 * 10 * int64_t(sizeof(DepthEntry));
+    EXPECT_EQ(fatal.message, "\nmeshreel error: not enough memory for one frame: the largest frame needs " +
+                                 std::to_string(24000 + buffers) +
+                                 " bytes with its drawing and file buffers, and three quarters of the available "
+                                 "memory is " + std::to_string(24063 + buffers) + " bytes\n\n");
 }
 
 TEST(FrameCache, MemoryReportPrintsWholeMegabytesRoundedDown)
@@ -141,7 +141,8 @@ TEST(FrameCache, MemoryReportPrintsWholeMegabytesRoundedDown)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "There are 3072 total Mbytes of physical memory.\n"
               "There are 0 total Mbytes of avialable physical memory.\n"
-              "There are 1048576 total Mbytes of available virtual memory.\n");
+              "There are 1048576 total Mbytes of available virtual memory.\n"
+              "Keeping 160 Mbytes of the address space for the graphics driver and the C library.\n");
 }
 
 TEST(FrameCache, MemoryQueryPrintsOnlyWithTheReportOption)
@@ -153,7 +154,7 @@ TEST(FrameCache, MemoryQueryPrintsOnlyWithTheReportOption)
     viewer.memoryReport = 1;
     const std::string report = stdoutOf(queryAvailableMemory);
     EXPECT_NE(report.find("Mbytes of physical memory.\n"), std::string::npos) << report;
-    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 3) << report;
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 4) << report;
 }
 
 TEST(FrameCache, FrameShownAgainWhileResidentOnlyRenewsItsStamp)
@@ -192,7 +193,7 @@ TEST(FrameCache, LeastRecentlyShownFrameGivesUpItsSlot)
     startMovie(paths);
     prescanMovie();
     stdoutOf(sizeFrameCache);
-    frameCache.availableMemory = memoryForSlots(2, viewer.slotSize);
+    frameCache.availableMemory = memoryForSlots(2);
     stdoutOf(allocateMovieMemory);
     ASSERT_EQ(frameCache.slotCount, 2);
 
@@ -234,7 +235,7 @@ TEST(FrameCache, ReloadIntoAUsedSlotStartsFromZeros)
     startMovie({small, big});
     prescanMovie();
     stdoutOf(sizeFrameCache);
-    frameCache.availableMemory = memoryForSlots(1, viewer.slotSize);
+    frameCache.availableMemory = memoryForSlots(1);
     stdoutOf(allocateMovieMemory);
     ASSERT_EQ(frameCache.slotCount, 1);
 
@@ -263,7 +264,7 @@ TEST(FrameCache, ByteReversedFrameKeepsItsOrderThroughReloads)
     viewer.binaryInput = 1;
     prescanMovie();
     stdoutOf(sizeFrameCache);
-    frameCache.availableMemory = memoryForSlots(1, viewer.slotSize);
+    frameCache.availableMemory = memoryForSlots(1);
     stdoutOf(allocateMovieMemory);
 
     for (int frame : {0, 1, 0, 1, 0}) makeFrameResident(frame);

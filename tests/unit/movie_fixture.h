@@ -8,6 +8,7 @@
 #include "cache/frame_cache.h"
 #include "surface/frame_record.h"
 #include "movie_setup.h"
+#include "render/render.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,14 @@
 
 // Plenty of memory: every frame gets a slot of its own.
 constexpr double AMPLE_MEMORY_BYTES = 1e12;
+
+// Memory for exactly `slots` slots of the sized movie's largest frame, 64 bytes each, beside
+// its drawing and file buffers.
+inline double memoryForSlots(int slots)
+{
+    const double buffers = double(viewer.maxFileLength + drawingBufferBytes(viewer.maxFacets));
+    return (double(slots) * double(viewer.slotSize + 64) + buffers) / 0.75;
+}
 
 // Prescans every file, as binary ones with `binaryInput`, and sizes and allocates the cache
 // for `memoryBytes`, as start-up does.

@@ -3,6 +3,9 @@
 #include "movie_fixture.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -51,6 +54,25 @@ TEST(ReaderSteps, FatalErrorsCaughtByTheHookLeaveNoFileOpen)
             makeFrameResident(0);
         });
         EXPECT_EQ(fatal.exitCode, c.exitCode);
+        EXPECT_EQ(countOpenFiles(), before);
+    }
+}
+
+TEST(ReaderSteps, NameThatBecameAFifoIsRefusedAtTheFullLoadWithoutWaiting)
+{
+    // a plain open of a FIFO no one writes to would wait for ever
+    for (int binaryInput : {0, 1}) {
+        SCOPED_TRACE(binaryInput ? "binary" : "text");
+        TempDir dir;
+        const std::string path =
+            dir.write("frame.off", binaryInput ? binaryOff("OFF\n", triangleWords(false)) : "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 4\n");
+        openTestMovie({path}, binaryInput);
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        const int before = countOpenFiles();
+        const FatalExit fatal = fatalExitOf([] { makeFrameResident(0); });
+        EXPECT_EQ(fatal.exitCode, 1);
+        EXPECT_EQ(fatal.message, path + ": Not a regular file\n");
         EXPECT_EQ(countOpenFiles(), before);
     }
 }

@@ -307,6 +307,25 @@ TEST(TextOff, FileEndingEarlyLeavesTheMissingRecordsZero)
     EXPECT_EQ(viewer.bboxMin[0], 1);
 }
 
+TEST(TextOff, FileEndingEarlySaysSoAtEveryFullLoad)
+{
+    TempDir dir;
+    const std::string cut = dir.write("0.off", "OFF\n3 2 2\n1 1 1\n2 2 2\n3 3 3\n3 0 1 2 4");
+    const std::string whole = dir.write("1.off", std::string("OFF\n3 1 0\n") + TRIANGLE_RECORDS);
+    startMovie({cut, whole});
+    prescanMovie();
+    testing::internal::CaptureStdout();
+    sizeFrameCache();
+    frameCache.availableMemory = memoryForSlots(1);
+    allocateMovieMemory();
+    testing::internal::GetCapturedStdout();
+    // one slot, so frame 0 is read in full again after frame 1
+    testing::internal::CaptureStderr();
+    for (int frame : {0, 1, 0}) makeFrameResident(frame);
+    const std::string line = "meshreel: " + cut + " ends after 4 of its 7 vertex, facet and edge records\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line);
+}
+
 TEST(TextOff, RecordsAfterTheLastEdgeAreNeverRead)
 {
     TempDir dir;
