@@ -60,7 +60,6 @@ MemoryStatus queryMemoryStatus();
 
 // ---- time (platform_posix.cpp) ----
 int64_t elapsedMilliseconds();  // since the process started
-void sleepMilliseconds(int64_t milliseconds);
 
 // ---- leak checking (platform_posix.cpp) ----
 // In a build with LeakSanitizer, checks for leaks at exit before the exit handlers

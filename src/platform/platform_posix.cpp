@@ -213,14 +213,6 @@ int64_t elapsedMilliseconds()
     return monotonicMilliseconds() - processStartMs;
 }
 
-void sleepMilliseconds(int64_t milliseconds)
-{
-    if (milliseconds <= 0) return;
-    timespec wait = {time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-    }
-}
-
 // ---- leak checking ----
 
 // defined by the sanitizer runtime when the program is built with LeakSanitizer

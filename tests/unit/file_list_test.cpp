@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -93,11 +95,11 @@ TEST(MemoryStatus, FiguresArePositiveAndAvailableWithinTotal)
     EXPECT_LE(status.availablePhysicalBytes, status.totalPhysicalBytes);
 }
 
-TEST(Clock, CountsFromProcessStartAndSleepWaits)
+TEST(Clock, CountsFromProcessStartInMilliseconds)
 {
     const int64_t before = elapsedMilliseconds();
     EXPECT_GE(before, 0);
-    sleepMilliseconds(20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GE(elapsedMilliseconds() - before, 20);
 }
 
