@@ -25,7 +25,7 @@ static void openMovieAndFitView()
     // a saved view stands in for a header's VIEW, which the prescan then leaves alone
     if (!viewer.viewFile.empty()) {
         loadViewFile(viewer.viewFile.c_str(), viewer.headerView);
-        viewer.headerViewGiven = 1;
+        viewer.headerViewGiven = true;
     }
 
     // 13. to 18. the frame table, the prescan of every file, the sizing pass and the slots
@@ -52,6 +52,7 @@ int runViewer(int argc, char** argv)
 {
     // 1. banner, before GLUT can say anything
     std::fprintf(stderr, "meshreel version %s\n", PROGRAM_VERSION);
+    shareMallocArenaUnderAddressLimit();
 
     // an export also runs where there is no display: GLUT must find one to open
     if (asksForExport(argc, argv)) ensureExportDisplay();
@@ -62,6 +63,7 @@ int runViewer(int argc, char** argv)
 
     // 3. options and the sorted frame list; ends the program on any failure
     collectFileNames(argc, argv);
+    checkRoomForGraphicsDriver();
     if (!viewer.exportPath.empty()) return runExport();
 
     // 4. to 7. the window, before any file is read

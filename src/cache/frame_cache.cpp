@@ -22,6 +22,28 @@ constexpr double USABLE_MEMORY_SHARE = 0.75;
 // limit on the address space the driver failed with 80 MB left and drew with 100 MB.
 constexpr uint64_t DRIVER_HEADROOM_BYTES = uint64_t(160) << 20;
 
+// Address space the graphics driver maps as its context is made, beyond the libraries already
+// loaded: with llvmpipe, its compiler's working memory and a rasterizer thread per processor
+// (at most LLVMPIPE_MAX_THREADS), each with its stack. Measured with one allocation arena as
+// the growth of the address space across the window's creation: some 20 MB and 16 MB a thread
+// on 64-bit x86, 18 MB a thread on 32-bit; a context on 15 processors failed with 184 MB free
+// and was made with 284 MB.
+constexpr uint64_t DRIVER_START_BYTES = uint64_t(64) << 20;
+constexpr uint64_t DRIVER_BYTES_PER_THREAD = uint64_t(20) << 20;
+constexpr int LLVMPIPE_MAX_THREADS = 32;
+
+void checkRoomForGraphicsDriver()
+{
+    const uint64_t threads = uint64_t(std::min(countProcessors(), LLVMPIPE_MAX_THREADS));
+    const uint64_t need = DRIVER_START_BYTES + DRIVER_BYTES_PER_THREAD * threads;
+    const uint64_t freeBytes = queryMemoryStatus().availableVirtualBytes;
+    if (freeBytes < need)
+        fatalError(EXIT_CODE_BAD_INPUT,
+                   "\nmeshreel error: not enough memory for the graphics driver: it needs about %llu Mbytes "
+                   "of address space, and %llu Mbytes are free\n\n",
+                   (unsigned long long)(need >> 20), (unsigned long long)(freeBytes >> 20));
+}
+
 void printMemoryReport(const MemoryStatus& status)
 {
     // whole megabytes, rounded down, printed as a signed 32-bit number

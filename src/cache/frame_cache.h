@@ -19,6 +19,9 @@ extern FrameCache frameCache;
 // Prints the memory report in whole megabytes: the three figures, then the address space
 // kept for the graphics driver.
 void printMemoryReport(const MemoryStatus& status);
+// Ends the program with our own message when the free address space cannot hold what the
+// graphics driver maps as its context is made: the driver would crash instead.
+void checkRoomForGraphicsDriver();
 // Reads the memory status once; with -m prints the memory report.
 void queryAvailableMemory();
 // After every prescan: the largest need, facet count and file length over all frames.

@@ -58,6 +58,15 @@ struct MemoryStatus {
 
 MemoryStatus queryMemoryStatus();
 
+// Processors online, at least 1.
+int countProcessors();
+
+// Under a limit on the address space, lets every thread share the main allocation arena:
+// otherwise the C library reserves 64 MB of address space for each thread that allocates, and
+// the graphics driver's threads alone take some 2 GB of it on a machine of 15 processors.
+// Called before any thread starts; does nothing without a limit.
+void shareMallocArenaUnderAddressLimit();
+
 // ---- time (platform_posix.cpp) ----
 int64_t elapsedMilliseconds();  // since the process started
 

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <glob.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -211,6 +212,18 @@ static const int64_t processStartMs = monotonicMilliseconds();
 int64_t elapsedMilliseconds()
 {
     return monotonicMilliseconds() - processStartMs;
+}
+
+int countProcessors()
+{
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? int(online) : 1;
+}
+
+void shareMallocArenaUnderAddressLimit()
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 1);
 }
 
 // ---- leak checking ----

@@ -2,7 +2,7 @@
 // space and not the physical memory bounds the frame cache: the memory report shows what the
 // limit leaves, a movie larger than that gets fewer slots than frames, and every frame shows;
 // under any limit the program plays or says there is not enough memory, and the graphics
-// driver is left room to draw.
+// driver is left room to make its context and to draw.
 #include "movie_setup.h"
 #include "viewer_window.h"
 
@@ -145,9 +145,10 @@ TEST(AddressSpace, UnderAnyLimitTheMoviePlaysOrThereIsNotEnoughMemory)
     // buffers; drawing one takes the driver some 80 to 100 MB more
     const int frameCount = 4;
     for (int i = 0; i < frameCount; ++i) dir.write("movie/f" + std::to_string(i) + ".off", gridFrame(300));
-    // free megabytes at the memory query, about: where the whole movie fits three quarters of
-    // the space but leaves the driver too little, then a slot or two, then all frames
-    for (int freeMb : {40, 50, 60, 70, 80, 90, 100, 120, 150, 180, 186, 195, 205, 215, 260}) {
+    // free megabytes at the memory query, about: none, too little for the graphics driver to make
+    // its context, where the whole movie fits three quarters of the space but leaves the driver
+    // too little to draw, then a slot or two, then all frames
+    for (int freeMb : {-150, -50, 0, 40, 50, 60, 70, 80, 90, 100, 120, 150, 180, 186, 195, 205, 215, 260}) {
         SCOPED_TRACE(testing::Message() << freeMb << " MB free");
         ViewerWindow viewer("/bin/sh", limitedRun(inUseMb + freeMb, {"movie"}), dir.path());
         if (viewer.waitForWindow() && viewer.waitForTitle(frameTitle(1))) {
@@ -162,11 +163,20 @@ TEST(AddressSpace, UnderAnyLimitTheMoviePlaysOrThereIsNotEnoughMemory)
         const RunResult run = viewer.waitForExit();
         EXPECT_EQ(run.signal, 0) << run.err;
         EXPECT_FALSE(run.timedOut);
+        const bool driverRefused =
+            run.err.find("\nmeshreel error: not enough memory for the graphics driver: it needs about ") !=
+            std::string::npos;
+        const bool frameRefused =
+            run.err.find("\nmeshreel error: not enough memory for one frame: the largest frame needs ") !=
+            std::string::npos;
+        // what the window took at the memory query was free before it was made: no more is
+        // left for the driver's context, which the program then does not try to make
+        if (freeMb <= 0) {
+            EXPECT_TRUE(driverRefused) << run.err;
+        }
         if (run.exitCode != 0) {
             EXPECT_EQ(run.exitCode, 1) << run.err;
-            EXPECT_NE(run.err.find("\nmeshreel error: not enough memory for one frame: the largest frame needs "),
-                      std::string::npos)
-                << run.err;
+            EXPECT_TRUE(driverRefused || frameRefused) << run.err;
         }
     }
 }
