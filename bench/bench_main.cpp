@@ -54,6 +54,22 @@ public:
         std::printf("  %-34s %-30s %8.2f    goal %5.2f   %s\n", name.c_str(), counter, value, goal,
                     verdict(value >= goal));
     }
+    // A counter of `name` as a fraction of the same counter of `reference`, against a floor.
+    void counterRatio(const std::string& name, const std::string& reference, const char* counter, double goal)
+    {
+        if (!hasCounter(name, counter) || !hasCounter(reference, counter)) return;
+        const double ratio = figures.at(name).counters.at(counter) / figures.at(reference).counters.at(counter);
+        std::printf("  %-34s %-30s %8.2fx   goal %5.2fx  %s\n", name.c_str(), ("vs " + reference + " " + counter).c_str(),
+                    ratio, goal, verdict(ratio >= goal));
+    }
+    // The time of one iteration against a ceiling.
+    void secondsAtMost(const std::string& name, double goal)
+    {
+        if (!has(name)) return;
+        const double seconds = figures.at(name).seconds;
+        std::printf("  %-34s %-30s %8.3f s  goal %5.2f s %s\n", name.c_str(), "from start to picture", seconds, goal,
+                    verdict(seconds <= goal));
+    }
     // Seconds a frame takes by its frames-per-second counter, against a ceiling.
     void secondsPerFrameAtMost(const std::string& name, double goal)
     {
@@ -65,6 +81,10 @@ public:
 
 private:
     bool has(const std::string& name) const { return figures.count(name) != 0; }
+    bool hasCounter(const std::string& name, const char* counter) const
+    {
+        return has(name) && figures.at(name).counters.count(counter) && figures.at(name).counters.at(counter) > 0;
+    }
     static const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
     std::map<std::string, Figure> figures;
 };
@@ -85,6 +105,19 @@ void printRatios(const std::map<std::string, Figure>& figures)
     table.counterAtLeast("Display/800/smooth/100k", "fps", 30);
     table.counterAtLeast("Display/800/smooth/1M", "fps", 6);
     table.secondsPerFrameAtMost("PlayTwoSlots/text/1M", 0.5);
+    // the program's own window is 400 pixels square, with the strip, as the display benchmark's
+    for (const char* kind : {"text/", "binary/"})
+        for (int triangles : BENCH_SIZES) {
+            const std::string size = triangleLabel(triangles);
+            table.counterRatio(std::string("PlayResident/") + kind + size, "Display/400/flat/" + size, "fps", 0.9);
+        }
+    for (const char* side : {"400", "800"})
+        for (int triangles : BENCH_SIZES) {
+            const std::string prefix = std::string("Display/") + side + "/", size = triangleLabel(triangles);
+            table.counterRatio(prefix + "edges/" + size, prefix + "flat/" + size, "fps", 0.85);
+        }
+    table.secondsAtMost("FirstPicture/text/1M", 0.4);
+    table.secondsAtMost("FirstPicture/binary/1M", 0.3);
     for (const char* mode : {"flat", "smooth"})
         for (int triangles : BENCH_SIZES) {
             const std::string suffix = std::string("1080/") + mode + "/" + triangleLabel(triangles);
