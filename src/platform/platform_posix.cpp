@@ -226,6 +226,13 @@ void shareMallocArenaUnderAddressLimit()
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 1);
 }
 
+constexpr int KEPT_FREE_HEAP_BYTES = 64 << 20;
+
+void keepFreedHeapForReuse()
+{
+    mallopt(M_TRIM_THRESHOLD, KEPT_FREE_HEAP_BYTES);
+}
+
 // ---- leak checking ----
 
 // defined by the sanitizer runtime when the program is built with LeakSanitizer
