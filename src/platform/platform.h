@@ -66,12 +66,13 @@ int countProcessors();
 // the graphics driver's threads alone take some 2 GB of it on a machine of 15 processors.
 // Called before any thread starts; does nothing without a limit.
 void shareMallocArenaUnderAddressLimit();
-// Keeps up to 64 MB of freed memory at the top of the heap instead of handing it back to the
-// system at once. The graphics driver frees a redraw's working memory after every frame; handed
-// back, the next frame faults all of it in again, page by page, zeroed by the kernel, which at
-// 100k facets costs as much as the drawing. 64 MB is as far as the C library's own adaptation
-// would raise the limit; the C library's choice of when to map a block apart stays as it is at
-// start-up. Called before any thread starts.
+// Lets freed memory stay in the process for the next frame. The graphics driver takes a
+// redraw's working memory afresh for every frame and frees it after; handed back to the system
+// at once, or taken as a mapping of its own, the next frame faults all of it in again page by
+// page, zeroed by the kernel, which at 100k facets costs as much as the drawing. Blocks below
+// the C library's own ceiling (32 MB on 64-bit) come from the heap, and up to twice that of
+// free heap is kept: where the library's adaptation to freed blocks would end up anyway.
+// Called before any thread starts.
 void keepFreedHeapForReuse();
 
 // ---- time (platform_posix.cpp) ----

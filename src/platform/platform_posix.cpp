@@ -226,11 +226,14 @@ void shareMallocArenaUnderAddressLimit()
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 1);
 }
 
-constexpr int KEPT_FREE_HEAP_BYTES = 64 << 20;
+// The C library's own ceiling for the size below which it takes blocks from the heap, which
+// its adaptation to freed blocks reaches at most: 32 MB on 64-bit, 16 MB on 32-bit.
+constexpr int HEAP_BLOCK_CEILING = int(4 * 1024 * 1024 * sizeof(long));
 
 void keepFreedHeapForReuse()
 {
-    mallopt(M_TRIM_THRESHOLD, KEPT_FREE_HEAP_BYTES);
+    mallopt(M_MMAP_THRESHOLD, HEAP_BLOCK_CEILING);
+    mallopt(M_TRIM_THRESHOLD, 2 * HEAP_BLOCK_CEILING);
 }
 
 // ---- leak checking ----
