@@ -36,6 +36,9 @@ static void openMovieAndFitView()
 
     // 20. fit the view to frame 0's box
     fitView();
+
+    // the driver's first redraw takes its working memory from the heap after all of ours
+    offerHugePagesToHeap();
 }
 
 // --export: the same movie and view as the window's, drawn offscreen frame by frame.
