@@ -3,6 +3,7 @@
 #include "bench_groups.h"
 #include "bench_movies.h"
 
+#include "platform/platform.h"
 #include "test_support.h"
 
 #include <benchmark/benchmark.h>
@@ -133,6 +134,8 @@ void printRatios(const std::map<std::string, Figure>& figures)
 
 int main(int argc, char** argv)
 {
+    // the heap as the program keeps it, so that displayFrame is measured as the program runs it
+    keepFreedHeapForReuse();
     // room for the 1080-pixel window
     ensurePrivateDisplay("1920x1200x24");
     benchmark::Initialize(&argc, argv);
