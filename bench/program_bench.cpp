@@ -11,12 +11,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <thread>
 
 namespace {
 
 const int MOVIE_FRAMES = 50;
+// The long movie of small frames whose start-up is measured.
+const int STARTUP_FRAMES = 10000;
+const int STARTUP_TRIANGLES = 1000;
 // A pixel of the control strip's grey slider track in the 400-pixel window.
 const int STRIP_X = 250, STRIP_Y = 390;
 const char* const UNSHARE = "/usr/bin/unshare";
@@ -141,6 +145,35 @@ void playback(benchmark::State& state, MovieShape shape, bool twoSlots, std::str
     state.counters["slots"] = slots;
 }
 
+// Kilobytes on the line of /proc/PID/status that starts with `field`, such as "VmHWM:"; -1 when
+// there is none.
+int64_t statusKilobytes(pid_t pid, const std::string& field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, field.size(), field) == 0) return std::stoll(line.substr(field.size()));
+    }
+    return -1;
+}
+
+// A long movie of small frames: the time from launch to the first picture, and the most the
+// process held resident by then (its VmHWM), which counts every page start-up touched.
+void startUpManyFrames(benchmark::State& state, std::string program)
+{
+    const std::string movie = movieDirectory({STARTUP_TRIANGLES, false, false, false}, STARTUP_FRAMES);
+    int64_t peakKb = 0;
+    for (auto _ : state) {
+        ProgramRun run = startProgram({program, movie});
+        const double seconds = waitForFirstPicture(run);
+        if (seconds < 0) state.SkipWithError("no picture");
+        peakKb = statusKilobytes(run.window->pid(), "VmHWM:");
+        state.SetIterationTime(seconds);
+        quitProgram(run);
+    }
+    state.counters["residentMB"] = double(peakKb) / 1024;
+}
+
 }  // namespace
 
 void registerProgramBenchmarks(const std::string& program)
@@ -156,4 +189,6 @@ void registerProgramBenchmarks(const std::string& program)
             benchmark::RegisterBenchmark(("PlayTwoSlots/" + kind).c_str(), playback, shape, true, program)
                 ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
         }
+    benchmark::RegisterBenchmark("StartUp/10000frames/1k", startUpManyFrames, program)
+        ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
