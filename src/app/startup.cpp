@@ -3,6 +3,7 @@
 
 #include "cache/frame_cache.h"
 #include "core/viewer_state.h"
+#include "core/worker_pool.h"
 #include "export/export.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -63,6 +64,8 @@ int runViewer(int argc, char** argv)
 
     // 3. options and the sorted frame list; ends the program on any failure
     collectFileNames(argc, argv);
+    // the readers' threads are there before the address space is measured, their stacks with them
+    startWorkerPool();
     checkRoomForGraphicsDriver();
     if (!viewer.exportPath.empty()) return runExport();
 

@@ -1,0 +1,93 @@
+// The worker pool: threads that sleep on a condition variable between jobs and take pieces
+// of a job from one shared counter.
+#include "core/worker_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+struct WorkerPool {
+    std::mutex mutex;
+    std::condition_variable jobGiven;
+    std::condition_variable workerIdle;
+    // the job, written under the mutex while no worker is busy
+    uint64_t jobNumber = 0;
+    PieceWork work = nullptr;
+    void* context = nullptr;
+    int64_t pieceCount = 0;
+    std::atomic<int64_t> nextPiece{0};
+    int busyWorkers = 0;
+    int threadCount = 1;
+};
+
+// Made once and never freed: the threads wait on it until the process ends.
+WorkerPool* pool = nullptr;
+
+void runClaimedPieces(PieceWork work, void* context, int64_t pieceCount)
+{
+    for (int64_t piece = pool->nextPiece.fetch_add(1); piece < pieceCount; piece = pool->nextPiece.fetch_add(1))
+        work(piece, context);
+}
+
+void waitForJobs()
+{
+    uint64_t jobsSeen = 0;
+    for (;;) {
+        std::unique_lock<std::mutex> lock(pool->mutex);
+        pool->jobGiven.wait(lock, [&] { return pool->jobNumber != jobsSeen; });
+        // a worker that wakes after its job ended finds every piece claimed and does nothing
+        jobsSeen = pool->jobNumber;
+        const PieceWork work = pool->work;
+        void* const context = pool->context;
+        const int64_t pieceCount = pool->pieceCount;
+        ++pool->busyWorkers;
+        lock.unlock();
+        runClaimedPieces(work, context, pieceCount);
+        lock.lock();
+        if (--pool->busyWorkers == 0) pool->workerIdle.notify_all();
+    }
+}
+
+}  // namespace
+
+void startWorkerPool()
+{
+    if (pool) return;
+    pool = new WorkerPool;
+    const int processors = int(std::max(1u, std::thread::hardware_concurrency()));
+    pool->threadCount = std::min(processors, WORKER_POOL_MAX_THREADS);
+    for (int i = 1; i < pool->threadCount; ++i) std::thread(waitForJobs).detach();
+}
+
+int workerPoolSize()
+{
+    startWorkerPool();
+    return pool->threadCount;
+}
+
+void runPieces(int64_t pieceCount, PieceWork work, void* context)
+{
+    startWorkerPool();
+    if (pieceCount <= 1 || pool->threadCount == 1) {
+        for (int64_t piece = 0; piece < pieceCount; ++piece) work(piece, context);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(pool->mutex);
+    // a late worker of the last job may still hold its counter
+    pool->workerIdle.wait(lock, [] { return pool->busyWorkers == 0; });
+    pool->work = work;
+    pool->context = context;
+    pool->pieceCount = pieceCount;
+    pool->nextPiece.store(0);
+    ++pool->jobNumber;
+    lock.unlock();
+    pool->jobGiven.notify_all();
+
+    runClaimedPieces(work, context, pieceCount);
+    lock.lock();
+    pool->workerIdle.wait(lock, [] { return pool->busyWorkers == 0; });
+}

@@ -1,0 +1,33 @@
+// Worker threads for work that splits into independent pieces: a frame's records, its
+// facets. The threads start once and wait between jobs; the thread that gives a job runs
+// pieces of it too, and gets it back only when every piece has run.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+// The threads that share a job, the giving one included: one a processor, at most
+// WORKER_POOL_MAX_THREADS.
+constexpr int WORKER_POOL_MAX_THREADS = 32;
+int workerPoolSize();
+
+// Starts the threads; later calls do nothing. The start-up calls it before it measures the
+// free address space, so the threads' stacks are counted there.
+void startWorkerPool();
+
+// Runs work(piece, context) once for each piece in [0, pieceCount), spread over the pool and
+// the calling thread, and returns when all have run; what the pieces wrote is then visible
+// to the caller. Pieces run in no fixed order and at the same time, so each writes only what
+// is its own. A piece must not throw or end the program: it records its failure for the
+// caller to act on. Only one thread gives jobs, one at a time.
+using PieceWork = void (*)(int64_t piece, void* context);
+void runPieces(int64_t pieceCount, PieceWork work, void* context);
+
+// The same with a callable: runPieces(count, [&](int64_t piece) { ... }).
+template <class Work>
+void runPieces(int64_t pieceCount, Work&& work)
+{
+    using Callable = std::remove_reference_t<Work>;
+    runPieces(pieceCount, [](int64_t piece, void* context) { (*static_cast<Callable*>(context))(piece); },
+              const_cast<void*>(static_cast<const void*>(&work)));
+}
