@@ -85,6 +85,7 @@ int runViewer(int argc, char** argv)
     glutKeyboardFunc(handleKey);
     glutReshapeFunc(handleReshape);
     setPlaybackCallback(startPlayback);
+    setNextFrameChooser(nextFrameToShow);
 
     // 10. show the window
     glutShowWindow();

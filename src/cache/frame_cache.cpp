@@ -222,7 +222,10 @@ void makeFrameResident(int frame)
     FrameRecord& record = frameTable[frame];
     record.lastUse = frameCache.useCounter;
     frameCache.useCounter += 1;
-    if (record.loaded) return;
+    if (record.loaded) {
+        readAheadNextFrame();
+        return;
+    }
 
     const LoadJournal* readAhead = takeReadAhead(frame);
     float* slot;
@@ -241,4 +244,5 @@ void makeFrameResident(int frame)
     else
         loadFrame(frame);
     record.loaded = true;
+    readAheadNextFrame();
 }

@@ -45,7 +45,7 @@ void printCacheAllocation();
 void freeFrameCache();
 // On return the frame's arrays are in a slot; may read the file, evicting the least recently
 // used frame. A frame read ahead is taken over from the spare slot instead, the slot it would
-// have been read into becoming the spare.
+// have been read into becoming the spare. Then the next frame of a playing movie is read ahead.
 void makeFrameResident(int frame);
 
 // ---- read_ahead.cpp ----
@@ -55,13 +55,21 @@ void makeFrameResident(int frame);
 void startReadAheadWorker();
 void stopReadAheadWorker();
 bool readAheadWorkerRuns();
-// Has the worker read `frame` into the spare slot, unless it is resident or already read.
-// Called on the main thread while the movie plays, for the frame it shows next.
+// Has the worker read `frame` into the spare slot, unless it is resident or already read;
+// nothing for -1.
 void readAheadFrame(int frame);
+// Sets what names the frame a playing movie shows next, or -1; playback hands it down.
+// Each makeFrameResident has that frame read ahead, so that it is read while this one is drawn.
+void setNextFrameChooser(int (*chooser)());
 // The frame read ahead or being read, -1 for none.
 int frameReadAhead();
 // The journal of `frame` read ahead, once the worker has finished it, or null: nothing was
-// read ahead, another frame was (which is dropped), or the file changed since.
+// read ahead, another frame was (which is dropped), or the file changed since. On return the
+// worker is idle.
 const LoadJournal* takeReadAhead(int frame);
+// Has the frame the chooser names read ahead.
+void readAheadNextFrame();
+// Waits until the worker has finished the frame it reads, if any.
+void waitForReadAhead();
 // Forgets the frame read ahead and waits until the worker leaves the spare slot alone.
 void dropReadAhead();

@@ -23,7 +23,9 @@ struct ReadAhead {
     bool jobWaiting = false;  // a job is set and the worker has not taken it yet
     bool busy = false;        // the worker reads into the spare slot
     int frame = -1;           // the frame read ahead, or being read; -1 for none
-    // the job: all the worker needs, so that it reads nothing the main thread writes
+    // the job: all the worker needs, so that it reads nothing the main thread writes; its
+    // frame stays when the main thread drops the frame read ahead
+    int jobFrame = -1;
     float* slot = nullptr;
     bool swapBytes = false;
     bool zeroFirst = false;
@@ -32,6 +34,7 @@ struct ReadAhead {
 
 ReadAhead readAhead;
 bool exitHandlerSet = false;
+int (*nextFrameChooser)() = nullptr;
 
 void runWorker()
 {
@@ -40,7 +43,7 @@ void runWorker()
         readAhead.changed.wait(held, [] { return readAhead.stopping || readAhead.jobWaiting; });
         if (readAhead.stopping) return;
         readAhead.jobWaiting = false;
-        const int frame = readAhead.frame;
+        const int frame = readAhead.jobFrame;
         float* slot = readAhead.slot;
         const bool swapBytes = readAhead.swapBytes, zeroFirst = readAhead.zeroFirst;
         LoadJournal* journal = readAhead.journal;
@@ -99,6 +102,7 @@ void readAheadFrame(int frame)
     // a read dropped by a scrub may still be writing into the spare slot
     waitUntilIdle(held);
     readAhead.frame = frame;
+    readAhead.jobFrame = frame;
     readAhead.slot = reinterpret_cast<float*>(frameCache.spareSlot);
     readAhead.swapBytes = frameTable[frame].swapBytes;
     readAhead.zeroFirst = frameCache.spareDirty;
@@ -107,6 +111,16 @@ void readAheadFrame(int frame)
     readAhead.jobWaiting = true;
     readAhead.busy = true;
     readAhead.changed.notify_all();
+}
+
+void setNextFrameChooser(int (*chooser)())
+{
+    nextFrameChooser = chooser;
+}
+
+void readAheadNextFrame()
+{
+    if (nextFrameChooser && frameCache.spareSlot) readAheadFrame(nextFrameChooser());
 }
 
 int frameReadAhead()
@@ -119,16 +133,21 @@ const LoadJournal* takeReadAhead(int frame)
 {
     if (!frameCache.spareSlot) return nullptr;
     std::unique_lock<std::mutex> held(readAhead.lock);
-    if (readAhead.frame != frame) {
-        // another frame is shown than the one read ahead: a scrub, a step or a turn; the
-        // worker may finish it meanwhile, into the spare slot, which nothing else uses
-        readAhead.frame = -1;
-        return nullptr;
-    }
-    waitUntilIdle(held);
+    const bool wanted = readAhead.frame == frame;
+    // another frame is shown than the one read ahead (a scrub, a step or a turn): it is
+    // dropped. Either way the worker is let finish first, so that two loads never run at once
+    // and share the readers' worker pool.
     readAhead.frame = -1;
+    waitUntilIdle(held);
+    if (!wanted) return nullptr;
     held.unlock();
     return journalStillHolds(frame, *frameCache.journal) ? frameCache.journal : nullptr;
+}
+
+void waitForReadAhead()
+{
+    std::unique_lock<std::mutex> held(readAhead.lock);
+    waitUntilIdle(held);
 }
 
 void dropReadAhead()

@@ -2,7 +2,6 @@
 // the movie runs.
 #include "ui/ui.h"
 
-#include "cache/frame_cache.h"
 #include "core/viewer_state.h"
 #include "render/render.h"
 
@@ -89,8 +88,6 @@ static void playMovie()
 
 void startPlayback()
 {
-    // the next frame is read while this one shows
-    readAheadFrame(nextFrameToShow());
     glutIdleFunc(playMovie);
 }
 
