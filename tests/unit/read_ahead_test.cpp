@@ -255,3 +255,35 @@ TEST_F(ReadAhead, FileChangedAfterItWasReadAheadIsReadAgain)
     EXPECT_STREQ(frameTable[1].labels[0]->text, "new");
     EXPECT_EQ(viewer.bboxMax[2], 9);
 }
+
+TEST_F(ReadAhead, SpareSlotComesOutOfTheBudget)
+{
+    startReadAheadWorker();
+    const struct Case {
+        int frames, affordable;  // slots that three quarters of the memory hold
+        int slots;
+        bool spare;
+    } cases[] = {
+        {20, 10, 9, true},  // one of the ten reads ahead
+        {5, 10, 5, true},   // every frame and the spare fit
+        {10, 10, 10, false},  // every frame fits but no spare: each is read once, never again
+        {20, 1, 1, false},    // one slot is all there is
+        {1, 10, 1, false},    // a single frame never changes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames, " << c.affordable << " slots afforded");
+        startMovie(std::vector<std::string>(size_t(c.frames), "unread.off"));
+        for (int i = 0; i < c.frames; ++i) frameTable[i].vertexCount = 24;  // 576 bytes a frame
+        testing::internal::CaptureStdout();
+        sizeFrameCache();
+        frameCache.availableMemory = memoryForSlots(c.affordable);
+        allocateMovieMemory();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string line = out.substr(out.find("Allocating"));
+        EXPECT_EQ(frameCache.slotCount, c.slots);
+        EXPECT_EQ(frameCache.spareSlot != nullptr, c.spare);
+        // the spare is not one of the frames' slots
+        EXPECT_EQ(line, "Allocating " + std::to_string(c.slots) + " memory frames for " + std::to_string(c.frames) +
+                            " frames; total 0 MB\n");
+    }
+}
