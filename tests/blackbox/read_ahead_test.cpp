@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -40,6 +42,21 @@ std::vector<std::string> withOption(bool readAhead, const std::string& movie)
     return {"--no-read-ahead", movie};
 }
 
+// The title changes before the frame is drawn: the picture once two captures a little
+// apart agree.
+Image stillPicture(const ViewerWindow& viewer)
+{
+    Image last = viewer.capture();
+    for (int tries = 0; tries < 50; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Image now = viewer.capture();
+        if (now.rgb == last.rgb) return now;
+        last = std::move(now);
+    }
+    ADD_FAILURE() << "the picture does not settle";
+    return last;
+}
+
 }  // namespace
 
 TEST(ReadAheadProgram, MoviePlaysAsWhenEveryFrameIsReadWhenShown)
@@ -56,7 +73,7 @@ TEST(ReadAheadProgram, MoviePlaysAsWhenEveryFrameIsReadWhenShown)
         ASSERT_TRUE(viewer.waitForWindow());
         // a forward movie halts on its last frame
         EXPECT_TRUE(viewer.waitForTitle(frameTitle(frameCount))) << viewer.title();
-        pictures[readAhead] = viewer.capture();
+        pictures[readAhead] = stillPicture(viewer);
         viewer.pressKeys({"q"});
         runs[readAhead] = viewer.waitForExit();
         EXPECT_EQ(runs[readAhead].exitCode, 0) << runs[readAhead].err;
