@@ -114,21 +114,45 @@ static int64_t slotStride()
     return std::max<int64_t>(lines, 1) * SLOT_OVERHEAD_BYTES;
 }
 
-// All slots in one mapping, never written here: a slot's pages are touched only when a frame is
-// read into it, so that a long movie of small frames starts without paying for slots it has
-// not used yet.
+// Keeps `count` mappings of `bytes` each; the first may be given, the others are made here.
+// Ends the program when one cannot be made.
+static void keepSlotMappings(int count, uint64_t bytes, unsigned char* first)
+{
+    frameCache.slotMaps = static_cast<unsigned char**>(
+        allocateZeroed(uint64_t(count) * sizeof(unsigned char*), "the slot mappings"));
+    frameCache.slotMapBytes = bytes;
+    for (int i = 0; i < count; ++i) {
+        frameCache.slotMaps[i] = i == 0 && first ? first : static_cast<unsigned char*>(mapZeroedPages(bytes));
+        if (!frameCache.slotMaps[i])
+            fatalError(EXIT_CODE_BAD_INPUT, "meshreel error: cannot allocate %llu bytes for %s\n",
+                       (unsigned long long)bytes, "a frame slot");
+        frameCache.slotMapCount = i + 1;
+    }
+}
+
+static void unmapSlots()
+{
+    for (int i = 0; i < frameCache.slotMapCount; ++i) unmapPages(frameCache.slotMaps[i], frameCache.slotMapBytes);
+    std::free(frameCache.slotMaps);
+}
+
+// The slots, never written here: a slot's pages are touched only when a frame is read into
+// it, so that a long movie of small frames starts without paying for slots it has not used
+// yet. One mapping holds them all, a stride apart; a 32-bit address space may have no free
+// range that large while it still has room for each slot apart, and then each gets its own.
 static void mapSlots(int slots)
 {
     const uint64_t stride = uint64_t(slotStride());
-    frameCache.slotBlockBytes = uint64_t(slots) * stride;
-    frameCache.slotBlock = static_cast<unsigned char*>(mapZeroedPages(frameCache.slotBlockBytes));
-    if (!frameCache.slotBlock)
-        fatalError(EXIT_CODE_BAD_INPUT, "meshreel error: cannot allocate %llu bytes for %s\n",
-                   (unsigned long long)frameCache.slotBlockBytes, "the frame slots");
+    unsigned char* block = static_cast<unsigned char*>(mapZeroedPages(uint64_t(slots) * stride));
+    if (block)
+        keepSlotMappings(1, uint64_t(slots) * stride, block);
+    else
+        keepSlotMappings(slots, stride, nullptr);
+    const auto slotAt = [&](int i) { return block ? block + uint64_t(i) * stride : frameCache.slotMaps[i]; };
     frameCache.slotPool = static_cast<unsigned char**>(
         allocateZeroed(uint64_t(frameCache.slotCount) * sizeof(unsigned char*), "the slot pool"));
-    for (int i = 0; i < frameCache.slotCount; ++i) frameCache.slotPool[i] = frameCache.slotBlock + uint64_t(i) * stride;
-    if (slots > frameCache.slotCount) frameCache.spareSlot = frameCache.slotBlock + uint64_t(frameCache.slotCount) * stride;
+    for (int i = 0; i < frameCache.slotCount; ++i) frameCache.slotPool[i] = slotAt(i);
+    if (slots > frameCache.slotCount) frameCache.spareSlot = slotAt(frameCache.slotCount);
 }
 
 FrameCache frameCache;
@@ -159,7 +183,7 @@ void freeFrameCache()
 {
     dropReadAhead();
     freeLoadJournal(frameCache.journal);
-    unmapPages(frameCache.slotBlock, frameCache.slotBlockBytes);
+    unmapSlots();
     std::free(frameCache.slotPool);
     frameCache = FrameCache{};
 }

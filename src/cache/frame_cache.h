@@ -14,10 +14,12 @@ struct FrameCache {
     unsigned char** slotPool = nullptr;
     int freeSlotCount = 0;              // slotPool[0 .. freeSlotCount - 1] were never handed out
     int useCounter = 0;
-    // every slot, the spare's included, in one mapping whose pages stay the kernel's zero
+    // the mappings that hold the slots, the spare included: one for them all or, where the
+    // address space has no room that large, one a slot; their pages stay the kernel's zero
     // page until a frame is read into them
-    unsigned char* slotBlock = nullptr;
-    uint64_t slotBlockBytes = 0;
+    unsigned char** slotMaps = nullptr;
+    int slotMapCount = 0;
+    uint64_t slotMapBytes = 0;  // of each
     // the slot the next frame of a playing movie is read into ahead of its showing; null
     // when the budget has no room for it or nothing reads ahead
     unsigned char* spareSlot = nullptr;
