@@ -107,11 +107,11 @@ static bool setsSpareAside(int affordable)
     return affordable > viewer.frameCount || (affordable >= 2 && affordable < viewer.frameCount);
 }
 
-// Slots lie a cache line apart; the overhead each slot is allowed covers the rounding.
+// Slots start a cache line apart, with at least one byte after each as a guard that the
+// sanitizer build watches; the overhead each slot is allowed covers both.
 static int64_t slotStride()
 {
-    const int64_t lines = (viewer.slotSize + SLOT_OVERHEAD_BYTES - 1) / SLOT_OVERHEAD_BYTES;
-    return std::max<int64_t>(lines, 1) * SLOT_OVERHEAD_BYTES;
+    return (viewer.slotSize / SLOT_OVERHEAD_BYTES + 1) * SLOT_OVERHEAD_BYTES;
 }
 
 // Keeps `count` mappings of `bytes` each; the first may be given, the others are made here.
@@ -153,6 +153,7 @@ static void mapSlots(int slots)
         allocateZeroed(uint64_t(frameCache.slotCount) * sizeof(unsigned char*), "the slot pool"));
     for (int i = 0; i < frameCache.slotCount; ++i) frameCache.slotPool[i] = slotAt(i);
     if (slots > frameCache.slotCount) frameCache.spareSlot = slotAt(frameCache.slotCount);
+    for (int i = 0; i < slots; ++i) poisonForSanitizer(slotAt(i) + viewer.slotSize, stride - uint64_t(viewer.slotSize));
 }
 
 FrameCache frameCache;

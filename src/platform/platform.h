@@ -77,6 +77,10 @@ MemoryStatus queryMemoryStatus();
 void* mapZeroedPages(uint64_t bytes);
 // Gives back what mapZeroedPages returned for the same size.
 void unmapPages(void* block, uint64_t bytes);
+// In a build with AddressSanitizer, makes any access to the bytes an error, as to the space
+// between two blocks of the allocator; does nothing in other builds. For guards between the
+// slots of one mapping, which the sanitizer does not see into otherwise.
+void poisonForSanitizer(const void* begin, uint64_t bytes);
 
 // Processors online, at least 1.
 int countProcessors();

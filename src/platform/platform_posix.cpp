@@ -210,9 +210,21 @@ void* mapZeroedPages(uint64_t bytes)
     return block == MAP_FAILED ? nullptr : block;
 }
 
+// defined by the runtime of AddressSanitizer
+extern "C" void __asan_poison_memory_region(void const volatile* begin, size_t size) __attribute__((weak));
+extern "C" void __asan_unpoison_memory_region(void const volatile* begin, size_t size) __attribute__((weak));
+
+void poisonForSanitizer(const void* begin, uint64_t bytes)
+{
+    if (__asan_poison_memory_region) __asan_poison_memory_region(begin, size_t(bytes));
+}
+
 void unmapPages(void* block, uint64_t bytes)
 {
-    if (block) munmap(block, size_t(bytes));
+    if (!block) return;
+    // the addresses may be mapped again, and must not stay poisoned
+    if (__asan_unpoison_memory_region) __asan_unpoison_memory_region(block, size_t(bytes));
+    munmap(block, size_t(bytes));
 }
 
 MemoryStatus queryMemoryStatus()
