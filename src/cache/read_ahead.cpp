@@ -1,6 +1,6 @@
 // Reading ahead: while a movie plays, a worker thread reads the frame it shows next into the
 // spare slot, keeping in a journal what the load does to shared state; the main thread takes
-// the frame over when it is shown. Only the main thread touches the frame table and the viewer.
+// the frame over when it is shown. Only the main thread writes the frame table and the viewer.
 #include "cache/frame_cache.h"
 
 #include "core/viewer_state.h"
