@@ -2,7 +2,7 @@
 # Installs what is missing, then builds and runs every test, quickest first so the first
 # failure shows early: the normal build; the same tests under AddressSanitizer,
 # UndefinedBehaviorSanitizer and LeakSanitizer; the unit tests, which run the worker threads,
-# under ThreadSanitizer; once more on a 32-bit x86 build where the
+# and the real program reading ahead, under ThreadSanitizer; once more on a 32-bit x86 build where the
 # machine can make one; last every fuzz target for 20 seconds over its corpus, so a
 # regression that breaks a reader shows. Each test process starts an Xvfb of its own, so no
 # display is needed.
