@@ -26,9 +26,17 @@ static int64_t cornerBatchBytes(int64_t batchFacets)
     return batchFacets * 3 * BATCH_CORNER_FLOATS * int64_t(sizeof(float));
 }
 
+// one mark a facet
+static int64_t batchMarkBytes(int64_t batchFacets)
+{
+    return batchFacets;
+}
+
 int64_t drawingBufferBytes(int64_t maxFacets)
 {
-    return 2 * depthEntryCount(maxFacets) * int64_t(sizeof(DepthEntry)) + cornerBatchBytes(batchFacetsFor(maxFacets));
+    const int64_t batchFacets = batchFacetsFor(maxFacets);
+    return 2 * depthEntryCount(maxFacets) * int64_t(sizeof(DepthEntry)) + cornerBatchBytes(batchFacets) +
+           batchMarkBytes(batchFacets);
 }
 
 static DepthEntry* allocateDepthEntries(int maxFacets, const char* what)
@@ -43,6 +51,8 @@ void allocateDrawingBuffers(int maxFacets)
     drawingBuffers.batchFacets = int(batchFacetsFor(maxFacets));
     drawingBuffers.cornerBatch = static_cast<float*>(
         allocateZeroed(uint64_t(cornerBatchBytes(drawingBuffers.batchFacets)), "the facet batch buffer"));
+    drawingBuffers.litByOpenGl = static_cast<unsigned char*>(
+        allocateZeroed(uint64_t(batchMarkBytes(drawingBuffers.batchFacets)), "the facet batch marks"));
 }
 
 void freeDrawingBuffers()
@@ -50,5 +60,6 @@ void freeDrawingBuffers()
     std::free(drawingBuffers.depthOrder);
     std::free(drawingBuffers.depthScratch);
     std::free(drawingBuffers.cornerBatch);
+    std::free(drawingBuffers.litByOpenGl);
     drawingBuffers = DrawingBuffers{};
 }

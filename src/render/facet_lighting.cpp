@@ -1,0 +1,136 @@
+// Facets lit on the processor with the equations of OpenGL's fixed-function lighting, both
+// sides, so that they can be drawn unlit: OpenGL's vertex stage runs on one thread, these
+// corners on every core.
+#include "render/render.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+// How far OpenGL's window position of a corner may lie from ours: its single-precision
+// products and its snap to a 1/256 pixel grid stay well inside this, so a facet whose
+// winding survives moving every corner this far is seen from the same side as OpenGL sees it.
+constexpr double WINDOW_ROUNDING_PIXELS = 1.0 / 64;
+
+// result = left * right for column-by-column 4 x 4 matrices, as OpenGL returns them.
+static void multiplyColumnMajor(const double* left, const double* right, double* result)
+{
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k) sum += left[4 * k + row] * right[4 * column + k];
+            result[4 * column + row] = sum;
+        }
+}
+
+// The inverse transpose of the model-view's upper 3 x 3 (column by column in `modelView`):
+// its cofactors over its determinant. False when it has no inverse.
+static bool computeNormalMatrix(const double* modelView, double normalMatrix[3][3])
+{
+    auto m = [&](int row, int column) { return modelView[4 * column + row]; };
+    double cofactor[3][3];
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const int r1 = (row + 1) % 3, r2 = (row + 2) % 3, c1 = (column + 1) % 3, c2 = (column + 2) % 3;
+            cofactor[row][column] = m(r1, c1) * m(r2, c2) - m(r1, c2) * m(r2, c1);
+        }
+    const double determinant = m(0, 0) * cofactor[0][0] + m(0, 1) * cofactor[0][1] + m(0, 2) * cofactor[0][2];
+    if (!(std::fabs(determinant) > 0) || !std::isfinite(determinant)) return false;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) normalMatrix[row][column] = cofactor[row][column] / determinant;
+    return true;
+}
+
+bool readFacetLighting(FacetLighting& lighting)
+{
+    double projection[16], modelView[16], product[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    multiplyColumnMajor(projection, modelView, product);
+    // with w = 1 for every corner a window position is a linear function of the model's
+    if (product[3] != 0 || product[7] != 0 || product[11] != 0 || product[15] != 1) return false;
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLint frontFace;
+    glGetIntegerv(GL_FRONT_FACE, &frontFace);
+    // a counter-clockwise front gives front facets a positive window winding
+    const double frontSign = frontFace == GL_CCW ? 1 : -1;
+    for (int axis = 0; axis < 3; ++axis) {
+        lighting.toWindow[0][axis] = frontSign * 0.5 * viewport[2] * product[4 * axis];
+        lighting.toWindow[1][axis] = 0.5 * viewport[3] * product[4 * axis + 1];
+    }
+    return computeNormalMatrix(modelView, lighting.normalMatrix) && readSceneLighting(lighting.scene);
+}
+
+// 1 when the window shows the facet's front, -1 its back, 0 when rounding could decide
+// either way or the facet has no area.
+static double windowSide(const FacetLighting& lighting, const float* const p[3])
+{
+    double window[2][2];  // the two edges from corner 0, in window pixels
+    for (int edge = 0; edge < 2; ++edge) {
+        const double e[3] = {double(p[edge + 1][0]) - p[0][0], double(p[edge + 1][1]) - p[0][1],
+                             double(p[edge + 1][2]) - p[0][2]};
+        for (int axis = 0; axis < 2; ++axis) {
+            const double* row = lighting.toWindow[axis];
+            window[edge][axis] = row[0] * e[0] + row[1] * e[1] + row[2] * e[2];
+        }
+    }
+    const double winding = window[0][0] * window[1][1] - window[0][1] * window[1][0];
+    const double spread = std::fabs(window[0][0]) + std::fabs(window[0][1]) + std::fabs(window[1][0]) +
+                          std::fabs(window[1][1]);
+    const double doubt = 2 * WINDOW_ROUNDING_PIXELS * spread + 4 * WINDOW_ROUNDING_PIXELS * WINDOW_ROUNDING_PIXELS;
+    // not a number compares false both ways
+    if (winding > doubt) return 1;
+    if (winding < -doubt) return -1;
+    return 0;
+}
+
+static float clampToUnit(double value)
+{
+    return float(std::min(1.0, std::max(0.0, value)));
+}
+
+// One corner's colour as OpenGL lights the side `side` of it: the normal into eye space, made
+// unit as GL_NORMALIZE does, and turned round for the back.
+static bool lightCorner(const FacetLighting& lighting, double side, const float* normal, const float* colour,
+                        float alpha, float* rgba)
+{
+    double eye[3];
+    for (int row = 0; row < 3; ++row) {
+        const double* m = lighting.normalMatrix[row];
+        eye[row] = m[0] * normal[0] + m[1] * normal[1] + m[2] * normal[2];
+    }
+    const double length = std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
+    if (!(length > 0 && length <= DBL_MAX)) return false;
+    const SceneLighting& scene = lighting.scene;
+    double shade[3] = {scene.ambient[0], scene.ambient[1], scene.ambient[2]};
+    for (int i = 0; i < SCENE_LIGHTS; ++i) {
+        const double* d = scene.direction[i];
+        const double facing = side * (eye[0] * d[0] + eye[1] * d[1] + eye[2] * d[2]) / length;
+        if (facing > 0)
+            for (int c = 0; c < 3; ++c) shade[c] += facing * scene.diffuse[i][c];
+    }
+    for (int c = 0; c < 3; ++c) rgba[c] = clampToUnit(colour[c] * shade[c]);
+    rgba[3] = clampToUnit(alpha);
+    return std::isfinite(colour[0]) && std::isfinite(colour[1]) && std::isfinite(colour[2]) && std::isfinite(alpha);
+}
+
+bool lightFacetCorners(const FacetLighting& lighting, const float* const p[3], const float* const normals[3],
+                       const float* colour, float alpha, float* corners)
+{
+    const double side = windowSide(lighting, p);
+    if (side == 0) return false;
+    for (int k = 0; k < 3; ++k) {
+        float* corner = corners + k * BATCH_CORNER_FLOATS;
+        // flat shading hands the same normal to all three corners
+        if (k > 0 && normals[k] == normals[k - 1])
+            std::memcpy(corner, corner - BATCH_CORNER_FLOATS, 4 * sizeof(float));
+        else if (!lightCorner(lighting, side, normals[k], colour, alpha, corner))
+            return false;
+        std::memcpy(corner + 4, p[k], 3 * sizeof(float));
+    }
+    return true;
+}
