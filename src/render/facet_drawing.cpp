@@ -105,6 +105,8 @@ struct BatchLighting {
     bool smooth;
     int first;  // the batch's first position in drawing order
     int count;
+    float* corners;
+    unsigned char* litByOpenGl;
 };
 
 // The lit corners of one facet at batch position `slot`, or its mark for OpenGL's lighting.
@@ -115,26 +117,33 @@ static void lightBatchFacet(const BatchLighting& batch, int slot)
     const int* indices = frame.facets + 3 * facet;
     const float* const p[3] = {frame.vertices + 3 * indices[0], frame.vertices + 3 * indices[1],
                                frame.vertices + 3 * indices[2]};
-    float flatNormal[3];
-    const float* normals[3] = {flatNormal, flatNormal, flatNormal};
-    if (batch.smooth)
-        for (int k = 0; k < 3; ++k) normals[k] = frame.normals + 3 * indices[k];
-    else
-        computeFacetNormal(p[0], p[1], p[2], flatNormal);
+    const float* const vertexNormals[3] = {frame.normals + 3 * indices[0], frame.normals + 3 * indices[1],
+                                           frame.normals + 3 * indices[2]};
     const float* colour = frame.facetColors + 4 * facet;
-    float* corners = drawingBuffers.cornerBatch + 3 * slot * BATCH_CORNER_FLOATS;
-    drawingBuffers.litByOpenGl[slot] =
-        !lightFacetCorners(*batch.lighting, p, normals, colour, batchAlpha(colour), corners);
+    batch.litByOpenGl[slot] = !lightFacetCorners(*batch.lighting, p, batch.smooth ? vertexNormals : nullptr, colour,
+                                                 batchAlpha(colour), batch.corners + 3 * slot * BATCH_CORNER_FLOATS);
 }
 
-static void lightBatch(const BatchLighting& batch)
+static void lightBatchPiece(int64_t piece, void* context)
 {
-    const int pieces = (batch.count + LIGHTING_PIECE_FACETS - 1) / LIGHTING_PIECE_FACETS;
-    runPieces(pieces, [&](int64_t piece) {
-        const int begin = int(piece) * LIGHTING_PIECE_FACETS;
-        const int end = std::min(batch.count, begin + LIGHTING_PIECE_FACETS);
-        for (int slot = begin; slot < end; ++slot) lightBatchFacet(batch, slot);
-    });
+    const BatchLighting& batch = *static_cast<const BatchLighting*>(context);
+    const int begin = int(piece) * LIGHTING_PIECE_FACETS;
+    const int end = std::min(batch.count, begin + LIGHTING_PIECE_FACETS);
+    for (int slot = begin; slot < end; ++slot) lightBatchFacet(batch, slot);
+}
+
+// Gives the pool the lighting of the batch from drawing position `first`, into batch buffer
+// `buffer`; false when the frame has no facets from there on.
+static bool startLightingBatch(BatchLighting& batch, int first, int buffer)
+{
+    const int facetCount = batch.frame->facetCount;
+    if (first >= facetCount) return false;
+    batch.first = first;
+    batch.count = std::min(drawingBuffers.batchFacets, facetCount - first);
+    batch.corners = drawingBuffers.cornerBatch[buffer];
+    batch.litByOpenGl = drawingBuffers.litByOpenGl[buffer];
+    startPieces((batch.count + LIGHTING_PIECE_FACETS - 1) / LIGHTING_PIECE_FACETS, lightBatchPiece, &batch);
+    return true;
 }
 
 // A facet whose side only OpenGL can tell, drawn as the one-by-one path draws it.
@@ -148,10 +157,12 @@ static void drawFacetLitByOpenGl(const FrameRecord& frame, int facet)
 }
 
 // The batch's facets in order: runs of lit corners unlit, one glDrawArrays each, and between
-// them the facets left to OpenGL's lighting.
+// them the facets left to OpenGL's lighting. OpenGL has copied the corners when it returns.
 static void drawLitBatch(const BatchLighting& batch)
 {
-    const unsigned char* marks = drawingBuffers.litByOpenGl;
+    glColorPointer(4, GL_FLOAT, BATCH_CORNER_BYTES, batch.corners);
+    glVertexPointer(3, GL_FLOAT, BATCH_CORNER_BYTES, batch.corners + 4);
+    const unsigned char* marks = batch.litByOpenGl;
     int start = 0;
     while (start < batch.count) {
         const void* mark = std::memchr(marks + start, 1, size_t(batch.count - start));
@@ -181,22 +192,25 @@ static void setLastFacetNormalAndColour(const FrameRecord& frame, int facet)
 }
 
 // The facets lit on the processor, across the worker pool, and drawn unlit in batches of
-// client arrays of at most batchFacets triangles, so a count always fits a GLsizei.
-// Afterwards lighting is on, the arrays point at the frame again, for its edges, and the
-// current normal and colour are as the one-by-one path leaves them.
+// client arrays of at most batchFacets triangles, so a count always fits a GLsizei: while
+// OpenGL takes one batch, the pool lights the next into the other buffer. Afterwards
+// lighting is on, the arrays point at the frame again, for its edges, and the current normal
+// and colour are as the one-by-one path leaves them.
 static void drawFacetsInBatches(const FrameRecord& frame, bool blended, const FacetLighting& lighting)
 {
-    float* corners = drawingBuffers.cornerBatch;
-    glColorPointer(4, GL_FLOAT, BATCH_CORNER_BYTES, corners);
-    glVertexPointer(3, GL_FLOAT, BATCH_CORNER_BYTES, corners + 4);
     glEnableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisable(GL_LIGHTING);
-    BatchLighting batch = {&frame, &lighting, blended, viewer.smoothShading == SWITCH_ON, 0, 0};
-    for (batch.first = 0; batch.first < frame.facetCount; batch.first += batch.count) {
-        batch.count = std::min(drawingBuffers.batchFacets, frame.facetCount - batch.first);
-        lightBatch(batch);
-        drawLitBatch(batch);
+    const bool smooth = viewer.smoothShading == SWITCH_ON;
+    BatchLighting batches[FACET_BATCHES];
+    for (BatchLighting& batch : batches) batch = {&frame, &lighting, blended, smooth, 0, 0, nullptr, nullptr};
+    bool pending = startLightingBatch(batches[0], 0, 0);
+    for (int b = 0; pending; b = (b + 1) % FACET_BATCHES) {
+        finishPieces();
+        const BatchLighting& lit = batches[b];
+        const int next = (b + 1) % FACET_BATCHES;
+        pending = startLightingBatch(batches[next], lit.first + lit.count, next);
+        drawLitBatch(lit);
     }
     glEnable(GL_LIGHTING);
     glDisableClientState(GL_COLOR_ARRAY);

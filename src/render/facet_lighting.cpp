@@ -66,21 +66,15 @@ bool readFacetLighting(FacetLighting& lighting)
 }
 
 // 1 when the window shows the facet's front, -1 its back, 0 when rounding could decide
-// either way or the facet has no area.
-static double windowSide(const FacetLighting& lighting, const float* const p[3])
+// either way or the facet has no area; e1 and e2 are its edges from corner 0.
+static double windowSide(const FacetLighting& lighting, const double* e1, const double* e2)
 {
-    double window[2][2];  // the two edges from corner 0, in window pixels
-    for (int edge = 0; edge < 2; ++edge) {
-        const double e[3] = {double(p[edge + 1][0]) - p[0][0], double(p[edge + 1][1]) - p[0][1],
-                             double(p[edge + 1][2]) - p[0][2]};
-        for (int axis = 0; axis < 2; ++axis) {
-            const double* row = lighting.toWindow[axis];
-            window[edge][axis] = row[0] * e[0] + row[1] * e[1] + row[2] * e[2];
-        }
-    }
-    const double winding = window[0][0] * window[1][1] - window[0][1] * window[1][0];
-    const double spread = std::fabs(window[0][0]) + std::fabs(window[0][1]) + std::fabs(window[1][0]) +
-                          std::fabs(window[1][1]);
+    const double* x = lighting.toWindow[0];
+    const double* y = lighting.toWindow[1];
+    const double x1 = x[0] * e1[0] + x[1] * e1[1] + x[2] * e1[2], y1 = y[0] * e1[0] + y[1] * e1[1] + y[2] * e1[2];
+    const double x2 = x[0] * e2[0] + x[1] * e2[1] + x[2] * e2[2], y2 = y[0] * e2[0] + y[1] * e2[1] + y[2] * e2[2];
+    const double winding = x1 * y2 - y1 * x2;
+    const double spread = std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2);
     const double doubt = 2 * WINDOW_ROUNDING_PIXELS * spread + 4 * WINDOW_ROUNDING_PIXELS * WINDOW_ROUNDING_PIXELS;
     // not a number compares false both ways
     if (winding > doubt) return 1;
@@ -93,43 +87,56 @@ static float clampToUnit(double value)
     return float(std::min(1.0, std::max(0.0, value)));
 }
 
-// One corner's colour as OpenGL lights the side `side` of it: the normal into eye space, made
+// One corner's RGB as OpenGL lights the side `side` of it: the normal into eye space, made
 // unit as GL_NORMALIZE does, and turned round for the back.
-static bool lightCorner(const FacetLighting& lighting, double side, const float* normal, const float* colour,
-                        float alpha, float* rgba)
+static bool lightCorner(const FacetLighting& lighting, double side, double nx, double ny, double nz,
+                        const float* colour, float* rgb)
 {
     double eye[3];
     for (int row = 0; row < 3; ++row) {
         const double* m = lighting.normalMatrix[row];
-        eye[row] = m[0] * normal[0] + m[1] * normal[1] + m[2] * normal[2];
+        eye[row] = m[0] * nx + m[1] * ny + m[2] * nz;
     }
     const double length = std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
     if (!(length > 0 && length <= DBL_MAX)) return false;
+    const double towards = side / length;
     const SceneLighting& scene = lighting.scene;
     double shade[3] = {scene.ambient[0], scene.ambient[1], scene.ambient[2]};
     for (int i = 0; i < SCENE_LIGHTS; ++i) {
         const double* d = scene.direction[i];
-        const double facing = side * (eye[0] * d[0] + eye[1] * d[1] + eye[2] * d[2]) / length;
+        const double facing = towards * (eye[0] * d[0] + eye[1] * d[1] + eye[2] * d[2]);
         if (facing > 0)
             for (int c = 0; c < 3; ++c) shade[c] += facing * scene.diffuse[i][c];
     }
-    for (int c = 0; c < 3; ++c) rgba[c] = clampToUnit(colour[c] * shade[c]);
-    rgba[3] = clampToUnit(alpha);
-    return std::isfinite(colour[0]) && std::isfinite(colour[1]) && std::isfinite(colour[2]) && std::isfinite(alpha);
+    for (int c = 0; c < 3; ++c) rgb[c] = clampToUnit(colour[c] * shade[c]);
+    return true;
 }
 
-bool lightFacetCorners(const FacetLighting& lighting, const float* const p[3], const float* const normals[3],
+bool lightFacetCorners(const FacetLighting& lighting, const float* const p[3], const float* const* vertexNormals,
                        const float* colour, float alpha, float* corners)
 {
-    const double side = windowSide(lighting, p);
+    if (!(std::isfinite(colour[0]) && std::isfinite(colour[1]) && std::isfinite(colour[2]) && std::isfinite(alpha)))
+        return false;
+    const double e1[3] = {double(p[1][0]) - p[0][0], double(p[1][1]) - p[0][1], double(p[1][2]) - p[0][2]};
+    const double e2[3] = {double(p[2][0]) - p[0][0], double(p[2][1]) - p[0][1], double(p[2][2]) - p[0][2]};
+    const double side = windowSide(lighting, e1, e2);
     if (side == 0) return false;
+    if (vertexNormals) {
+        for (int k = 0; k < 3; ++k) {
+            const float* n = vertexNormals[k];
+            if (!lightCorner(lighting, side, n[0], n[1], n[2], colour, corners + k * BATCH_CORNER_FLOATS)) return false;
+        }
+    } else {
+        // the facet's own direction, which its unit normal only rounds; one colour for all three
+        const double cx = e1[1] * e2[2] - e1[2] * e2[1], cy = e1[2] * e2[0] - e1[0] * e2[2],
+                     cz = e1[0] * e2[1] - e2[0] * e1[1];
+        if (!lightCorner(lighting, side, cx, cy, cz, colour, corners)) return false;
+        std::memcpy(corners + BATCH_CORNER_FLOATS, corners, 3 * sizeof(float));
+        std::memcpy(corners + 2 * BATCH_CORNER_FLOATS, corners, 3 * sizeof(float));
+    }
     for (int k = 0; k < 3; ++k) {
         float* corner = corners + k * BATCH_CORNER_FLOATS;
-        // flat shading hands the same normal to all three corners
-        if (k > 0 && normals[k] == normals[k - 1])
-            std::memcpy(corner, corner - BATCH_CORNER_FLOATS, 4 * sizeof(float));
-        else if (!lightCorner(lighting, side, normals[k], colour, alpha, corner))
-            return false;
+        corner[3] = clampToUnit(alpha);
         std::memcpy(corner + 4, p[k], 3 * sizeof(float));
     }
     return true;

@@ -28,18 +28,21 @@ struct DepthEntry {
 };
 
 // Facets in one batch of client arrays, and floats per corner of a batch: the lit RGBA and
-// the position, as GL_C4F_V3F lays them out.
-constexpr int FACET_BATCH_FACETS = 16384;
+// the position, as GL_C4F_V3F lays them out. Two batches, so that the worker pool lights one
+// while OpenGL takes the other.
+constexpr int FACET_BATCH_FACETS = 32768;
 constexpr int BATCH_CORNER_FLOATS = 7;
+constexpr int FACET_BATCHES = 2;
 
 // The buffers of a redraw, sized once for the largest frame so that drawing allocates nothing.
 struct DrawingBuffers {
     DepthEntry* depthOrder = nullptr;    // maxFacets + DEPTH_ORDER_SPARE entries
     DepthEntry* depthScratch = nullptr;  // as many: the depth sort's merge space
     int batchFacets = 0;                 // the smaller of maxFacets and FACET_BATCH_FACETS
-    float* cornerBatch = nullptr;        // batchFacets facets of three corners each
+    // each batchFacets facets of three corners
+    float* cornerBatch[FACET_BATCHES] = {};
     // one a batch facet: 1 where the facet is left to OpenGL's own lighting
-    unsigned char* litByOpenGl = nullptr;
+    unsigned char* litByOpenGl[FACET_BATCHES] = {};
 };
 extern DrawingBuffers drawingBuffers;
 
@@ -111,11 +114,12 @@ struct FacetLighting {
 // the lighting cannot be worked out, and OpenGL must light every facet itself.
 bool readFacetLighting(FacetLighting& lighting);
 // The three corners p[k] of a facet as BATCH_CORNER_FLOATS each into `corners`: the colour of
-// the side the window shows for corner normals normals[k] (all three the same in flat shading),
-// and the position. False, with `corners` undefined, where the side is not certain (a facet
-// thinner than rounding in the window, or without area) or a normal or colour is not finite:
-// such a facet is left to OpenGL's own lighting.
-bool lightFacetCorners(const FacetLighting& lighting, const float* const p[3], const float* const normals[3],
+// the side the window shows, lit with the corners' vertexNormals[k] in smooth shading, or,
+// with vertexNormals null, with the facet's own normal; and the position. False, with
+// `corners` undefined, where the side is not certain (a facet thinner than rounding in the
+// window, or without area) or a normal or the colour is not finite: such a facet is left to
+// OpenGL's own lighting.
+bool lightFacetCorners(const FacetLighting& lighting, const float* const p[3], const float* const* vertexNormals,
                        const float* colour, float alpha, float* corners);
 
 // ---- facet_drawing.cpp ----

@@ -18,7 +18,7 @@
 namespace {
 
 const int SIDE = 400;  // the test window's
-const int TRIANGLES = 2 * FACET_BATCH_FACETS + 808;  // a little over two batches
+const int TRIANGLES = 2 * FACET_BATCH_FACETS + 808;  // three batches: a batch buffer serves twice
 // What rounding may change in a channel between lighting on the processor and OpenGL's own.
 const int CHANNEL_TOLERANCE = 1;
 
