@@ -79,6 +79,8 @@ void startPieces(int64_t pieceCount, PieceWork work, void* context)
     pool->context = context;
     pool->pieceCount = pieceCount;
     pool->nextPiece.store(0);
+    // a single piece is not worth waking the threads for: finishPieces runs it
+    if (pieceCount <= 1 || pool->threadCount == 1) return;
     ++pool->jobNumber;
     lock.unlock();
     pool->jobGiven.notify_all();

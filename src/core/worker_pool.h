@@ -27,7 +27,7 @@ void runPieces(int64_t pieceCount, PieceWork work, void* context);
 // threads run the pieces: startPieces gives it and returns at once; finishPieces runs what
 // pieces are still unclaimed on the calling thread and returns when all have run. Every
 // startPieces is followed by one finishPieces before the next job is given; `context` must
-// live until then.
+// live until then. A job of one piece wakes no thread: finishPieces runs it.
 void startPieces(int64_t pieceCount, PieceWork work, void* context);
 void finishPieces();
 

@@ -95,8 +95,10 @@ static int facetAt(int position, bool blended)
     return blended ? drawingBuffers.depthOrder[position].facet : position;
 }
 
-// Facets of a batch that one piece of work lights.
-constexpr int LIGHTING_PIECE_FACETS = 1024;
+// Facets of a batch that one piece of work lights: half a batch, so that a small frame is
+// lit on the drawing thread without waking the pool, and while OpenGL takes a batch two
+// threads light the next in a fraction of that time.
+constexpr int LIGHTING_PIECE_FACETS = FACET_BATCH_FACETS / 2;
 
 struct BatchLighting {
     const FrameRecord* frame;
