@@ -127,9 +127,11 @@ bool lightFacetCorners(const FacetLighting& lighting, const float* const p[3], c
 // or a corner is not finite.
 void computeFacetNormal(const float* p0, const float* p1, const float* p2, float* normal);
 // The facets and outlines of a redraw, in file order or, blended, in drawingBuffers.depthOrder's:
-// in batches of client arrays where nothing between two facets changes OpenGL's state.
+// where nothing between two facets changes OpenGL's state, lit on the processor and drawn
+// unlit in batches of client arrays, a picture within one step of 255 a channel of OpenGL's
+// own lighting; with outlines, one by one.
 void drawFacets(const FrameRecord& frame, bool blended);
-// The same picture one facet at a time, straight from the frame's arrays.
+// The same picture one facet at a time, straight from the frame's arrays, lit by OpenGL.
 void drawFacetsOneByOne(const FrameRecord& frame, bool blended);
 
 // ---- depth_sort.cpp ----
