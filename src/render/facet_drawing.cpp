@@ -163,7 +163,7 @@ static void drawFacetLitByOpenGl(const FrameRecord& frame, int facet)
 static void drawLitBatch(const BatchLighting& batch)
 {
     glColorPointer(4, GL_FLOAT, BATCH_CORNER_BYTES, batch.corners);
-    glVertexPointer(3, GL_FLOAT, BATCH_CORNER_BYTES, batch.corners + 4);
+    glVertexPointer(3, GL_FLOAT, BATCH_CORNER_BYTES, batch.corners + BATCH_CORNER_POSITION);
     const unsigned char* marks = batch.litByOpenGl;
     int start = 0;
     while (start < batch.count) {

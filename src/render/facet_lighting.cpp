@@ -15,17 +15,6 @@
 // winding survives moving every corner this far is seen from the same side as OpenGL sees it.
 constexpr double WINDOW_ROUNDING_PIXELS = 1.0 / 64;
 
-// result = left * right for column-by-column 4 x 4 matrices, as OpenGL returns them.
-static void multiplyColumnMajor(const double* left, const double* right, double* result)
-{
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row) {
-            double sum = 0;
-            for (int k = 0; k < 4; ++k) sum += left[4 * k + row] * right[4 * column + k];
-            result[4 * column + row] = sum;
-        }
-}
-
 // The inverse transpose of the model-view's upper 3 x 3 (column by column in `modelView`):
 // its cofactors over its determinant. False when it has no inverse.
 static bool computeNormalMatrix(const double* modelView, double normalMatrix[3][3])
@@ -49,7 +38,9 @@ bool readFacetLighting(FacetLighting& lighting)
     double projection[16], modelView[16], product[16];
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-    multiplyColumnMajor(projection, modelView, product);
+    // read row by row, OpenGL's column-by-column arrays are the transposes, so this is
+    // projection * model-view, column by column
+    multiplyMatrices(modelView, projection, product);
     // with w = 1 for every corner a window position is a linear function of the model's
     if (product[3] != 0 || product[7] != 0 || product[11] != 0 || product[15] != 1) return false;
     GLint viewport[4];
@@ -137,7 +128,7 @@ bool lightFacetCorners(const FacetLighting& lighting, const float* const p[3], c
     for (int k = 0; k < 3; ++k) {
         float* corner = corners + k * BATCH_CORNER_FLOATS;
         corner[3] = clampToUnit(alpha);
-        std::memcpy(corner + 4, p[k], 3 * sizeof(float));
+        std::memcpy(corner + BATCH_CORNER_POSITION, p[k], 3 * sizeof(float));
     }
     return true;
 }

@@ -32,6 +32,7 @@ struct DepthEntry {
 // while OpenGL takes the other.
 constexpr int FACET_BATCH_FACETS = 32768;
 constexpr int BATCH_CORNER_FLOATS = 7;
+constexpr int BATCH_CORNER_POSITION = 4;  // the floats before it are the RGBA
 constexpr int FACET_BATCHES = 2;
 
 // The buffers of a redraw, sized once for the largest frame so that drawing allocates nothing.
