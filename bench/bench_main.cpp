@@ -55,21 +55,28 @@ public:
         std::printf("  %-34s %-30s %8.2f    goal %5.2f   %s\n", name.c_str(), counter, value, goal,
                     verdict(value >= goal));
     }
-    // A counter of `name` as a fraction of the same counter of `reference`, against a floor.
-    void counterRatio(const std::string& name, const std::string& reference, const char* counter, double goal)
+    // How `name`'s counter compares with `reference`'s, as a share of it, against a floor.
+    void counterShare(const std::string& name, const std::string& reference, const char* counter, double goal)
     {
         if (!hasCounter(name, counter) || !hasCounter(reference, counter)) return;
-        const double ratio = figures.at(name).counters.at(counter) / figures.at(reference).counters.at(counter);
-        std::printf("  %-34s %-30s %8.2fx   goal %5.2fx  %s\n", name.c_str(), ("vs " + reference + " " + counter).c_str(),
-                    ratio, goal, verdict(ratio >= goal));
+        const double share = figures.at(name).counters.at(counter) / figures.at(reference).counters.at(counter);
+        std::printf("  %-34s %-30s %8.2fx   goal %5.2fx  %s\n", name.c_str(), (std::string(counter) + " vs " + reference).c_str(),
+                    share, goal, verdict(share >= goal));
     }
     // The time of one iteration against a ceiling.
-    void secondsAtMost(const std::string& name, double goal)
+    void secondsAtMost(const std::string& name, const char* what, double goal)
     {
         if (!has(name)) return;
         const double seconds = figures.at(name).seconds;
-        std::printf("  %-34s %-30s %8.3f s  goal %5.2f s %s\n", name.c_str(), "from start to picture", seconds, goal,
-                    verdict(seconds <= goal));
+        std::printf("  %-34s %-30s %8.3f s  goal %5.2f s %s\n", name.c_str(), what, seconds, goal, verdict(seconds <= goal));
+    }
+    // A counter against a ceiling.
+    void counterAtMost(const std::string& name, const char* counter, double goal)
+    {
+        if (!hasCounter(name, counter)) return;
+        const double value = figures.at(name).counters.at(counter);
+        std::printf("  %-34s %-30s %8.2f    goal %5.2f   %s\n", name.c_str(), counter, value, goal,
+                    verdict(value <= goal));
     }
     // Seconds a frame takes by its frames-per-second counter, against a ceiling.
     void secondsPerFrameAtMost(const std::string& name, double goal)
@@ -102,23 +109,30 @@ void printRatios(const std::map<std::string, Figure>& figures)
     }
     table.speedRatio("Prescan/10000files", "PrescanReference/10000files", 0);
     table.counterAtLeast("Display/800/flat/100k", "fps", 30);
-    table.counterAtLeast("Display/800/flat/1M", "fps", 6);
+    table.counterAtLeast("Display/800/flat/1M", "fps", 8);
     table.counterAtLeast("Display/800/smooth/100k", "fps", 30);
     table.counterAtLeast("Display/800/smooth/1M", "fps", 6);
     table.secondsPerFrameAtMost("PlayTwoSlots/text/1M", 0.5);
+    // every frame read from disk while the one before shows, against playback from memory
+    for (const char* kind : {"text/", "binary/"})
+        for (const char* size : {"100k", "1M"})
+            table.counterShare(std::string("PlayTwoSlots/") + kind + size, std::string("PlayResident/") + kind + size,
+                               "fps", 0.8);
+    table.secondsAtMost("StartUp/10000frames/1k", "launch to first picture", 0.3);
+    table.counterAtMost("StartUp/10000frames/1k", "residentMB", 150);
     // the program's own window is 400 pixels square, with the strip, as the display benchmark's
     for (const char* kind : {"text/", "binary/"})
         for (int triangles : BENCH_SIZES) {
             const std::string size = triangleLabel(triangles);
-            table.counterRatio(std::string("PlayResident/") + kind + size, "Display/400/flat/" + size, "fps", 0.9);
+            table.counterShare(std::string("PlayResident/") + kind + size, "Display/400/flat/" + size, "fps", 0.9);
         }
     for (const char* side : {"400", "800"})
         for (int triangles : BENCH_SIZES) {
             const std::string prefix = std::string("Display/") + side + "/", size = triangleLabel(triangles);
-            table.counterRatio(prefix + "edges/" + size, prefix + "flat/" + size, "fps", 0.85);
+            table.counterShare(prefix + "edges/" + size, prefix + "flat/" + size, "fps", 0.85);
         }
-    table.secondsAtMost("FirstPicture/text/1M", 0.4);
-    table.secondsAtMost("FirstPicture/binary/1M", 0.3);
+    table.secondsAtMost("FirstPicture/text/1M", "launch to first picture", 0.4);
+    table.secondsAtMost("FirstPicture/binary/1M", "launch to first picture", 0.3);
     for (const char* mode : {"flat", "smooth"})
         for (int triangles : BENCH_SIZES) {
             const std::string suffix = std::string("1080/") + mode + "/" + triangleLabel(triangles);

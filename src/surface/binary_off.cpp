@@ -5,6 +5,7 @@
 #include "core/fatal.h"
 #include "core/viewer_state.h"
 #include "platform/platform.h"
+#include "surface/load_journal.h"
 #include "surface/reader_steps.h"
 
 #include <algorithm>
@@ -105,9 +106,9 @@ void prescanBinaryOff(const char* path, int frameIndex)
     refuseBadCounts(record, path, EXIT_CODE_BINARY_LENGTH);
 }
 
-// The facet and edge sections pass through binaryBuffer a piece at a time, small enough to
-// be still in the cache when the piece is converted into the slot.
-constexpr int64_t SECTION_PIECE_BYTES = 256 << 10;
+// The facet and edge sections pass through binaryBuffer a piece at a time
+// (SECTION_PIECE_BYTES), small enough to be still in the cache when the piece is converted
+// into the slot.
 constexpr int WORDS_PER_EDGE = 4;
 
 static unsigned char* binaryBuffer = nullptr;  // maxFileLength bytes
@@ -284,16 +285,17 @@ static void readSection(BinaryLoad& load, int64_t count, int recordWords,
     // the buffer holds the whole file, so at least one record of any section it has
     const int64_t recordBytes = 4 * int64_t(recordWords);
     const int64_t pieceRecords = std::min(SECTION_PIECE_BYTES, viewer.maxFileLength) / recordBytes;
+    unsigned char* pieces = ownPieceBuffer() ? ownPieceBuffer() : binaryBuffer;
     for (int64_t first = 0; first < count; first += pieceRecords) {
         const int64_t records = std::min(pieceRecords, count - first);
-        readWords(load, binaryBuffer, records * recordBytes);
-        convert(load, binaryBuffer, first, records);
+        readWords(load, pieces, records * recordBytes);
+        convert(load, pieces, first, records);
     }
 }
 
 void loadBinaryOff(const char* path, int frameIndex)
 {
-    FrameRecord& record = frameTable[frameIndex];
+    FrameRecord& record = loadingRecord(frameIndex);
     SurfaceFile file = openSurfaceFile(path, "rb");
     char line[LINE_BUFFER_BYTES];
     readFirstLine(file.get(), line, path);

@@ -4,6 +4,7 @@
 
 #include "core/fatal.h"
 #include "core/viewer_state.h"
+#include "surface/load_journal.h"
 
 #include <cmath>
 #include <cstddef>
@@ -66,7 +67,7 @@ static void groupEdgesByColor(int* edges, const int64_t* colorCounts)
 
 void buildEdgeBatches(int frameIndex)
 {
-    FrameRecord& record = frameTable[frameIndex];
+    FrameRecord& record = loadingRecord(frameIndex);
     if (record.edgeCount == 0) return;  // the empty edge area may start at the slot's very end
     checkEdges(record, viewer.fileNames[frameIndex].c_str());
     int* edges = record.edges;
@@ -131,7 +132,7 @@ void normaliseVertexNormals(FrameRecord& record)
 
 void computeVertexNormals(int frameIndex)
 {
-    FrameRecord& record = frameTable[frameIndex];
+    FrameRecord& record = loadingRecord(frameIndex);
     sumFacetNormals(record, 0, record.facetCount);
     normaliseVertexNormals(record);
 }

@@ -4,6 +4,7 @@
 #include "core/fatal.h"
 #include "core/viewer_state.h"
 #include "platform/platform.h"
+#include "surface/load_journal.h"
 #include "surface/number_scan.h"
 
 #include <cmath>
@@ -120,6 +121,7 @@ static void moveBoxEnd(double& end, float reached, bool lower, const float* vert
 
 void widenBoundingBox(const float* vertices, int64_t count)
 {
+    if (keepBoxWidening(vertices, count)) return;
     // the lowest and highest finite coordinate in each lane; infinite where there is none
     float low[LANE_GROUP], high[LANE_GROUP];
     for (int lane = 0; lane < LANE_GROUP; ++lane) {
@@ -204,8 +206,7 @@ void tellCornerCount(FacetNotes& notes, int cornerCount, const char* path)
 {
     if (notes.cornersTold) return;
     notes.cornersTold = true;
-    std::fprintf(stderr,
-                 "meshreel: %s has facets with %d corners; only triangles are drawn, from the first three "
+    tellLoadMessage("meshreel: %s has facets with %d corners; only triangles are drawn, from the first three "
                  "numbers after the count; meshreel-import triangulates such a file.\n",
                  path, cornerCount);
 }
@@ -214,8 +215,7 @@ void tellFractionColours(FacetNotes& notes, const char* path)
 {
     if (notes.fractionsTold) return;
     notes.fractionsTold = true;
-    std::fprintf(stderr,
-                 "meshreel: %s gives facet colours as fractions; a colour is a number from 0 to 15, or "
+    tellLoadMessage("meshreel: %s gives facet colours as fractions; a colour is a number from 0 to 15, or "
                  "0xRRGGBB with TRUECOLOR; meshreel-import converts such a file.\n",
                  path);
 }

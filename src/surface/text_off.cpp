@@ -4,6 +4,7 @@
 
 #include "core/fatal.h"
 #include "core/viewer_state.h"
+#include "surface/load_journal.h"
 #include "surface/number_scan.h"
 #include "surface/reader_steps.h"
 
@@ -11,8 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
-// Records are cut from large blocks of the file instead of being read one line at a time.
-constexpr int64_t RECORD_BLOCK_BYTES = 1 << 20;
+// Records are cut from large blocks of the file (RECORD_BLOCK_BYTES) instead of being read one
+// line at a time.
 constexpr int64_t MAX_RECORD_CHARS = LINE_BUFFER_BYTES - 1;
 constexpr int MAX_SHOWN_FIELD_CHARS = 20;  // of a bad colour in its message
 
@@ -20,6 +21,7 @@ static char recordBlock[RECORD_BLOCK_BYTES];
 
 struct RecordReader {
     FILE* file;
+    char* block;       // recordBlock, or the block of a thread that reads ahead
     const char* next;  // the first byte not yet handed out
     const char* end;   // the end of the bytes read into recordBlock
     bool fileDone;
@@ -28,19 +30,20 @@ struct RecordReader {
 
 static RecordReader startRecordReader(FILE* file)
 {
-    return RecordReader{file, recordBlock, recordBlock, false, 0};
+    char* block = ownRecordBlock() ? ownRecordBlock() : recordBlock;
+    return RecordReader{file, block, block, block, false, 0};
 }
 
 // Keeps the unread tail and fills the rest of the block from the file.
 static void refillRecordBlock(RecordReader& reader)
 {
     const int64_t kept = reader.end - reader.next;
-    std::memmove(recordBlock, reader.next, size_t(kept));
+    std::memmove(reader.block, reader.next, size_t(kept));
     const size_t wanted = size_t(RECORD_BLOCK_BYTES - kept);
-    const size_t got = std::fread(recordBlock + kept, 1, wanted, reader.file);
+    const size_t got = std::fread(reader.block + kept, 1, wanted, reader.file);
     reader.fileDone = got < wanted;
-    reader.next = recordBlock;
-    reader.end = recordBlock + kept + got;
+    reader.next = reader.block;
+    reader.end = reader.block + kept + got;
 }
 
 // The next record as fgets with a LINE_BUFFER_BYTES buffer would read it: up to and with the
@@ -98,7 +101,7 @@ static SurfaceFile readTextHeader(const char* path, int frameIndex, void (*binar
         return nullptr;
     }
     parseHeaderLine(line, frameIndex);
-    FrameRecord& record = frameTable[frameIndex];
+    FrameRecord& record = loadingRecord(frameIndex);
     readCounts(file.get(), record, path);
     refuseBadCounts(record, path, EXIT_CODE_NOT_OFF);
     return file;
@@ -214,7 +217,7 @@ void loadTextOff(const char* path, int frameIndex)
 {
     SurfaceFile file = readTextHeader(path, frameIndex, loadBinaryOff);
     if (!file) return;
-    FrameRecord& record = frameTable[frameIndex];
+    FrameRecord& record = loadingRecord(frameIndex);
     refuseOversizedFrame(record, path);
     layOutSlot(record);
     RecordReader reader = startRecordReader(file.get());
@@ -225,7 +228,7 @@ void loadTextOff(const char* path, int frameIndex)
     // still shown, but a file being written or cut off in a copy should not pass unnoticed
     const int64_t wanted = int64_t(record.vertexCount) + record.facetCount + record.edgeCount;
     if (reader.recordCount < wanted)
-        std::fprintf(stderr, "meshreel: %s ends after %lld of its %lld vertex, facet and edge records\n", path,
+        tellLoadMessage("meshreel: %s ends after %lld of its %lld vertex, facet and edge records\n", path,
                      (long long)reader.recordCount, (long long)wanted);
     buildEdgeBatches(frameIndex);
     computeVertexNormals(frameIndex);
