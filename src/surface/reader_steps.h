@@ -2,6 +2,7 @@
 // counts, facets and slot room, the slot layout and the running bounding box.
 #pragma once
 
+#include "core/viewer_state.h"
 #include "surface/frame_record.h"
 
 #include <cstdint>
@@ -46,8 +47,13 @@ void refuseOversizedFrame(const FrameRecord& record, const char* path);
 // Points normals, facets, facetColors and edges into the slot that starts at vertices.
 void layOutSlot(FrameRecord& record);
 
-// Widens the run's bounding box by `count` vertices; a coordinate that is NaN or infinite
-// changes nothing.
+// The pieces a full load cuts `bytes` of file or slot into for the worker pool: one per
+// viewer.loadPieceBytes, at most MAX_LOAD_PIECES, and at least one.
+constexpr int MAX_LOAD_PIECES = 256;
+int64_t countLoadPieces(int64_t bytes);
+
+// Widens the run's bounding box by `count` vertices, spread over the worker pool; a
+// coordinate that is NaN or infinite changes nothing.
 void widenBoundingBox(const float* vertices, int64_t count);
 
 // True when one of `count` indices is negative or not below `limit` (which is not negative).
@@ -55,14 +61,31 @@ void widenBoundingBox(const float* vertices, int64_t count);
 // indices again to name it.
 bool hasIndexOutside(const int* indices, int64_t count, int limit);
 
+// True when a facet's corner is not a vertex of the frame.
+inline bool hasCornerOutside(const int* corners, int vertexCount)
+{
+    // vertexCount is never negative, so one unsigned comparison per corner finds both faults
+    const unsigned limit = unsigned(vertexCount);
+    return !(unsigned(corners[0]) < limit && unsigned(corners[1]) < limit && unsigned(corners[2]) < limit);
+}
+
 // Ends the program when a facet's corner is not a vertex of the frame.
 void checkFacetCorners(const int* corners, int vertexCount);
 
 // The colour of a facet line that ends before its colour number: grey, lit like any other.
 constexpr int DEFAULT_FACET_COLOUR = 7;
 
-// Stores a facet's RGBA: the palette's red, green and blue with the facet's own alpha.
+// Stores a facet's RGBA: the palette's red, green and blue with the facet's own alpha; a
+// colour number outside the palette ends the program.
 void storeFacetColor(float* rgba, int colour, float alpha, const char* path);
+
+// The same in two steps, for the worker threads, which must not end the program: the test,
+// and the store of a colour that passed it.
+inline bool isPaletteColour(int colour)
+{
+    return colour >= 0 && colour < PALETTE_SIZE;
+}
+void storePaletteColor(float* rgba, int colour, float alpha);
 
 // Stores the true colour 0xRRGGBBAA as RGBA levels of component / 255.
 inline void storeTrueColor(float* rgba, uint32_t word)
