@@ -400,7 +400,10 @@ static void readSections(BinaryLoad& load)
                                               : piece < vertexPieces + facetPieces ? SECTION_FACETS : SECTION_EDGES;
         const int64_t within = kind == SECTION_VERTICES ? piece : kind == SECTION_FACETS ? piece - vertexPieces
                                                                                          : piece - vertexPieces - facetPieces;
-        readBinaryPiece(load, sections.section[kind], kind, within, sections.findings[kind][within]);
+        // found apart first, as the pieces' findings share cache lines
+        PieceFindings found;
+        readBinaryPiece(load, sections.section[kind], kind, within, found);
+        sections.findings[kind][within] = found;
     });
     if (const PieceFindings* cut = findShortPiece(sections, SECTION_VERTICES)) refuseShortFile(load, cut->shortAt);
     widenBoundingBox(load.record->vertices, load.record->vertexCount);
