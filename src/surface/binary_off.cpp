@@ -291,9 +291,8 @@ struct PieceFindings {
 
 static SectionPieces cutSection(int64_t records, int64_t recordBytes, int64_t fileOffset)
 {
-    const int64_t pieces = records == 0 ? 0 : countLoadPieces(records * recordBytes);
-    const int64_t pieceRecords = pieces == 0 ? 0 : (records + pieces - 1) / pieces;
-    return {records, recordBytes, fileOffset, pieceRecords, pieces == 0 ? 0 : (records + pieceRecords - 1) / pieceRecords};
+    const PieceCut cut = cutIntoPieces(records, recordBytes);
+    return {records, recordBytes, fileOffset, cut.pieceUnits, cut.pieceCount};
 }
 
 struct BinarySections {

@@ -165,16 +165,16 @@ void computeVertexNormals(int frameIndex)
     const int64_t blockFacets = std::max<int64_t>(1, (facetCount + MAX_NORMAL_BLOCKS - 1) / MAX_NORMAL_BLOCKS);
     const int64_t blocks = (facetCount + blockFacets - 1) / blockFacets;
     CornerSpan spans[MAX_NORMAL_BLOCKS];
-    const int64_t ranges = countLoadPieces(vertexCount * SLOT_BYTES_PER_VERTEX);
+    const PieceCut cut = cutIntoPieces(vertexCount, SLOT_BYTES_PER_VERTEX);
+    const int64_t ranges = cut.pieceCount, rangeVertices = cut.pieceUnits;
     if (ranges > 1) {
         runPieces(blocks, [&](int64_t block) {
             const int64_t first = block * blockFacets;
             spans[block] = findCornerSpan(record.facets + 3 * first, std::min(blockFacets, facetCount - first));
         });
     }
-    const int64_t rangeVertices = (vertexCount + ranges - 1) / ranges;
     runPieces(ranges, [&](int64_t range) {
-        const int64_t low = std::min(vertexCount, range * rangeVertices);
+        const int64_t low = range * rangeVertices;
         const int64_t count = std::min(rangeVertices, vertexCount - low);
         if (ranges == 1) {
             sumFacetNormals(record, 0, facetCount, low, count);

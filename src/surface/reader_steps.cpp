@@ -157,26 +157,28 @@ static void findCoordinateRange(const float* vertices, int64_t count, float* low
     }
 }
 
-int64_t countLoadPieces(int64_t bytes)
+PieceCut cutIntoPieces(int64_t units, int64_t unitBytes, int64_t maxPieces)
 {
-    const int64_t pieces = (bytes + viewer.loadPieceBytes - 1) / viewer.loadPieceBytes;
-    return std::max<int64_t>(1, std::min<int64_t>(pieces, MAX_LOAD_PIECES));
+    if (units <= 0) return {0, 0};
+    const int64_t wanted = (units * unitBytes + viewer.loadPieceBytes - 1) / viewer.loadPieceBytes;
+    const int64_t pieces = std::max<int64_t>(1, std::min(wanted, maxPieces));
+    const int64_t pieceUnits = (units + pieces - 1) / pieces;
+    return {pieceUnits, (units + pieceUnits - 1) / pieceUnits};
 }
 
 void widenBoundingBox(const float* vertices, int64_t count)
 {
     // the least and greatest of a set do not depend on the order they are sought in; only a
     // zero end does, and moveBoxEnd takes the first zero in vertex order for it
-    const int64_t pieces = countLoadPieces(count * 12);
-    const int64_t pieceVertices = (count + pieces - 1) / pieces;
+    const PieceCut cut = cutIntoPieces(count, 12);
     float low[MAX_LOAD_PIECES][3], high[MAX_LOAD_PIECES][3];
-    runPieces(pieces, [&](int64_t piece) {
-        const int64_t first = std::min(count, piece * pieceVertices);
-        findCoordinateRange(vertices + 3 * first, std::min(pieceVertices, count - first), low[piece], high[piece]);
+    runPieces(cut.pieceCount, [&](int64_t piece) {
+        const int64_t first = piece * cut.pieceUnits;
+        findCoordinateRange(vertices + 3 * first, std::min(cut.pieceUnits, count - first), low[piece], high[piece]);
     });
     for (int axis = 0; axis < 3; ++axis) {
-        float lowest = low[0][axis], highest = high[0][axis];
-        for (int64_t piece = 1; piece < pieces; ++piece) {
+        float lowest = INFINITY, highest = -INFINITY;
+        for (int64_t piece = 0; piece < cut.pieceCount; ++piece) {
             lowest = low[piece][axis] < lowest ? low[piece][axis] : lowest;
             highest = high[piece][axis] > highest ? high[piece][axis] : highest;
         }

@@ -47,10 +47,15 @@ void refuseOversizedFrame(const FrameRecord& record, const char* path);
 // Points normals, facets, facetColors and edges into the slot that starts at vertices.
 void layOutSlot(FrameRecord& record);
 
-// The pieces a full load cuts `bytes` of file or slot into for the worker pool: one per
-// viewer.loadPieceBytes, at most MAX_LOAD_PIECES, and at least one.
+// How a full load cuts `units` (bytes, vertices, records) of `unitBytes` each for the worker
+// pool: pieces of about viewer.loadPieceBytes, at most `maxPieces` of them, none empty; none
+// at all for no units.
 constexpr int MAX_LOAD_PIECES = 256;
-int64_t countLoadPieces(int64_t bytes);
+struct PieceCut {
+    int64_t pieceUnits;
+    int64_t pieceCount;
+};
+PieceCut cutIntoPieces(int64_t units, int64_t unitBytes, int64_t maxPieces = MAX_LOAD_PIECES);
 
 // Widens the run's bounding box by `count` vertices, spread over the worker pool; a
 // coordinate that is NaN or infinite changes nothing.

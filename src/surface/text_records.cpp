@@ -82,8 +82,8 @@ static PieceRecords startPiece(int64_t bytes, int64_t pieceBytes, int64_t piece,
 static int64_t fillBlock(std::FILE* file, int64_t offset, int64_t kept, int64_t blockBytes, bool& fileDone)
 {
     const int64_t wanted = blockBytes - kept;
-    const int64_t pieces = countLoadPieces(wanted);
-    const int64_t pieceBytes = (wanted + pieces - 1) / pieces;
+    const PieceCut cut = cutIntoPieces(wanted, 1);
+    const int64_t pieces = cut.pieceCount, pieceBytes = cut.pieceUnits;
     int64_t got[MAX_LOAD_PIECES];
     runPieces(pieces, [&](int64_t piece) {
         const int64_t start = piece * pieceBytes, bytes = std::min(pieceBytes, wanted - start);
@@ -109,8 +109,8 @@ TextBodyCount readTextBody(std::FILE* file, int64_t offset, int64_t wantedData, 
     while (count.dataRecords < wantedData && !fileDone) {
         const int64_t bytes = fillBlock(file, offset, kept, blockBytes, fileDone);
         offset += bytes - kept;
-        const int64_t pieces = std::min(MAX_BLOCK_PIECES, countLoadPieces(bytes));
-        const int64_t pieceBytes = (bytes + pieces - 1) / pieces;
+        const PieceCut cut = cutIntoPieces(bytes, 1, MAX_BLOCK_PIECES);
+        const int64_t pieces = cut.pieceCount, pieceBytes = cut.pieceUnits;
         // first every piece counts its data records, then each reads them knowing where it starts
         PieceRecords counted[MAX_BLOCK_PIECES];
         // each piece works on a copy of its own, as neighbours in the arrays share cache lines
@@ -141,6 +141,8 @@ TextBodyCount readTextBody(std::FILE* file, int64_t offset, int64_t wantedData, 
         }
         work.finishBlock(work.context, pieces, count.dataRecords);
         // the one piece that walked to the block's end leaves the record the block cut short
+        kept = 0;
+        keptSkip = LineSkip{false};
         for (int64_t piece = 0; piece < pieces; ++piece) {
             if (!counted[piece].reachedEnd) continue;
             kept = textBlock + bytes - counted[piece].next;
