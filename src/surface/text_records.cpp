@@ -77,23 +77,28 @@ static PieceRecords startPiece(int64_t bytes, int64_t pieceBytes, int64_t piece,
 }
 
 // Fills the block after the `kept` bytes carried over with the file's bytes from `offset`,
-// each piece read at its place: the bytes the block then holds. A piece that comes back
-// short ends the file there.
-static int64_t fillBlock(std::FILE* file, int64_t offset, int64_t kept, int64_t blockBytes, bool& fileDone)
+// each piece read at its place: the bytes the block then holds. The pieces share out what the
+// file had at its measure, `fileLength`; the last reads on to the block's end, so that a file
+// that has grown since is read as far as it goes now, and a read that comes back short ends
+// the file there.
+static int64_t fillBlock(std::FILE* file, int64_t fileLength, int64_t offset, int64_t kept, int64_t blockBytes,
+                         bool& fileDone)
 {
-    const int64_t wanted = blockBytes - kept;
-    const PieceCut cut = cutIntoPieces(wanted, 1);
-    const int64_t pieces = cut.pieceCount, pieceBytes = cut.pieceUnits;
+    const int64_t room = blockBytes - kept;
+    const PieceCut cut = cutIntoPieces(std::clamp<int64_t>(fileLength - offset, 1, room), 1);
+    const auto pieceLength = [&](int64_t piece) {
+        return piece == cut.pieceCount - 1 ? room - piece * cut.pieceUnits : cut.pieceUnits;
+    };
     int64_t got[MAX_LOAD_PIECES];
-    runPieces(pieces, [&](int64_t piece) {
-        const int64_t start = piece * pieceBytes, bytes = std::min(pieceBytes, wanted - start);
-        got[piece] = readFileAt(file, offset + start, textBlock + kept + start, bytes);
+    runPieces(cut.pieceCount, [&](int64_t piece) {
+        const int64_t start = piece * cut.pieceUnits;
+        got[piece] = readFileAt(file, offset + start, textBlock + kept + start, pieceLength(piece));
     });
     int64_t total = 0;
     fileDone = false;
-    for (int64_t piece = 0; piece < pieces && !fileDone; ++piece) {
+    for (int64_t piece = 0; piece < cut.pieceCount && !fileDone; ++piece) {
         total += got[piece];
-        fileDone = got[piece] < std::min(pieceBytes, wanted - piece * pieceBytes);
+        fileDone = got[piece] < pieceLength(piece);
     }
     return kept + total;
 }
@@ -102,12 +107,13 @@ TextBodyCount readTextBody(std::FILE* file, int64_t offset, int64_t wantedData, 
 {
     const int64_t blockBytes =
         std::min(TEXT_BLOCK_BYTES, std::max(MIN_BLOCK_BYTES, MAX_BLOCK_PIECES * viewer.loadPieceBytes));
+    const int64_t fileLength = measureOpenFile(file);
     TextBodyCount count = {0, 0};
     int64_t kept = 0;
     LineSkip keptSkip = {false};
     bool fileDone = false;
     while (count.dataRecords < wantedData && !fileDone) {
-        const int64_t bytes = fillBlock(file, offset, kept, blockBytes, fileDone);
+        const int64_t bytes = fillBlock(file, fileLength, offset, kept, blockBytes, fileDone);
         offset += bytes - kept;
         const PieceCut cut = cutIntoPieces(bytes, 1, MAX_BLOCK_PIECES);
         const int64_t pieces = cut.pieceCount, pieceBytes = cut.pieceUnits;
