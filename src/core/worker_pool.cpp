@@ -84,8 +84,14 @@ void runPieces(int64_t pieceCount, PieceWork work, void* context)
     pool->pieceCount = pieceCount;
     pool->nextPiece.store(0);
     ++pool->jobNumber;
+    const int helpers = int(std::min<int64_t>(pieceCount - 1, pool->threadCount - 1));
     lock.unlock();
-    pool->jobGiven.notify_all();
+    // a small job wakes only the threads it has pieces for: each woken one takes the mutex,
+    // and the job returns only once those that took it are done
+    if (helpers == pool->threadCount - 1)
+        pool->jobGiven.notify_all();
+    else
+        for (int i = 0; i < helpers; ++i) pool->jobGiven.notify_one();
 
     runClaimedPieces(work, context, pieceCount);
     lock.lock();
