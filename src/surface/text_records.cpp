@@ -15,6 +15,9 @@ constexpr int64_t MAX_RECORD_CHARS = LINE_BUFFER_BYTES - 1;
 // over, is shorter than one.
 constexpr int64_t MIN_BLOCK_BYTES = 2 * LINE_BUFFER_BYTES;
 constexpr int64_t TEXT_BLOCK_BYTES = 16 << 20;
+// A byte of text costs the reader about as much as four of binary records or of the slot:
+// text pieces are a quarter of viewer.loadPieceBytes.
+constexpr int64_t TEXT_BYTE_WEIGHT = 4;
 
 static char textBlock[TEXT_BLOCK_BYTES];
 
@@ -106,7 +109,7 @@ static int64_t fillBlock(std::FILE* file, int64_t fileLength, int64_t offset, in
 TextBodyCount readTextBody(std::FILE* file, int64_t offset, int64_t wantedData, const TextBodyWork& work)
 {
     const int64_t blockBytes =
-        std::min(TEXT_BLOCK_BYTES, std::max(MIN_BLOCK_BYTES, MAX_BLOCK_PIECES * viewer.loadPieceBytes));
+        std::min(TEXT_BLOCK_BYTES, std::max(MIN_BLOCK_BYTES, MAX_BLOCK_PIECES * viewer.loadPieceBytes / TEXT_BYTE_WEIGHT));
     const int64_t fileLength = measureOpenFile(file);
     TextBodyCount count = {0, 0};
     int64_t kept = 0;
@@ -115,7 +118,7 @@ TextBodyCount readTextBody(std::FILE* file, int64_t offset, int64_t wantedData, 
     while (count.dataRecords < wantedData && !fileDone) {
         const int64_t bytes = fillBlock(file, fileLength, offset, kept, blockBytes, fileDone);
         offset += bytes - kept;
-        const PieceCut cut = cutIntoPieces(bytes, 1, MAX_BLOCK_PIECES);
+        const PieceCut cut = cutIntoPieces(bytes, TEXT_BYTE_WEIGHT, MAX_BLOCK_PIECES);
         const int64_t pieces = cut.pieceCount, pieceBytes = cut.pieceUnits;
         // first every piece counts its data records, then each reads them knowing where it starts
         PieceRecords counted[MAX_BLOCK_PIECES];

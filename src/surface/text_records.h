@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
-constexpr int64_t MAX_BLOCK_PIECES = 64;
+constexpr int64_t MAX_BLOCK_PIECES = MAX_LOAD_PIECES;
 
 // The records of one piece of a block, handed out by nextPieceRecord in file order.
 struct PieceRecords {
