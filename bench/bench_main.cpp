@@ -86,7 +86,7 @@ void printRatios(const std::map<std::string, Figure>& figures)
     }
     table.speedRatio("Prescan/10000files", "PrescanReference/10000files", 0);
     table.counterAtLeast("Display/800/flat/100k", "fps", 30);
-    table.counterAtLeast("Display/800/flat/1M", "fps", 6);
+    table.counterAtLeast("Display/800/flat/1M", "fps", 8);
     table.counterAtLeast("Display/800/smooth/100k", "fps", 30);
     table.counterAtLeast("Display/800/smooth/1M", "fps", 6);
     table.secondsPerFrameAtMost("PlayTwoSlots/text/1M", 0.5);

@@ -31,7 +31,7 @@ int exportWindow()
 }
 
 // Frame 0 of a movie of `triangles`, resident and fitted, in the export's context.
-void openExportFrame(int triangles, int smoothShading)
+void openExportFrame(int triangles, TriSwitch smoothShading)
 {
     const int shown = glutGetWindow();
     glutSetWindow(exportWindow());
@@ -44,7 +44,7 @@ void openExportFrame(int triangles, int smoothShading)
     glutSetWindow(shown);
 }
 
-void exportFrames(benchmark::State& state, int triangles, int smoothShading, bool encode)
+void exportFrames(benchmark::State& state, int triangles, TriSwitch smoothShading, bool encode)
 {
     openExportFrame(triangles, smoothShading);
     const int shown = glutGetWindow();
@@ -72,8 +72,8 @@ void registerExportBenchmarks()
 {
     struct Mode {
         const char* name;
-        int smoothShading;
-    } modes[] = {{"flat", SWITCH_UNSET}, {"smooth", 1}};
+        TriSwitch smoothShading;
+    } modes[] = {{"flat", SWITCH_UNSET}, {"smooth", SWITCH_ON}};
     for (const Mode& mode : modes)
         for (int triangles : BENCH_SIZES) {
             const std::string size = triangleLabel(triangles);

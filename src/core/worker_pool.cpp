@@ -83,13 +83,9 @@ int workerPoolSize()
     return pool->threadCount;
 }
 
-void runPieces(int64_t pieceCount, PieceWork work, void* context)
+void startPieces(int64_t pieceCount, PieceWork work, void* context)
 {
     startWorkerPool();
-    if (pieceCount <= 1 || pool->threadCount == 1) {
-        for (int64_t piece = 0; piece < pieceCount; ++piece) work(piece, context);
-        return;
-    }
     std::unique_lock<std::mutex> lock(pool->mutex);
     // a late worker of the last job may still hold its counter
     pool->workerIdle.wait(lock, [] { return pool->busyWorkers == 0; });
@@ -97,6 +93,8 @@ void runPieces(int64_t pieceCount, PieceWork work, void* context)
     pool->context = context;
     pool->pieceCount = pieceCount;
     pool->nextPiece.store(0);
+    // a single piece is not worth waking the threads for: finishPieces runs it
+    if (pieceCount <= 1 || pool->threadCount == 1) return;
     ++pool->jobNumber;
     const int helpers = int(std::min<int64_t>(pieceCount - 1, pool->threadCount - 1));
     lock.unlock();
@@ -106,8 +104,22 @@ void runPieces(int64_t pieceCount, PieceWork work, void* context)
         pool->jobGiven.notify_all();
     else
         for (int i = 0; i < helpers; ++i) pool->jobGiven.notify_one();
+}
 
-    runClaimedPieces(work, context, pieceCount);
-    lock.lock();
+void finishPieces()
+{
+    runClaimedPieces(pool->work, pool->context, pool->pieceCount);
+    std::unique_lock<std::mutex> lock(pool->mutex);
     pool->workerIdle.wait(lock, [] { return pool->busyWorkers == 0; });
+}
+
+void runPieces(int64_t pieceCount, PieceWork work, void* context)
+{
+    startWorkerPool();
+    if (pieceCount <= 1 || pool->threadCount == 1) {
+        for (int64_t piece = 0; piece < pieceCount; ++piece) work(piece, context);
+        return;
+    }
+    startPieces(pieceCount, work, context);
+    finishPieces();
 }

@@ -23,6 +23,14 @@ void startWorkerPool();
 using PieceWork = void (*)(int64_t piece, void* context);
 void runPieces(int64_t pieceCount, PieceWork work, void* context);
 
+// The same job in two halves, so that the giving thread can do other work while the pool's
+// threads run the pieces: startPieces gives it and returns at once; finishPieces runs what
+// pieces are still unclaimed on the calling thread and returns when all have run. Every
+// startPieces is followed by one finishPieces before the next job is given; `context` must
+// live until then. A job of one piece wakes no thread: finishPieces runs it.
+void startPieces(int64_t pieceCount, PieceWork work, void* context);
+void finishPieces();
+
 // The same with a callable: runPieces(count, [&](int64_t piece) { ... }).
 template <class Work>
 void runPieces(int64_t pieceCount, Work&& work)

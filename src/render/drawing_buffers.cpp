@@ -26,9 +26,17 @@ static int64_t cornerBatchBytes(int64_t batchFacets)
     return batchFacets * 3 * BATCH_CORNER_FLOATS * int64_t(sizeof(float));
 }
 
+// one mark a facet
+static int64_t batchMarkBytes(int64_t batchFacets)
+{
+    return batchFacets;
+}
+
 int64_t drawingBufferBytes(int64_t maxFacets)
 {
-    return 2 * depthEntryCount(maxFacets) * int64_t(sizeof(DepthEntry)) + cornerBatchBytes(batchFacetsFor(maxFacets));
+    const int64_t batchFacets = batchFacetsFor(maxFacets);
+    return 2 * depthEntryCount(maxFacets) * int64_t(sizeof(DepthEntry)) +
+           FACET_BATCHES * (cornerBatchBytes(batchFacets) + batchMarkBytes(batchFacets));
 }
 
 static DepthEntry* allocateDepthEntries(int maxFacets, const char* what)
@@ -41,14 +49,21 @@ void allocateDrawingBuffers(int maxFacets)
     drawingBuffers.depthOrder = allocateDepthEntries(maxFacets, "the depth-sort buffer");
     drawingBuffers.depthScratch = allocateDepthEntries(maxFacets, "the depth-sort scratch buffer");
     drawingBuffers.batchFacets = int(batchFacetsFor(maxFacets));
-    drawingBuffers.cornerBatch = static_cast<float*>(
-        allocateZeroed(uint64_t(cornerBatchBytes(drawingBuffers.batchFacets)), "the facet batch buffer"));
+    for (int b = 0; b < FACET_BATCHES; ++b) {
+        drawingBuffers.cornerBatch[b] = static_cast<float*>(
+            allocateZeroed(uint64_t(cornerBatchBytes(drawingBuffers.batchFacets)), "the facet batch buffer"));
+        drawingBuffers.litByOpenGl[b] = static_cast<unsigned char*>(
+            allocateZeroed(uint64_t(batchMarkBytes(drawingBuffers.batchFacets)), "the facet batch marks"));
+    }
 }
 
 void freeDrawingBuffers()
 {
     std::free(drawingBuffers.depthOrder);
     std::free(drawingBuffers.depthScratch);
-    std::free(drawingBuffers.cornerBatch);
+    for (int b = 0; b < FACET_BATCHES; ++b) {
+        std::free(drawingBuffers.cornerBatch[b]);
+        std::free(drawingBuffers.litByOpenGl[b]);
+    }
     drawingBuffers = DrawingBuffers{};
 }

@@ -27,17 +27,23 @@ struct DepthEntry {
     double depth;
 };
 
-// Facets in one batch of client arrays, and floats per corner of a batch: RGBA, normal and
-// position, as GL_C4F_N3F_V3F lays them out.
-constexpr int FACET_BATCH_FACETS = 4096;
-constexpr int BATCH_CORNER_FLOATS = 10;
+// Facets in one batch of client arrays, and floats per corner of a batch: the lit RGBA and
+// the position, as GL_C4F_V3F lays them out. Two batches, so that the worker pool lights one
+// while OpenGL takes the other.
+constexpr int FACET_BATCH_FACETS = 32768;
+constexpr int BATCH_CORNER_FLOATS = 7;
+constexpr int BATCH_CORNER_POSITION = 4;  // the floats before it are the RGBA
+constexpr int FACET_BATCHES = 2;
 
 // The buffers of a redraw, sized once for the largest frame so that drawing allocates nothing.
 struct DrawingBuffers {
     DepthEntry* depthOrder = nullptr;    // maxFacets + DEPTH_ORDER_SPARE entries
     DepthEntry* depthScratch = nullptr;  // as many: the depth sort's merge space
     int batchFacets = 0;                 // the smaller of maxFacets and FACET_BATCH_FACETS
-    float* cornerBatch = nullptr;        // batchFacets facets of three corners each
+    // each batchFacets facets of three corners
+    float* cornerBatch[FACET_BATCHES] = {};
+    // one a batch facet: 1 where the facet is left to OpenGL's own lighting
+    unsigned char* litByOpenGl[FACET_BATCHES] = {};
 };
 extern DrawingBuffers drawingBuffers;
 
@@ -50,6 +56,20 @@ void freeDrawingBuffers();
 // ---- opengl_state.cpp ----
 // Depth test, clear colour, material and the two lights, handed to OpenGL once at start-up.
 void setUpOpenGlState();
+
+// The lighting setUpOpenGlState gives OpenGL, as facets lit on the processor need it: with
+// the current colour as ambient and diffuse material and nothing else, one side of a corner
+// with unit eye-space normal n shows colour · (ambient + sum over the lights of
+// diffuse · max(0, n · direction)), each part clamped to 0..1, and the colour's own alpha.
+constexpr int SCENE_LIGHTS = 2;
+struct SceneLighting {
+    double ambient[3];                     // the model's and the lights' together
+    double diffuse[SCENE_LIGHTS][3];
+    double direction[SCENE_LIGHTS][3];     // unit, towards the light, in eye space
+};
+// Fills `lighting` from the constants and OpenGL's light positions; false when a light is not
+// directional.
+bool readSceneLighting(SceneLighting& lighting);
 
 // ---- view.cpp ----
 void fitView();
@@ -82,14 +102,37 @@ void drawFrameScene(bool withStrip);
 // order; true when the redraw is blended.
 bool prepareFacetDrawing(const FrameRecord& frame);
 
+// ---- facet_lighting.cpp ----
+// What lighting facets on the processor needs of the redraw's OpenGL state: the model's way to
+// window pixels, which tells a facet's side as OpenGL rasterises it, its way for normals into
+// eye space, and the lights.
+struct FacetLighting {
+    double toWindow[2][3];      // window x and y pixels per model unit
+    double normalMatrix[3][3];  // the inverse transpose of the model-view's upper 3 x 3
+    SceneLighting scene;
+};
+// Reads the matrices, the viewport and the lights; false when the projection is not affine or
+// the lighting cannot be worked out, and OpenGL must light every facet itself.
+bool readFacetLighting(FacetLighting& lighting);
+// The three corners p[k] of a facet as BATCH_CORNER_FLOATS each into `corners`: the colour of
+// the side the window shows, lit with the corners' vertexNormals[k] in smooth shading, or,
+// with vertexNormals null, with the facet's own normal; and the position. False, with
+// `corners` undefined, where the side is not certain (a facet thinner than rounding in the
+// window, or without area) or a normal or the colour is not finite: such a facet is left to
+// OpenGL's own lighting.
+bool lightFacetCorners(const FacetLighting& lighting, const float* const p[3], const float* const* vertexNormals,
+                       const float* colour, float alpha, float* corners);
+
 // ---- facet_drawing.cpp ----
 // Unit normal of the triangle p0 p1 p2 by its corners' order; (1, 0, 0) when it has no area
 // or a corner is not finite.
 void computeFacetNormal(const float* p0, const float* p1, const float* p2, float* normal);
 // The facets and outlines of a redraw, in file order or, blended, in drawingBuffers.depthOrder's:
-// in batches of client arrays where nothing between two facets changes OpenGL's state.
+// where nothing between two facets changes OpenGL's state, lit on the processor and drawn
+// unlit in batches of client arrays, a picture within one step of 255 a channel of OpenGL's
+// own lighting; with outlines, one by one.
 void drawFacets(const FrameRecord& frame, bool blended);
-// The same picture one facet at a time, straight from the frame's arrays.
+// The same picture one facet at a time, straight from the frame's arrays, lit by OpenGL.
 void drawFacetsOneByOne(const FrameRecord& frame, bool blended);
 
 // ---- depth_sort.cpp ----

@@ -1,6 +1,7 @@
-// The batched facet drawing against the one-by-one drawing it stands in for: the same frame
-// rendered both ways into the GLUT window's back buffer must match byte for byte, in every
-// drawing mode, and leave OpenGL's arrays and current colour and normal as the other does.
+// The batched facet drawing, lit on the processor, against the one-by-one drawing that OpenGL
+// lights: the same frame rendered both ways into the GLUT window's back buffer must match
+// within one step of 255 in every channel of every pixel, in every drawing mode and view, and
+// leave OpenGL's arrays, lighting and current colour and normal as the other does.
 #include "movie_fixture.h"
 
 #include "render/render.h"
@@ -17,7 +18,9 @@
 namespace {
 
 const int SIDE = 400;  // the test window's
-const int TRIANGLES = 9000;  // a little over two batches
+const int TRIANGLES = 2 * FACET_BATCH_FACETS + 808;  // three batches: a batch buffer serves twice
+// What rounding may change in a channel between lighting on the processor and OpenGL's own.
+const int CHANNEL_TOLERANCE = 1;
 
 // Numbers from -1 to 1 from a fixed-seed generator.
 struct Random {
@@ -62,24 +65,43 @@ std::string scatteredTriangles()
 }
 
 // A wavy height field whose facets share their corners, in bands of colour by height; its
-// 3330 facets end in a group of facets shorter than the others.
-std::string gridSurface()
+// 3330 facets end in a batch shorter than the others. With TRUECOLOR its colours are
+// 0xRRGGBBAA words, some of them translucent, in place of colour numbers and opacities.
+std::string gridSurface(bool trueColor)
 {
     const int across = 45, down = 37;
     std::string text = offHeader((across + 1) * (down + 1), 2 * across * down);
+    if (trueColor) text.replace(0, text.find('\n'), "OFF TRUECOLOR");
     for (int j = 0; j <= down; ++j)
         for (int i = 0; i <= across; ++i) {
             const double x = -1 + 2.0 * i / across, y = -1 + 2.0 * j / down;
             text += point(0.4 * std::sin(3 * x + y) * std::cos(2 * y), x, y);
         }
+    const char* const TRUE_COLOURS[4] = {"0xd03020ff", "0x20b0c080", "0xf0e040c0", "0x5050f0ff"};
     for (int j = 0; j < down; ++j)
         for (int i = 0; i < across; ++i) {
             const int v = j * (across + 1) + i;
             const int colour = 1 + (i / 7 + j / 5) % 4;
-            text += facet(v, v + 1, v + across + 2, colour, 0.5 + 0.1 * colour);
-            text += facet(v, v + across + 2, v + across + 1, colour, 0.5 + 0.1 * colour);
+            const int corners[2][3] = {{v, v + 1, v + across + 2}, {v, v + across + 2, v + across + 1}};
+            for (const auto& c : corners) {
+                if (trueColor)
+                    text += "3 " + std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) +
+                            " " + TRUE_COLOURS[colour - 1] + "\n";
+                else
+                    text += facet(c[0], c[1], c[2], colour, 0.5 + 0.1 * colour);
+            }
         }
     return text;
+}
+
+std::string paletteGrid()
+{
+    return gridSurface(false);
+}
+
+std::string trueColorGrid()
+{
+    return gridSurface(true);
 }
 
 // Triangles across the whole box, below a pixel, without area (a corner twice, or three
@@ -117,6 +139,11 @@ std::string oddTriangles()
     return text;
 }
 
+// A turn; and the same turn mirrored and stretched unevenly along the model's axes, so that
+// fronts lie clockwise in the model and normals need the inverse of the view.
+const double TURN[16] = {0.8, 0.36, -0.48, 0, -0.6, 0.48, -0.64, 0, 0, 0.8, 0.6, 0, 0, 0, 0, 1};
+const double MIRRORED_STRETCH[16] = {-1.2, 0.54, -0.336, 0, 0.9, 0.72, -0.448, 0, 0, -1.2, 0.42, 0, 0, 0, 0, 1};
+
 class FacetDrawing : public testing::Test {
 protected:
     void SetUp() override
@@ -129,12 +156,12 @@ protected:
         (void)settled;
     }
 
-    void loadFrame(const std::string& text)
+    // `turn` goes before the fitted view, so that depth order and both lights' angles vary
+    // over the facets.
+    void loadFrame(const std::string& text, const double* turn = TURN)
     {
         loadOneFrame(dir, text);
         fitView();
-        // a turned view, so that depth order and both lights' angles vary over the facets
-        const double turn[16] = {0.8, 0.36, -0.48, 0, -0.6, 0.48, -0.64, 0, 0, 0.8, 0.6, 0, 0, 0, 0, 1};
         multiplyMatrices(turn, viewer.viewMatrix, viewer.viewMatrix);
     }
 
@@ -143,6 +170,9 @@ protected:
     std::vector<unsigned char> render(void (*draw)(const FrameRecord&, bool))
     {
         const FrameRecord& frame = frameTable[0];
+        // as at start-up, the lights are placed in eye space under no view
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
         setUpOpenGlState();
         glViewport(0, 0, SIDE, SIDE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -172,7 +202,7 @@ protected:
         return pixels;
     }
 
-    void expectSamePicture(const char* mode)
+    void expectSamePicture(const std::string& mode)
     {
         const std::vector<float> colours(frameTable[0].facetColors,
                                          frameTable[0].facetColors + 4 * frameTable[0].facetCount);
@@ -180,11 +210,12 @@ protected:
         const std::vector<unsigned char> batched = render(drawFacets);
         const std::vector<unsigned char> background = renderNothing();
         EXPECT_NE(oneByOne, background) << mode << ": the frame draws nothing to compare";
-        size_t firstDifference = 0;
-        while (firstDifference < oneByOne.size() && oneByOne[firstDifference] == batched[firstDifference])
-            ++firstDifference;
-        EXPECT_EQ(firstDifference, oneByOne.size())
-            << mode << ": pixel " << firstDifference / 4 % SIDE << ", " << firstDifference / 4 / SIDE << " differs";
+        size_t worst = 0;
+        for (size_t i = 0; i < oneByOne.size(); ++i)
+            if (std::abs(oneByOne[i] - batched[i]) > std::abs(oneByOne[worst] - batched[worst])) worst = i;
+        EXPECT_LE(std::abs(oneByOne[worst] - batched[worst]), CHANNEL_TOLERANCE)
+            << mode << ": pixel " << worst / 4 % SIDE << ", " << worst / 4 / SIDE << " channel " << worst % 4
+            << " is " << int(batched[worst]) << " against " << int(oneByOne[worst]);
         EXPECT_TRUE(std::equal(colours.begin(), colours.end(), frameTable[0].facetColors))
             << mode << ": the frame's colours changed";
     }
@@ -241,25 +272,34 @@ struct FrameShape {
 
 const FrameShape FRAME_SHAPES[] = {
     {"scattered", scatteredTriangles},
-    {"grid", gridSurface},
+    {"grid", paletteGrid},
+    {"true-colour grid", trueColorGrid},
     {"odd triangles", oddTriangles},
 };
 
+struct View {
+    const char* name;
+    const double* matrix;
+};
+
+const View VIEWS[] = {{"turned", TURN}, {"mirrored and stretched", MIRRORED_STRETCH}};
+
 TEST_F(FacetDrawing, EveryModeMatchesOneByOne)
 {
-    for (const FrameShape& shape : FRAME_SHAPES) {
-        loadFrame(shape.text());
-        // a plane at a slant through the middle of the surface
-        const double plane[4] = {-0.3, 0.8, -0.5, 0.05};
-        std::copy(plane, plane + 4, viewer.clipPlane);
-        for (const DrawingMode& mode : DRAWING_MODES) {
-            viewer.useOpacity = mode.useOpacity;
-            viewer.translucent = mode.translucent;
-            viewer.smoothShading = mode.smoothShading;
-            viewer.showEdges = mode.showEdges;
-            viewer.showFacets = mode.showFacets;
-            viewer.clipEnabled = mode.clipEnabled;
-            expectSamePicture((std::string(shape.name) + ", " + mode.name).c_str());
+    for (const FrameShape& shape : FRAME_SHAPES)
+        for (const View& view : VIEWS) {
+            loadFrame(shape.text(), view.matrix);
+            // a plane at a slant through the middle of the surface
+            const double plane[4] = {-0.3, 0.8, -0.5, 0.05};
+            std::copy(plane, plane + 4, viewer.clipPlane);
+            for (const DrawingMode& mode : DRAWING_MODES) {
+                viewer.useOpacity = mode.useOpacity;
+                viewer.translucent = mode.translucent;
+                viewer.smoothShading = mode.smoothShading;
+                viewer.showEdges = mode.showEdges;
+                viewer.showFacets = mode.showFacets;
+                viewer.clipEnabled = mode.clipEnabled;
+                expectSamePicture(std::string(shape.name) + ", " + view.name + ", " + mode.name);
+            }
         }
-    }
 }

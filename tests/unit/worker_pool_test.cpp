@@ -49,3 +49,24 @@ TEST(WorkerPool, SharesTheJobAmongThreads)
     });
     EXPECT_EQ(arrived.load(), 2);
 }
+
+// A job given with startPieces runs while its giver goes on, and finishPieces hands back
+// everything it wrote, job after job and between jobs given whole.
+TEST(WorkerPool, StartedJobRunsBesideItsGiver)
+{
+    struct Job {
+        std::vector<int64_t> counts = std::vector<int64_t>(300, 0);
+    } job;
+    const PieceWork addOne = [](int64_t piece, void* context) { ++static_cast<Job*>(context)->counts[size_t(piece)]; };
+    int64_t giverWork = 0;
+    const int jobs = 500;
+    for (int round = 0; round < jobs; ++round) {
+        startPieces(int64_t(job.counts.size()), addOne, &job);
+        for (int k = 0; k < 1000; ++k) giverWork += k % 7;
+        finishPieces();
+        runPieces(1, [&](int64_t) { ++job.counts[0]; });
+    }
+    EXPECT_EQ(job.counts[0], 2 * jobs);
+    for (size_t piece = 1; piece < job.counts.size(); ++piece) EXPECT_EQ(job.counts[piece], jobs) << piece;
+    EXPECT_GT(giverWork, 0);
+}
