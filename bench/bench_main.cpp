@@ -55,6 +55,29 @@ public:
         std::printf("  %-34s %-30s %8.2f    goal %5.2f   %s\n", name.c_str(), counter, value, goal,
                     verdict(value >= goal));
     }
+    // How `name`'s counter compares with `reference`'s, as a share of it, against a floor.
+    void counterShare(const std::string& name, const std::string& reference, const char* counter, double goal)
+    {
+        if (!hasCounter(name, counter) || !hasCounter(reference, counter)) return;
+        const double share = figures.at(name).counters.at(counter) / figures.at(reference).counters.at(counter);
+        std::printf("  %-34s %-30s %8.2fx   goal %5.2fx  %s\n", name.c_str(), (std::string(counter) + " vs " + reference).c_str(),
+                    share, goal, verdict(share >= goal));
+    }
+    // The time of one iteration against a ceiling.
+    void secondsAtMost(const std::string& name, const char* what, double goal)
+    {
+        if (!has(name)) return;
+        const double seconds = figures.at(name).seconds;
+        std::printf("  %-34s %-30s %8.3f s  goal %5.2f s %s\n", name.c_str(), what, seconds, goal, verdict(seconds <= goal));
+    }
+    // A counter against a ceiling.
+    void counterAtMost(const std::string& name, const char* counter, double goal)
+    {
+        if (!hasCounter(name, counter)) return;
+        const double value = figures.at(name).counters.at(counter);
+        std::printf("  %-34s %-30s %8.2f    goal %5.2f   %s\n", name.c_str(), counter, value, goal,
+                    verdict(value <= goal));
+    }
     // Seconds a frame takes by its frames-per-second counter, against a ceiling.
     void secondsPerFrameAtMost(const std::string& name, double goal)
     {
@@ -66,6 +89,10 @@ public:
 
 private:
     bool has(const std::string& name) const { return figures.count(name) != 0; }
+    bool hasCounter(const std::string& name, const char* counter) const
+    {
+        return has(name) && figures.at(name).counters.count(counter) && figures.at(name).counters.at(counter) > 0;
+    }
     static const char* verdict(bool met) { return met ? "met" : "NOT MET"; }
     std::map<std::string, Figure> figures;
 };
@@ -90,6 +117,13 @@ void printRatios(const std::map<std::string, Figure>& figures)
     table.counterAtLeast("Display/800/smooth/100k", "fps", 30);
     table.counterAtLeast("Display/800/smooth/1M", "fps", 6);
     table.secondsPerFrameAtMost("PlayTwoSlots/text/1M", 0.5);
+    // every frame read from disk while the one before shows, against playback from memory
+    for (const char* kind : {"text/", "binary/"})
+        for (const char* size : {"100k", "1M"})
+            table.counterShare(std::string("PlayTwoSlots/") + kind + size, std::string("PlayResident/") + kind + size,
+                               "fps", 0.8);
+    table.secondsAtMost("StartUp/10000frames/1k", "launch to first picture", 0.3);
+    table.counterAtMost("StartUp/10000frames/1k", "residentMB", 150);
     for (const char* mode : {"flat", "smooth"})
         for (int triangles : BENCH_SIZES) {
             const std::string suffix = std::string("1080/") + mode + "/" + triangleLabel(triangles);

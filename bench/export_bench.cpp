@@ -40,7 +40,7 @@ void openExportFrame(int triangles, TriSwitch smoothShading)
     makeFrameResident(0);
     fitView();
     setDrawingSize(EXPORT_SIDE, EXPORT_SIDE);
-    viewer.smoothShading = smoothShading;
+    viewer.smoothShading = TriSwitch(smoothShading);
     glutSetWindow(shown);
 }
 

@@ -5,18 +5,24 @@
 #include "bench_movies.h"
 #include "window_watch.h"
 
+#include "render/render.h"
 #include "surface/frame_record.h"
 #include "viewer_window.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
 namespace {
 
 const int MOVIE_FRAMES = 50;
+// The long movie of small frames whose start-up is measured.
+const int STARTUP_FRAMES = 10000;
+const int STARTUP_TRIANGLES = 1000;
 // A pixel of the control strip's grey slider track in the 400-pixel window.
 const int STRIP_X = 250, STRIP_Y = 390;
 const char* const UNSHARE = "/usr/bin/unshare";
@@ -70,16 +76,27 @@ int64_t numberOnLineWith(const std::string& output, const std::string& text)
 }
 
 // The program in a mount namespace of its own whose /proc/meminfo reports two and a half
-// slots' worth of free memory, so that the budget of three quarters of it gives two slots.
-// Everything else, the address space included, is as usual: OpenGL's own needs still fit.
+// slots' worth of free memory beside the buffers sized for the largest frame, so that the
+// budget of three quarters of it affords two slots: one for the frame shown and the spare one
+// the next frame is read into. Everything else, the address space included, is as usual:
+// OpenGL's own needs still fit.
 std::vector<std::string> twoSlotCommand(const std::string& program, const std::string& movie, int64_t slotBytes,
-                                        const TempDir& scratch)
+                                        int64_t bufferBytes, const TempDir& scratch)
 {
-    const int64_t freeKb = int64_t(2.5 * double(slotBytes + 64) / 0.75 / 1024);
+    const int64_t freeKb = int64_t((2.5 * double(slotBytes + 64) + double(bufferBytes)) / 0.75 / 1024);
     const std::string meminfo = scratch.write("meminfo", "MemTotal:       " + std::to_string(64 * freeKb) +
                                                              " kB\nMemAvailable:   " + std::to_string(freeKb) + " kB\n");
     return {UNSHARE, "--mount", "sh", "-c", "mount --bind \"$0\" /proc/meminfo && exec \"$1\" \"$2\"", meminfo,
             program, movie};
+}
+
+// The drawing buffers and, for a binary movie, the file buffer, which share the budget.
+int64_t bufferBytesOf(const MovieShape& shape, const std::string& movie)
+{
+    int64_t vertices, facets, edges;
+    frameCounts(shape, vertices, facets, edges);
+    const int64_t fileBytes = shape.binary ? int64_t(std::filesystem::file_size(movie + "/frame_000.off")) : 0;
+    return fileBytes + drawingBufferBytes(int(facets));
 }
 
 int64_t slotBytesOf(const MovieShape& shape)
@@ -117,7 +134,7 @@ void playback(benchmark::State& state, MovieShape shape, bool twoSlots, std::str
     const std::string movie = movieDirectory(shape, MOVIE_FRAMES);
     const TempDir scratch;
     const std::vector<std::string> command =
-        twoSlots ? twoSlotCommand(program, movie, slotBytesOf(shape), scratch) : std::vector<std::string>{program, movie};
+        twoSlots ? twoSlotCommand(program, movie, slotBytesOf(shape), bufferBytesOf(shape, movie), scratch) : std::vector<std::string>{program, movie};
     double fps = 0;
     int slots = 0;
     for (auto _ : state) {
@@ -141,6 +158,35 @@ void playback(benchmark::State& state, MovieShape shape, bool twoSlots, std::str
     state.counters["slots"] = slots;
 }
 
+// Kilobytes on the line of /proc/PID/status that starts with `field`, such as "VmHWM:"; -1 when
+// there is none.
+int64_t statusKilobytes(pid_t pid, const std::string& field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, field.size(), field) == 0) return std::stoll(line.substr(field.size()));
+    }
+    return -1;
+}
+
+// A long movie of small frames: the time from launch to the first picture, and the most the
+// process held resident by then (its VmHWM), which counts every page start-up touched.
+void startUpManyFrames(benchmark::State& state, std::string program)
+{
+    const std::string movie = movieDirectory({STARTUP_TRIANGLES, false, false, false}, STARTUP_FRAMES);
+    int64_t peakKb = 0;
+    for (auto _ : state) {
+        ProgramRun run = startProgram({program, movie});
+        const double seconds = waitForFirstPicture(run);
+        if (seconds < 0) state.SkipWithError("no picture");
+        peakKb = statusKilobytes(run.window->pid(), "VmHWM:");
+        state.SetIterationTime(seconds);
+        quitProgram(run);
+    }
+    state.counters["residentMB"] = double(peakKb) / 1024;
+}
+
 }  // namespace
 
 void registerProgramBenchmarks(const std::string& program)
@@ -156,4 +202,6 @@ void registerProgramBenchmarks(const std::string& program)
             benchmark::RegisterBenchmark(("PlayTwoSlots/" + kind).c_str(), playback, shape, true, program)
                 ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
         }
+    benchmark::RegisterBenchmark("StartUp/10000frames/1k", startUpManyFrames, program)
+        ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test, quickest first so the first
 # failure shows early: the normal build; the same tests under AddressSanitizer,
-# UndefinedBehaviorSanitizer and LeakSanitizer; the tests that run the worker pool under
-# ThreadSanitizer; once more on a 32-bit x86 build where the
+# UndefinedBehaviorSanitizer and LeakSanitizer; the unit tests, which run the worker threads,
+# and the real program reading ahead, under ThreadSanitizer; once more on a 32-bit x86 build where the
 # machine can make one; last every fuzz target for 20 seconds over its corpus, so a
 # regression that breaks a reader shows. Each test process starts an Xvfb of its own, so no
 # display is needed.
@@ -17,7 +17,6 @@ ctest --preset normal -j "$jobs"
 scripts/build.sh sanitize
 ctest --preset sanitize -j "$jobs"
 
-# the worker pool's hand-overs under ThreadSanitizer, with the loads that share out a frame
 scripts/build.sh tsan
 ctest --preset tsan -j "$jobs"
 

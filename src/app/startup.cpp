@@ -85,9 +85,14 @@ int runViewer(int argc, char** argv)
     glutKeyboardFunc(handleKey);
     glutReshapeFunc(handleReshape);
     setPlaybackCallback(startPlayback);
+    setNextFrameChooser(nextFrameToShow);
 
     // 10. show the window
     glutShowWindow();
+
+    // the thread that reads the next frame while a movie plays: started before the memory
+    // query, so that the address space its stack takes is not counted as free
+    if (viewer.readAhead) startReadAheadWorker();
 
     // 11. to 20. the OpenGL state, the movie and the fitted view of frame 0
     openMovieAndFitView();

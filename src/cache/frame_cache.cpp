@@ -91,30 +91,86 @@ static double usableMemory()
 }
 
 // Three quarters of the available memory, less the other buffers, over the largest need plus
-// the overhead, truncated, and never more slots than frames.
-static int countSlots(int64_t bufferBytes)
+// the overhead, truncated; never more than a slot per frame and the spare.
+static int countAffordableSlots(int64_t bufferBytes)
 {
     const double slots = (usableMemory() - double(bufferBytes)) / double(viewer.slotSize + SLOT_OVERHEAD_BYTES);
-    if (slots >= viewer.frameCount) return viewer.frameCount;
+    if (slots >= double(viewer.frameCount) + 1) return viewer.frameCount + 1;
     return slots > 0 ? int(slots) : 0;
+}
+
+// Whether one of the slots the budget affords becomes the spare. Not when they hold every
+// frame but no more: then each frame is read once and a spare would cost a reread of every frame.
+static bool setsSpareAside(int affordable)
+{
+    if (!readAheadWorkerRuns() || viewer.frameCount < 2) return false;
+    return affordable > viewer.frameCount || (affordable >= 2 && affordable < viewer.frameCount);
+}
+
+// Slots start a cache line apart, with at least one byte after each as a guard that the
+// sanitizer build watches; the overhead each slot is allowed covers both.
+static int64_t slotStride()
+{
+    return (viewer.slotSize / SLOT_OVERHEAD_BYTES + 1) * SLOT_OVERHEAD_BYTES;
+}
+
+// Keeps `count` mappings of `bytes` each; the first may be given, the others are made here.
+// Ends the program when one cannot be made.
+static void keepSlotMappings(int count, uint64_t bytes, unsigned char* first)
+{
+    frameCache.slotMaps = static_cast<unsigned char**>(
+        allocateZeroed(uint64_t(count) * sizeof(unsigned char*), "the slot mappings"));
+    frameCache.slotMapBytes = bytes;
+    for (int i = 0; i < count; ++i) {
+        frameCache.slotMaps[i] = i == 0 && first ? first : static_cast<unsigned char*>(mapZeroedPages(bytes));
+        if (!frameCache.slotMaps[i])
+            fatalError(EXIT_CODE_BAD_INPUT, "meshreel error: cannot allocate %llu bytes for %s\n",
+                       (unsigned long long)bytes, "a frame slot");
+        frameCache.slotMapCount = i + 1;
+    }
+}
+
+static void unmapSlots()
+{
+    for (int i = 0; i < frameCache.slotMapCount; ++i) unmapPages(frameCache.slotMaps[i], frameCache.slotMapBytes);
+    std::free(frameCache.slotMaps);
+}
+
+// The slots, never written here: a slot's pages are touched only when a frame is read into
+// it, so that a long movie of small frames starts without paying for slots it has not used
+// yet. One mapping holds them all, a stride apart; a 32-bit address space may have no free
+// range that large while it still has room for each slot apart, and then each gets its own.
+static void mapSlots(int slots)
+{
+    const uint64_t stride = uint64_t(slotStride());
+    unsigned char* block = static_cast<unsigned char*>(mapZeroedPages(uint64_t(slots) * stride));
+    if (block)
+        keepSlotMappings(1, uint64_t(slots) * stride, block);
+    else
+        keepSlotMappings(slots, stride, nullptr);
+    const auto slotAt = [&](int i) { return block ? block + uint64_t(i) * stride : frameCache.slotMaps[i]; };
+    frameCache.slotPool = static_cast<unsigned char**>(
+        allocateZeroed(uint64_t(frameCache.slotCount) * sizeof(unsigned char*), "the slot pool"));
+    for (int i = 0; i < frameCache.slotCount; ++i) frameCache.slotPool[i] = slotAt(i);
+    if (slots > frameCache.slotCount) frameCache.spareSlot = slotAt(frameCache.slotCount);
+    for (int i = 0; i < slots; ++i) poisonForSanitizer(slotAt(i) + viewer.slotSize, stride - uint64_t(viewer.slotSize));
 }
 
 FrameCache frameCache;
 
 void allocateFrameCache(int64_t bufferBytes)
 {
-    frameCache.slotCount = countSlots(bufferBytes);
+    const int affordable = countAffordableSlots(bufferBytes);
+    const bool spare = setsSpareAside(affordable);
+    frameCache.slotCount = std::min(spare ? affordable - 1 : affordable, viewer.frameCount);
     if (frameCache.slotCount < 1)
         fatalError(EXIT_CODE_BAD_INPUT,
                    "\nmeshreel error: not enough memory for one frame: the largest frame needs %lld bytes "
                    "with its drawing and file buffers, and three quarters of the available memory is %.0f bytes\n\n",
                    (long long)(viewer.slotSize + bufferBytes), usableMemory());
     frameCache.freeSlotCount = frameCache.slotCount;
-    frameCache.slotPool = static_cast<unsigned char**>(
-        allocateZeroed(uint64_t(frameCache.slotCount) * sizeof(unsigned char*), "the slot pool"));
-    for (int i = 0; i < frameCache.slotCount; ++i)
-        frameCache.slotPool[i] = static_cast<unsigned char*>(allocateZeroed(uint64_t(viewer.slotSize), "a frame slot"));
-
+    mapSlots(frameCache.slotCount + (spare ? 1 : 0));
+    if (spare) frameCache.journal = createLoadJournal();
 }
 
 void printCacheAllocation()
@@ -126,7 +182,9 @@ void printCacheAllocation()
 
 void freeFrameCache()
 {
-    for (int i = 0; frameCache.slotPool && i < frameCache.slotCount; ++i) std::free(frameCache.slotPool[i]);
+    dropReadAhead();
+    freeLoadJournal(frameCache.journal);
+    unmapSlots();
     std::free(frameCache.slotPool);
     frameCache = FrameCache{};
 }
@@ -145,9 +203,10 @@ static int chooseVictim()
     return victim;
 }
 
-// Hands the victim's slot to the frame. The slot is zeroed and the record cleared, because a
-// full load adds into the normals and the per-colour edge counts and never clears them.
-static void takeSlotFrom(int victim, int frame)
+// Hands the victim's slot to the frame, and returns it. The record is cleared, and the slot
+// zeroed unless the frame is taken over from the spare, because a full load adds into the
+// normals and the per-colour edge counts and never clears them.
+static float* takeSlotFrom(int victim, int frame, bool zeroSlot)
 {
     FrameRecord& record = frameTable[frame];
     FrameRecord& loser = frameTable[victim];
@@ -157,7 +216,7 @@ static void takeSlotFrom(int victim, int frame)
     releaseLabels(record);
     record = FrameRecord{};
     record.vertices = slot;
-    std::memset(slot, 0, size_t(viewer.slotSize));
+    if (zeroSlot) std::memset(slot, 0, size_t(viewer.slotSize));
     record.lastUse = frameCache.useCounter;
     record.swapBytes = swapBytes;
     frameCache.useCounter += 1;
@@ -169,6 +228,18 @@ static void takeSlotFrom(int victim, int frame)
     loser.facets = nullptr;
     loser.facetColors = nullptr;
     loser.edges = nullptr;
+    return slot;
+}
+
+// The frame read ahead moves into the spare slot as loaded, in the order and with the effects
+// of a load on this thread; the slot it was given becomes the spare.
+static void takeOverReadAhead(FrameRecord& record, float* givenSlot, bool givenSlotUsed, const LoadJournal& journal,
+                              int frame)
+{
+    record.vertices = reinterpret_cast<float*>(frameCache.spareSlot);
+    frameCache.spareSlot = reinterpret_cast<unsigned char*>(givenSlot);
+    frameCache.spareDirty = givenSlotUsed;
+    replayLoadJournal(frame, journal);
 }
 
 void makeFrameResident(int frame)
@@ -176,16 +247,27 @@ void makeFrameResident(int frame)
     FrameRecord& record = frameTable[frame];
     record.lastUse = frameCache.useCounter;
     frameCache.useCounter += 1;
-    if (record.loaded) return;
-
-    if (frameCache.freeSlotCount > 0) {
-        // slots go out from the end of the pool towards its start
-        frameCache.freeSlotCount -= 1;
-        record.vertices = reinterpret_cast<float*>(frameCache.slotPool[frameCache.freeSlotCount]);
-    } else {
-        takeSlotFrom(chooseVictim(), frame);
+    if (record.loaded) {
+        readAheadNextFrame();
+        return;
     }
 
-    loadFrame(frame);
+    const LoadJournal* readAhead = takeReadAhead(frame);
+    float* slot;
+    const bool reused = frameCache.freeSlotCount == 0;
+    if (!reused) {
+        // slots go out from the end of the pool towards its start
+        frameCache.freeSlotCount -= 1;
+        slot = reinterpret_cast<float*>(frameCache.slotPool[frameCache.freeSlotCount]);
+        record.vertices = slot;
+    } else {
+        slot = takeSlotFrom(chooseVictim(), frame, !readAhead);
+    }
+
+    if (readAhead)
+        takeOverReadAhead(record, slot, reused, *readAhead, frame);
+    else
+        loadFrame(frame);
     record.loaded = true;
+    readAheadNextFrame();
 }

@@ -5,14 +5,26 @@
 #include <cstdint>
 
 struct MemoryStatus;
+struct LoadJournal;
 
 // The pool of slots and the stamps that order their reuse.
 struct FrameCache {
     double availableMemory = 0;  // bytes: free memory, and free address space less the driver's headroom
-    int slotCount = 0;
+    int slotCount = 0;           // slots that hold frames; the spare is not one of them
     unsigned char** slotPool = nullptr;
     int freeSlotCount = 0;              // slotPool[0 .. freeSlotCount - 1] were never handed out
     int useCounter = 0;
+    // the mappings that hold the slots, the spare included: one for them all or, where the
+    // address space has no room that large, one a slot; their pages stay the kernel's zero
+    // page until a frame is read into them
+    unsigned char** slotMaps = nullptr;
+    int slotMapCount = 0;
+    uint64_t slotMapBytes = 0;  // of each
+    // the slot the next frame of a playing movie is read into ahead of its showing; null
+    // when the budget has no room for it or nothing reads ahead
+    unsigned char* spareSlot = nullptr;
+    bool spareDirty = false;  // holds an earlier frame's bytes: zeroed before the next read
+    LoadJournal* journal = nullptr;  // what the read ahead did, for the take-over
 };
 extern FrameCache frameCache;
 
@@ -34,5 +46,32 @@ void printCacheAllocation();
 // Frees the slots and forgets them.
 void freeFrameCache();
 // On return the frame's arrays are in a slot; may read the file, evicting the least recently
-// used frame.
+// used frame. A frame read ahead is taken over from the spare slot instead, the slot it would
+// have been read into becoming the spare. Then the next frame of a playing movie is read ahead.
 void makeFrameResident(int frame);
+
+// ---- read_ahead.cpp ----
+// The worker thread that reads frames ahead. Started before the memory query, so that its
+// stack is part of the address space the budget sees; while it runs, the budget sets a spare
+// slot aside. Stopped at exit, or by a test.
+void startReadAheadWorker();
+void stopReadAheadWorker();
+bool readAheadWorkerRuns();
+// Has the worker read `frame` into the spare slot, unless it is resident or already read;
+// nothing for -1.
+void readAheadFrame(int frame);
+// Sets what names the frame a playing movie shows next, or -1; playback hands it down.
+// Each makeFrameResident has that frame read ahead, so that it is read while this one is drawn.
+void setNextFrameChooser(int (*chooser)());
+// The frame read ahead or being read, -1 for none.
+int frameReadAhead();
+// The journal of `frame` read ahead, once the worker has finished it, or null: nothing was
+// read ahead, another frame was (which is dropped), or the file changed since. On return the
+// worker is idle.
+const LoadJournal* takeReadAhead(int frame);
+// Has the frame the chooser names read ahead.
+void readAheadNextFrame();
+// Waits until the worker has finished the frame it reads, if any.
+void waitForReadAhead();
+// Forgets the frame read ahead and waits until the worker leaves the spare slot alone.
+void dropReadAhead();

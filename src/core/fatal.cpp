@@ -8,18 +8,30 @@
 #include <cstring>
 
 static FatalHook fatalHook = nullptr;
+static thread_local bool deferOnThisThread = false;
 
 void setFatalHook(FatalHook hook)
 {
     fatalHook = hook;
 }
 
+void deferFatalErrorsOnThisThread(bool defer)
+{
+    deferOnThisThread = defer;
+}
+
 [[noreturn]] static void endWith(int exitCode, const std::string& message)
 {
+    if (deferOnThisThread) throw DeferredFatal{exitCode, message};
     if (fatalHook) fatalHook(exitCode, message);
     std::fputs(message.c_str(), stderr);
     std::fflush(stdout);
     std::exit(exitCode);
+}
+
+void raiseDeferredFatal(const DeferredFatal& fatal)
+{
+    endWith(fatal.exitCode, fatal.message);
 }
 
 void fatalError(int exitCode, const char* format, ...)

@@ -22,6 +22,18 @@ constexpr int EXIT_CODE_BAD_OPTION = 100;
 using FatalHook = void (*)(int exitCode, const std::string& message);
 void setFatalHook(FatalHook hook);
 
+// A fatal error met on a worker thread, kept to be raised on the main thread at the moment the
+// program would have met it there.
+struct DeferredFatal {
+    int exitCode;
+    std::string message;
+};
+// While on, fatalError on the calling thread throws a DeferredFatal instead of ending the
+// program or calling the hook.
+void deferFatalErrorsOnThisThread(bool defer);
+// Ends the program with a kept error, as fatalError would have.
+[[noreturn]] void raiseDeferredFatal(const DeferredFatal& fatal);
+
 [[noreturn]] void fatalError(int exitCode, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 

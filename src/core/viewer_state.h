@@ -74,6 +74,7 @@ struct ViewerState {
     bool memoryReport = false;           // -m: print the memory report at start-up
     TriSwitch showStrip = SWITCH_UNSET;  // --strip on, --no-strip off; unset: window yes, export no
     std::string viewFile;                // --view: a view matrix saved from the window
+    bool readAhead = true;               // --no-read-ahead: every frame is read when it is shown
     std::string exportPath;              // --export OUT; empty for the interactive window
     int exportSide = 400;                // --size, pixels: the window's start size
     int exportFirstFrame = 1;            // --frames A:B, counted from 1 as the title counts

@@ -50,6 +50,18 @@ int64_t measureOpenFile(std::FILE* file);
 // position, so that several threads can read one file at once: the bytes read, fewer only at
 // the file's end or on an error.
 int64_t readFileAt(std::FILE* file, int64_t offset, void* to, int64_t bytes);
+// What tells one state of a file from another: its length, its modification time and the
+// file it is. Equal stamps mean the file was not written in between, as far as the system tells.
+struct FileStamp {
+    int64_t bytes;
+    int64_t modifiedNs;
+    uint64_t device;
+    uint64_t inode;
+};
+bool operator==(const FileStamp& a, const FileStamp& b);
+// The stamp of an open file, or of the file at `path`; false when it cannot be told.
+bool stampOpenFile(std::FILE* file, FileStamp& stamp);
+bool stampPath(const char* path, FileStamp& stamp);
 
 // The current working directory, as the system names it; empty when it cannot be told.
 std::string currentDirectory();
@@ -62,6 +74,17 @@ struct MemoryStatus {
 };
 
 MemoryStatus queryMemoryStatus();
+
+// Zero-filled memory the system hands out page by page as it is first written: pages never
+// written stay the kernel's shared zero page and cost nothing resident. Null when the address
+// space has no room.
+void* mapZeroedPages(uint64_t bytes);
+// Gives back what mapZeroedPages returned for the same size.
+void unmapPages(void* block, uint64_t bytes);
+// In a build with AddressSanitizer, makes any access to the bytes an error, as to the space
+// between two blocks of the allocator; does nothing in other builds. For guards between the
+// slots of one mapping, which the sanitizer does not see into otherwise.
+void poisonForSanitizer(const void* begin, uint64_t bytes);
 
 // Processors online, at least 1.
 int countProcessors();

@@ -6,6 +6,7 @@
 #include <glob.h>
 #include <malloc.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -133,6 +134,33 @@ int64_t readFileAt(std::FILE* file, int64_t offset, void* to, int64_t bytes)
     return got;
 }
 
+static FileStamp stampOf(const struct stat& info)
+{
+    return FileStamp{int64_t(info.st_size), int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                     uint64_t(info.st_dev), uint64_t(info.st_ino)};
+}
+
+bool operator==(const FileStamp& a, const FileStamp& b)
+{
+    return a.bytes == b.bytes && a.modifiedNs == b.modifiedNs && a.device == b.device && a.inode == b.inode;
+}
+
+bool stampOpenFile(std::FILE* file, FileStamp& stamp)
+{
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0) return false;
+    stamp = stampOf(info);
+    return true;
+}
+
+bool stampPath(const char* path, FileStamp& stamp)
+{
+    struct stat info;
+    if (stat(path, &info) != 0) return false;
+    stamp = stampOf(info);
+    return true;
+}
+
 std::string currentDirectory()
 {
     char* path = getcwd(nullptr, 0);
@@ -187,6 +215,30 @@ static uint64_t userAddressSpaceBytes()
     const uint64_t highest = highestMappingEnd();
     if (highest == 0) return 3 * gigabyte;  // the smaller of the usual sizes
     return (highest + gigabyte - 1) / gigabyte * gigabyte;
+}
+
+void* mapZeroedPages(uint64_t bytes)
+{
+    if (bytes == 0 || bytes > SIZE_MAX) return nullptr;
+    void* block = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+}
+
+// defined by the runtime of AddressSanitizer
+extern "C" void __asan_poison_memory_region(void const volatile* begin, size_t size) __attribute__((weak));
+extern "C" void __asan_unpoison_memory_region(void const volatile* begin, size_t size) __attribute__((weak));
+
+void poisonForSanitizer(const void* begin, uint64_t bytes)
+{
+    if (__asan_poison_memory_region) __asan_poison_memory_region(begin, size_t(bytes));
+}
+
+void unmapPages(void* block, uint64_t bytes)
+{
+    if (!block) return;
+    // the addresses may be mapped again, and must not stay poisoned
+    if (__asan_unpoison_memory_region) __asan_unpoison_memory_region(block, size_t(bytes));
+    munmap(block, size_t(bytes));
 }
 
 MemoryStatus queryMemoryStatus()

@@ -6,6 +6,7 @@
 #include "core/viewer_state.h"
 #include "core/worker_pool.h"
 #include "platform/platform.h"
+#include "surface/load_journal.h"
 #include "surface/reader_steps.h"
 
 #include <algorithm>
@@ -106,10 +107,10 @@ void prescanBinaryOff(const char* path, int frameIndex)
     refuseBadCounts(record, path, EXIT_CODE_BINARY_LENGTH);
 }
 
-// The facet and edge sections pass through binaryBuffer, each piece at its place in the file.
-// The reader once took the facets this many bytes at a time, telling a group's polygons
-// before its bad facet: the messages keep that order, whatever the pieces are.
-constexpr int64_t SECTION_PIECE_BYTES = 256 << 10;
+// The facet and edge sections pass through binaryBuffer, each piece at its place in the file,
+// or on a thread that reads ahead through its own buffer of SECTION_PIECE_BYTES. The reader
+// once took the facets that many bytes at a time, telling a group's polygons before its bad
+// facet: the messages keep that order, whatever the pieces are.
 constexpr int WORDS_PER_EDGE = 4;
 
 static unsigned char* binaryBuffer = nullptr;  // maxFileLength bytes
@@ -245,13 +246,11 @@ static int64_t findFirstBadFacet(const FrameRecord& record, const unsigned char*
     return -1;
 }
 
-// Ends the program with the message of the bad facet k, whose record is at `words`: its
-// corners are tested before its colour.
-static void refuseBadFacet(FrameRecord& record, const unsigned char* words, int64_t k, const char* path)
+// Ends the program with the message of the bad facet k of colour word `colour`: its corners
+// are tested before its colour.
+static void refuseBadFacet(FrameRecord& record, int64_t k, int colour, const char* path)
 {
     checkFacetCorners(record.facets + 3 * k, record.vertexCount);
-    int colour;
-    std::memcpy(&colour, words + 16, 4);
     storeFacetColor(record.facetColors + 4 * k, colour, record.facetColors[4 * k + 3], path);
 }
 
@@ -287,6 +286,7 @@ struct PieceFindings {
     int64_t oddFacet;  // the first facet whose corner count is not 3; -1 for none
     int oddCornerCount;
     int64_t badFacet;  // the first bad facet; -1 for none
+    int badColour;     // its colour word
 };
 
 static SectionPieces cutSection(int64_t records, int64_t recordBytes, int64_t fileOffset)
@@ -312,37 +312,58 @@ static void cutSections(const BinaryLoad& load, BinarySections& sections)
         cutSection(record.edgeCount, 4 * WORDS_PER_EDGE, facetOffset + facetBytes * record.facetCount);
 }
 
+// Converts `count` records of a section read into `words`, the first of them record `first`.
+static void convertRecords(const BinaryLoad& load, int kind, const unsigned char* words, int64_t first, int64_t count,
+                           PieceFindings& found)
+{
+    FrameRecord& record = *load.record;
+    if (kind == SECTION_EDGES) {
+        // a, b, colour after the ignored end count; checked with the batches
+        int* edges = record.edges + 3 * first;
+        for (int64_t k = 0; k < count; ++k) std::memcpy(edges + 3 * k, words + 4 * WORDS_PER_EDGE * k + 4, 12);
+    }
+    if (kind != SECTION_FACETS) return;
+    FacetPieceFlags flags = {0, 0, 0xFFFFFFFFu};
+    if (record.hasTrueColor)
+        convertTrueColorFacets(record, words, first, count, flags);
+    else
+        convertPaletteFacets(record, words, first, count, flags);
+    found.flags.alphaBits &= flags.alphaBits;
+    if (flags.oddCorners != 0 && found.oddFacet < 0)
+        findFirstOddCornerCount(record, words, first, count, found.oddFacet, found.oddCornerCount);
+    if (found.badFacet >= 0 ||
+        (flags.badColours == 0 && !hasIndexOutside(record.facets + 3 * first, 3 * count, record.vertexCount)))
+        return;
+    found.badFacet = findFirstBadFacet(record, words, first, count);
+    std::memcpy(&found.badColour, words + (found.badFacet - first) * 4 * wordsPerFacet(record) + 16, 4);
+}
+
 // Reads one piece and converts it into the slot: the vertices straight in, facets and edges
-// through the buffer, at the place their bytes have in the file.
+// through the buffer, at the place their bytes have in the file, or on a thread that reads
+// ahead a buffer's worth at a time through its own.
 static void readBinaryPiece(const BinaryLoad& load, const SectionPieces& section, int kind, int64_t piece,
                             PieceFindings& found)
 {
     FrameRecord& record = *load.record;
-    const int64_t first = piece * section.pieceRecords;
-    const int64_t count = std::min(section.pieceRecords, section.records - first);
-    const int64_t offset = section.fileOffset + first * section.recordBytes, bytes = count * section.recordBytes;
-    unsigned char* const to = kind == SECTION_VERTICES ? reinterpret_cast<unsigned char*>(record.vertices + 3 * first)
-                                                       : binaryBuffer + (offset - load.lineBytes);
-    found = {-1, {0, 0, 0xFFFFFFFFu}, -1, 3, -1};
-    const int64_t got = readFileAt(load.file, offset, to, bytes);
-    if (got < bytes) {
-        found.shortAt = offset + got;
-        return;
+    const int64_t pieceFirst = piece * section.pieceRecords;
+    const int64_t pieceEnd = std::min(pieceFirst + section.pieceRecords, section.records);
+    unsigned char* const ownBuffer = kind == SECTION_VERTICES ? nullptr : ownPieceBuffer();
+    const int64_t stepRecords = ownBuffer ? SECTION_PIECE_BYTES / section.recordBytes : section.pieceRecords;
+    found = {-1, {0, 0, 0xFFFFFFFFu}, -1, 3, -1, 0};
+    for (int64_t first = pieceFirst; first < pieceEnd; first += stepRecords) {
+        const int64_t count = std::min(stepRecords, pieceEnd - first);
+        const int64_t offset = section.fileOffset + first * section.recordBytes, bytes = count * section.recordBytes;
+        unsigned char* const to = kind == SECTION_VERTICES ? reinterpret_cast<unsigned char*>(record.vertices + 3 * first)
+                                  : ownBuffer             ? ownBuffer
+                                                          : binaryBuffer + (offset - load.lineBytes);
+        const int64_t got = readFileAt(load.file, offset, to, bytes);
+        if (got < bytes) {
+            found.shortAt = offset + got;
+            return;
+        }
+        if (record.swapBytes) reverseAllWords(to, bytes);
+        convertRecords(load, kind, to, first, count, found);
     }
-    if (record.swapBytes) reverseAllWords(to, bytes);
-    if (kind == SECTION_EDGES) {
-        // a, b, colour after the ignored end count; checked with the batches
-        int* edges = record.edges + 3 * first;
-        for (int64_t k = 0; k < count; ++k) std::memcpy(edges + 3 * k, to + 4 * WORDS_PER_EDGE * k + 4, 12);
-    }
-    if (kind != SECTION_FACETS) return;
-    if (record.hasTrueColor)
-        convertTrueColorFacets(record, to, first, count, found.flags);
-    else
-        convertPaletteFacets(record, to, first, count, found.flags);
-    if (found.flags.oddCorners != 0) findFirstOddCornerCount(record, to, first, count, found.oddFacet, found.oddCornerCount);
-    if (found.flags.badColours != 0 || hasIndexOutside(record.facets + 3 * first, 3 * count, record.vertexCount))
-        found.badFacet = findFirstBadFacet(record, to, first, count);
 }
 
 // The first piece of a section that ended the file early, or null.
@@ -379,10 +400,7 @@ static void tellFacetFindings(BinaryLoad& load, const BinarySections& sections)
         if (!record.hasOpacity && (found.flags.alphaBits & 0xFF) != 0xFF) record.hasTranslucentColor = true;
     }
     if (oddGroup < shortGroup && oddGroup <= badGroup) tellCornerCount(load.notes, odd->oddCornerCount, load.path);
-    if (badGroup < shortGroup) {
-        const int64_t k = bad->badFacet;
-        refuseBadFacet(record, binaryBuffer + (facets.fileOffset + k * facets.recordBytes - load.lineBytes), k, load.path);
-    }
+    if (badGroup < shortGroup) refuseBadFacet(record, bad->badFacet, bad->badColour, load.path);
     if (shortGroup != NONE) refuseShortFile(load, shortAt);
 }
 
@@ -394,7 +412,7 @@ static void readSections(BinaryLoad& load)
     cutSections(load, sections);
     const int64_t vertexPieces = sections.section[SECTION_VERTICES].pieceCount;
     const int64_t facetPieces = sections.section[SECTION_FACETS].pieceCount;
-    runPieces(vertexPieces + facetPieces + sections.section[SECTION_EDGES].pieceCount, [&](int64_t piece) {
+    runLoadPieces(vertexPieces + facetPieces + sections.section[SECTION_EDGES].pieceCount, [&](int64_t piece) {
         const int kind = piece < vertexPieces ? SECTION_VERTICES
                                               : piece < vertexPieces + facetPieces ? SECTION_FACETS : SECTION_EDGES;
         const int64_t within = kind == SECTION_VERTICES ? piece : kind == SECTION_FACETS ? piece - vertexPieces
@@ -413,7 +431,7 @@ static void readSections(BinaryLoad& load)
 
 void loadBinaryOff(const char* path, int frameIndex)
 {
-    FrameRecord& record = frameTable[frameIndex];
+    FrameRecord& record = loadingRecord(frameIndex);
     SurfaceFile file = openSurfaceFile(path, "rb");
     char line[LINE_BUFFER_BYTES];
     readFirstLine(file.get(), line, path);

@@ -60,6 +60,8 @@ void loadFrame(int frameIndex);
 // ---- header_line.cpp ----
 // Applies the keywords of a file's first line to the record and the viewer state.
 void parseHeaderLine(const char* line, int frameIndex);
+// The part of it that only sets the record's flags, which the readers go by.
+void readFrameFlags(const char* line, FrameRecord& record);
 
 // ---- text_off.cpp ----
 void prescanTextOff(const char* path, int frameIndex);
@@ -72,6 +74,23 @@ void reverseWordBytes(void* word);
 // The buffer the binary loads read through, for files of up to maxFileLength bytes.
 void allocateBinaryBuffer(int64_t maxFileLength);
 void freeBinaryBuffer();
+
+// ---- load_journal.cpp ----
+// A full load made on a worker thread into a slot of its own: what it does to shared state is
+// kept, in order, and done on the main thread by replayLoadJournal when the frame is shown.
+struct LoadJournal;
+LoadJournal* createLoadJournal();
+void freeLoadJournal(LoadJournal* journal);
+// Loads frame i into `slot`, which must be all zero, on the calling thread; touches nothing
+// shared but what it only reads (the file list, the sizes, the palette).
+void loadFrameIntoJournal(int frameIndex, float* slot, bool swapBytes, LoadJournal& journal);
+// False when the journal cannot stand for a load now: the file changed since, or the load did
+// more than a journal keeps.
+bool journalStillHolds(int frameIndex, const LoadJournal& journal);
+// On the main thread, with frameTable[i] cleared as for a load and its vertices at the
+// journal's slot: the header line, the messages and the box in their order, then the fatal
+// error if the load met one, else the arrays and counts.
+void replayLoadJournal(int frameIndex, const LoadJournal& journal);
 
 // ---- normals_edges.cpp ----
 void buildEdgeBatches(int frameIndex);

@@ -4,6 +4,7 @@
 
 #include "core/fatal.h"
 #include "core/viewer_state.h"
+#include "surface/load_journal.h"
 #include "surface/number_scan.h"
 
 #include <cstdio>
@@ -88,14 +89,21 @@ static void readTextLabels(const char* line, const char* lineEnd, FrameRecord& r
     }
 }
 
+void readFrameFlags(const char* line, FrameRecord& record)
+{
+    record.hasOpacity = std::strstr(line, "OPACITY") != nullptr;
+    record.hasTrueColor = std::strstr(line, "TRUECOLOR") != nullptr;
+}
+
 void parseHeaderLine(const char* line, int frameIndex)
 {
+    // a load read ahead leaves the viewer state alone until its frame is shown
+    if (keepHeaderLine(line, loadingRecord(frameIndex))) return;
     FrameRecord& record = frameTable[frameIndex];
     const char* lineEnd = line + std::strlen(line);
     const bool firstFrame = frameIndex == 0;
 
-    record.hasOpacity = std::strstr(line, "OPACITY") != nullptr;
-    record.hasTrueColor = std::strstr(line, "TRUECOLOR") != nullptr;
+    readFrameFlags(line, record);
     setSwitchIfUnset(line, "BBOX", viewer.showBoundingBox);
     if (firstFrame) {
         // in this order, so PLAY wins over CYCLE and CYCLE over LOOP

@@ -5,6 +5,7 @@
 #include "core/fatal.h"
 #include "core/viewer_state.h"
 #include "core/worker_pool.h"
+#include "surface/load_journal.h"
 #include "surface/reader_steps.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ static void groupEdgesByColor(int* edges, const int64_t* colorCounts)
 
 void buildEdgeBatches(int frameIndex)
 {
-    FrameRecord& record = frameTable[frameIndex];
+    FrameRecord& record = loadingRecord(frameIndex);
     if (record.edgeCount == 0) return;  // the empty edge area may start at the slot's very end
     checkEdges(record, viewer.fileNames[frameIndex].c_str());
     int* edges = record.edges;
@@ -160,7 +161,7 @@ static void normaliseVertexNormals(float* normals, int64_t count)
 
 void computeVertexNormals(int frameIndex)
 {
-    const FrameRecord& record = frameTable[frameIndex];
+    const FrameRecord& record = loadingRecord(frameIndex);
     const int64_t vertexCount = record.vertexCount, facetCount = record.facetCount;
     const int64_t blockFacets = std::max<int64_t>(1, (facetCount + MAX_NORMAL_BLOCKS - 1) / MAX_NORMAL_BLOCKS);
     const int64_t blocks = (facetCount + blockFacets - 1) / blockFacets;
@@ -168,12 +169,12 @@ void computeVertexNormals(int frameIndex)
     const PieceCut cut = cutIntoPieces(vertexCount, SLOT_BYTES_PER_VERTEX);
     const int64_t ranges = cut.pieceCount, rangeVertices = cut.pieceUnits;
     if (ranges > 1) {
-        runPieces(blocks, [&](int64_t block) {
+        runLoadPieces(blocks, [&](int64_t block) {
             const int64_t first = block * blockFacets;
             spans[block] = findCornerSpan(record.facets + 3 * first, std::min(blockFacets, facetCount - first));
         });
     }
-    runPieces(ranges, [&](int64_t range) {
+    runLoadPieces(ranges, [&](int64_t range) {
         const int64_t low = range * rangeVertices;
         const int64_t count = std::min(rangeVertices, vertexCount - low);
         if (ranges == 1) {

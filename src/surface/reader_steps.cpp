@@ -5,6 +5,7 @@
 #include "core/viewer_state.h"
 #include "core/worker_pool.h"
 #include "platform/platform.h"
+#include "surface/load_journal.h"
 #include "surface/number_scan.h"
 
 #include <algorithm>
@@ -157,6 +158,11 @@ static void findCoordinateRange(const float* vertices, int64_t count, float* low
     }
 }
 
+bool loadsOnPool()
+{
+    return ownRecordBlock() == nullptr;
+}
+
 PieceCut cutIntoPieces(int64_t units, int64_t unitBytes, int64_t maxPieces)
 {
     if (units <= 0) return {0, 0};
@@ -168,11 +174,12 @@ PieceCut cutIntoPieces(int64_t units, int64_t unitBytes, int64_t maxPieces)
 
 void widenBoundingBox(const float* vertices, int64_t count)
 {
+    if (keepBoxWidening(vertices, count)) return;
     // the least and greatest of a set do not depend on the order they are sought in; only a
     // zero end does, and moveBoxEnd takes the first zero in vertex order for it
     const PieceCut cut = cutIntoPieces(count, 12);
     float low[MAX_LOAD_PIECES][3], high[MAX_LOAD_PIECES][3];
-    runPieces(cut.pieceCount, [&](int64_t piece) {
+    runLoadPieces(cut.pieceCount, [&](int64_t piece) {
         const int64_t first = piece * cut.pieceUnits;
         findCoordinateRange(vertices + 3 * first, std::min(cut.pieceUnits, count - first), low[piece], high[piece]);
     });
@@ -239,8 +246,7 @@ void tellCornerCount(FacetNotes& notes, int cornerCount, const char* path)
 {
     if (notes.cornersTold) return;
     notes.cornersTold = true;
-    std::fprintf(stderr,
-                 "meshreel: %s has facets with %d corners; only triangles are drawn, from the first three "
+    tellLoadMessage("meshreel: %s has facets with %d corners; only triangles are drawn, from the first three "
                  "numbers after the count; meshreel-import triangulates such a file.\n",
                  path, cornerCount);
 }
@@ -249,8 +255,7 @@ void tellFractionColours(FacetNotes& notes, const char* path)
 {
     if (notes.fractionsTold) return;
     notes.fractionsTold = true;
-    std::fprintf(stderr,
-                 "meshreel: %s gives facet colours as fractions; a colour is a number from 0 to 15, or "
+    tellLoadMessage("meshreel: %s gives facet colours as fractions; a colour is a number from 0 to 15, or "
                  "0xRRGGBB with TRUECOLOR; meshreel-import converts such a file.\n",
                  path);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/viewer_state.h"
+#include "core/worker_pool.h"
 #include "surface/frame_record.h"
 
 #include <cstdint>
@@ -56,6 +57,17 @@ struct PieceCut {
     int64_t pieceCount;
 };
 PieceCut cutIntoPieces(int64_t units, int64_t unitBytes, int64_t maxPieces = MAX_LOAD_PIECES);
+
+// Whether this thread's loads share their pieces out over the worker pool: the main thread's
+// do; a load read ahead on a thread of its own runs its pieces itself, one after another, as
+// only one thread gives the pool jobs.
+bool loadsOnPool();
+template <class Work>
+void runLoadPieces(int64_t pieceCount, Work&& work)
+{
+    if (loadsOnPool()) return runPieces(pieceCount, work);
+    for (int64_t piece = 0; piece < pieceCount; ++piece) work(piece);
+}
 
 // Widens the run's bounding box by `count` vertices, spread over the worker pool; a
 // coordinate that is NaN or infinite changes nothing.

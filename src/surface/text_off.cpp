@@ -4,6 +4,7 @@
 
 #include "core/fatal.h"
 #include "core/viewer_state.h"
+#include "surface/load_journal.h"
 #include "surface/number_scan.h"
 #include "surface/reader_steps.h"
 #include "surface/text_records.h"
@@ -39,7 +40,7 @@ static SurfaceFile readTextHeader(const char* path, int frameIndex, void (*binar
         return nullptr;
     }
     parseHeaderLine(line, frameIndex);
-    FrameRecord& record = frameTable[frameIndex];
+    FrameRecord& record = loadingRecord(frameIndex);
     readCounts(file.get(), record, path);
     refuseBadCounts(record, path, EXIT_CODE_NOT_OFF);
     return file;
@@ -259,7 +260,7 @@ void loadTextOff(const char* path, int frameIndex)
 {
     SurfaceFile file = readTextHeader(path, frameIndex, loadBinaryOff);
     if (!file) return;
-    FrameRecord& record = frameTable[frameIndex];
+    FrameRecord& record = loadingRecord(frameIndex);
     refuseOversizedFrame(record, path);
     layOutSlot(record);
     record.hasTranslucentColor = false;
@@ -275,8 +276,8 @@ void loadTextOff(const char* path, int frameIndex)
         checkFacetCorners(record.facets + 3 * k, record.vertexCount);
     // still shown, but a file being written or cut off in a copy should not pass unnoticed
     if (count.records < wanted)
-        std::fprintf(stderr, "meshreel: %s ends after %lld of its %lld vertex, facet and edge records\n", path,
-                     (long long)count.records, (long long)wanted);
+        tellLoadMessage("meshreel: %s ends after %lld of its %lld vertex, facet and edge records\n", path,
+                        (long long)count.records, (long long)wanted);
     buildEdgeBatches(frameIndex);
     computeVertexNormals(frameIndex);
 }

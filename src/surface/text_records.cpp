@@ -6,6 +6,7 @@
 #include "core/viewer_state.h"
 #include "core/worker_pool.h"
 #include "platform/platform.h"
+#include "surface/load_journal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +20,7 @@ constexpr int64_t TEXT_BLOCK_BYTES = 16 << 20;
 // text pieces are a quarter of viewer.loadPieceBytes.
 constexpr int64_t TEXT_BYTE_WEIGHT = 4;
 
-static char textBlock[TEXT_BLOCK_BYTES];
+static char textBlock[TEXT_BLOCK_BYTES];  // the main thread's
 
 static bool isNumberStart(char c)
 {
@@ -65,12 +66,13 @@ bool nextPieceRecord(PieceRecords& records, const char*& begin, const char*& sto
 // The records of piece `piece` of the block's `bytes`: from the first line start after a
 // newline in its share, or from the block's start for the first piece, which goes on from
 // the last block in the state `firstSkip`.
-static PieceRecords startPiece(int64_t bytes, int64_t pieceBytes, int64_t piece, bool fileDone, LineSkip firstSkip)
+static PieceRecords startPiece(const char* block, int64_t bytes, int64_t pieceBytes, int64_t piece, bool fileDone,
+                               LineSkip firstSkip)
 {
-    const char* const blockEnd = textBlock + bytes;
-    const char* const shareStart = textBlock + piece * pieceBytes;
-    const char* const shareEnd = textBlock + std::min(bytes, (piece + 1) * pieceBytes);
-    PieceRecords records = {textBlock, blockEnd, shareEnd, fileDone, false, false, firstSkip, INT64_MAX, 0, 0};
+    const char* const blockEnd = block + bytes;
+    const char* const shareStart = block + piece * pieceBytes;
+    const char* const shareEnd = block + std::min(bytes, (piece + 1) * pieceBytes);
+    PieceRecords records = {block, blockEnd, shareEnd, fileDone, false, false, firstSkip, INT64_MAX, 0, 0};
     if (piece == 0) return records;
     records.skip = LineSkip{false};
     const char* newline = static_cast<const char*>(std::memchr(shareStart, '\n', size_t(shareEnd - shareStart)));
@@ -84,8 +86,8 @@ static PieceRecords startPiece(int64_t bytes, int64_t pieceBytes, int64_t piece,
 // file had at its measure, `fileLength`; the last reads on to the block's end, so that a file
 // that has grown since is read as far as it goes now, and a read that comes back short ends
 // the file there.
-static int64_t fillBlock(std::FILE* file, int64_t fileLength, int64_t offset, int64_t kept, int64_t blockBytes,
-                         bool& fileDone)
+static int64_t fillBlock(std::FILE* file, int64_t fileLength, int64_t offset, char* block, int64_t kept,
+                         int64_t blockBytes, bool& fileDone)
 {
     const int64_t room = blockBytes - kept;
     const PieceCut cut = cutIntoPieces(std::clamp<int64_t>(fileLength - offset, 1, room), 1);
@@ -93,9 +95,9 @@ static int64_t fillBlock(std::FILE* file, int64_t fileLength, int64_t offset, in
         return piece == cut.pieceCount - 1 ? room - piece * cut.pieceUnits : cut.pieceUnits;
     };
     int64_t got[MAX_LOAD_PIECES];
-    runPieces(cut.pieceCount, [&](int64_t piece) {
+    runLoadPieces(cut.pieceCount, [&](int64_t piece) {
         const int64_t start = piece * cut.pieceUnits;
-        got[piece] = readFileAt(file, offset + start, textBlock + kept + start, pieceLength(piece));
+        got[piece] = readFileAt(file, offset + start, block + kept + start, pieceLength(piece));
     });
     int64_t total = 0;
     fileDone = false;
@@ -108,23 +110,26 @@ static int64_t fillBlock(std::FILE* file, int64_t fileLength, int64_t offset, in
 
 TextBodyCount readTextBody(std::FILE* file, int64_t offset, int64_t wantedData, const TextBodyWork& work)
 {
+    // a load read ahead on a thread of its own has a block of its own
+    char* const block = ownRecordBlock() ? ownRecordBlock() : textBlock;
+    const int64_t capacity = ownRecordBlock() ? RECORD_BLOCK_BYTES : TEXT_BLOCK_BYTES;
     const int64_t blockBytes =
-        std::min(TEXT_BLOCK_BYTES, std::max(MIN_BLOCK_BYTES, MAX_BLOCK_PIECES * viewer.loadPieceBytes / TEXT_BYTE_WEIGHT));
+        std::min(capacity, std::max(MIN_BLOCK_BYTES, MAX_BLOCK_PIECES * viewer.loadPieceBytes / TEXT_BYTE_WEIGHT));
     const int64_t fileLength = measureOpenFile(file);
     TextBodyCount count = {0, 0};
     int64_t kept = 0;
     LineSkip keptSkip = {false};
     bool fileDone = false;
     while (count.dataRecords < wantedData && !fileDone) {
-        const int64_t bytes = fillBlock(file, fileLength, offset, kept, blockBytes, fileDone);
+        const int64_t bytes = fillBlock(file, fileLength, offset, block, kept, blockBytes, fileDone);
         offset += bytes - kept;
         const PieceCut cut = cutIntoPieces(bytes, TEXT_BYTE_WEIGHT, MAX_BLOCK_PIECES);
         const int64_t pieces = cut.pieceCount, pieceBytes = cut.pieceUnits;
         // first every piece counts its data records, then each reads them knowing where it starts
         PieceRecords counted[MAX_BLOCK_PIECES];
         // each piece works on a copy of its own, as neighbours in the arrays share cache lines
-        runPieces(pieces, [&](int64_t piece) {
-            PieceRecords records = startPiece(bytes, pieceBytes, piece, fileDone, keptSkip);
+        runLoadPieces(pieces, [&](int64_t piece) {
+            PieceRecords records = startPiece(block, bytes, pieceBytes, piece, fileDone, keptSkip);
             const char *begin, *stop;
             while (nextPieceRecord(records, begin, stop)) {
             }
@@ -136,8 +141,8 @@ TextBodyCount readTextBody(std::FILE* file, int64_t offset, int64_t wantedData, 
             data += counted[piece].dataCount;
         }
         PieceRecords read[MAX_BLOCK_PIECES];
-        runPieces(pieces, [&](int64_t piece) {
-            PieceRecords records = startPiece(bytes, pieceBytes, piece, fileDone, keptSkip);
+        runLoadPieces(pieces, [&](int64_t piece) {
+            PieceRecords records = startPiece(block, bytes, pieceBytes, piece, fileDone, keptSkip);
             records.dataLeft = std::max<int64_t>(0, wantedData - firstData[piece]);
             work.readPiece(work.context, piece, firstData[piece], records);
             read[piece] = records;
@@ -154,10 +159,10 @@ TextBodyCount readTextBody(std::FILE* file, int64_t offset, int64_t wantedData, 
         keptSkip = LineSkip{false};
         for (int64_t piece = 0; piece < pieces; ++piece) {
             if (!counted[piece].reachedEnd) continue;
-            kept = textBlock + bytes - counted[piece].next;
+            kept = block + bytes - counted[piece].next;
             keptSkip = counted[piece].skip;
         }
-        std::memmove(textBlock, textBlock + bytes - kept, size_t(kept));
+        std::memmove(block, block + bytes - kept, size_t(kept));
     }
     return count;
 }

@@ -7,34 +7,60 @@
 
 #include <GL/glut.h>
 
-// A cycling movie turns on an end frame without moving, so each end shows twice.
-static void stepCycle(int lastFrame)
+#include <algorithm>
+
+// Where one step of the running movie leads.
+struct PlayStep {
+    int frame;
+    CycleDirection cycleDirection;
+    bool halts;
+};
+
+// A cycling movie turns on an end frame without moving, so each end shows twice; a forward one
+// halts on its last frame.
+static PlayStep stepPlay(int frame, CycleDirection direction)
 {
-    int& frame = viewer.currentFrame;
-    if (viewer.cycleDirection == CYCLE_FORWARD) {
-        if (frame < lastFrame) frame++;
-        else viewer.cycleDirection = CYCLE_BACKWARD;
-    } else {
-        if (frame > 0) frame--;
-        else viewer.cycleDirection = CYCLE_FORWARD;
+    const int lastFrame = viewer.frameCount - 1;
+    PlayStep step = {frame, direction, false};
+    if (viewer.playMode == PLAY_FORWARD) {
+        if (frame >= lastFrame) step.halts = true;
+        else step.frame = frame + 1;
+    } else if (viewer.playMode == PLAY_LOOP) {
+        step.frame = frame < lastFrame ? frame + 1 : 0;
+    } else if (viewer.playMode == PLAY_CYCLE) {
+        if (direction == CYCLE_FORWARD) {
+            if (frame < lastFrame) step.frame = frame + 1;
+            else step.cycleDirection = CYCLE_BACKWARD;
+        } else {
+            if (frame > 0) step.frame = frame - 1;
+            else step.cycleDirection = CYCLE_FORWARD;
+        }
     }
+    return step;
 }
 
 void advanceMovie()
 {
     // a halted viewer redraws only when an event asks for it
     if (viewer.movieState != MOVIE_RUNNING) return;
-    const int lastFrame = viewer.frameCount - 1;
-    int& frame = viewer.currentFrame;
-    if (viewer.playMode == PLAY_FORWARD) {
-        if (frame >= lastFrame) viewer.movieState = MOVIE_HALTED;
-        else frame++;
-    } else if (viewer.playMode == PLAY_LOOP) {
-        frame = frame < lastFrame ? frame + 1 : 0;
-    } else if (viewer.playMode == PLAY_CYCLE) {
-        stepCycle(lastFrame);
-    }
+    const PlayStep step = stepPlay(viewer.currentFrame, viewer.cycleDirection);
+    viewer.currentFrame = step.frame;
+    viewer.cycleDirection = step.cycleDirection;
+    if (step.halts) viewer.movieState = MOVIE_HALTED;
     glutPostRedisplay();
+}
+
+int nextFrameToShow()
+{
+    if (viewer.movieState != MOVIE_RUNNING) return -1;
+    PlayStep step = {std::clamp(viewer.currentFrame, 0, viewer.frameCount - 1), viewer.cycleDirection, false};
+    const int shown = step.frame;
+    // a turn takes one step that stays on the end frame, the next one leaves it
+    for (int k = 0; k < 2 && !step.halts; ++k) {
+        step = stepPlay(step.frame, step.cycleDirection);
+        if (step.frame != shown) return step.frame;
+    }
+    return -1;
 }
 
 static void resumePlayback(int)

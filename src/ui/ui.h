@@ -29,6 +29,10 @@ void rotateViewByDrag(double* matrix, double a, double b);
 // ---- playback.cpp ----
 // One step of a running movie by its play mode, with a redisplay; nothing while halted.
 void advanceMovie();
+// The frame the running movie shows after the current one: in its direction, past a turn of
+// a cycling movie, over the wrap of a looping one; -1 when there is none (halted, or a forward
+// movie on its last frame).
+int nextFrameToShow();
 // Plays the movie from now on while movieState is MOVIE_RUNNING: the one call that every
 // change starting the movie is followed by. The display calls it after each redraw of a
 // running movie, since frame 0's first line can start the movie while that redraw loads it.

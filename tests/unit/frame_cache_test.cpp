@@ -6,6 +6,9 @@
 
 #include "platform/platform.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -273,4 +276,37 @@ TEST(FrameCache, ByteReversedFrameKeepsItsOrderThroughReloads)
     EXPECT_EQ(frameTable[0].vertexCount, 8);
     EXPECT_EQ(frameTable[0].fileLength, int64_t(4 + 12 + 96));
     for (int k = 0; k < 24; ++k) EXPECT_EQ(frameTable[0].vertices[k], float(k));
+}
+
+// Whole pages within [begin, begin + bytes) that are resident in memory.
+static int64_t residentPages(const void* begin, int64_t bytes)
+{
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + page - 1) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(begin) + uintptr_t(bytes)) / page * page;
+    if (end <= first) return 0;
+    std::vector<unsigned char> pages((end - first) / page);
+    if (mincore(reinterpret_cast<void*>(first), end - first, pages.data()) != 0) return -1;
+    return std::count_if(pages.begin(), pages.end(), [](unsigned char flags) { return (flags & 1) != 0; });
+}
+
+TEST(FrameCache, SlotsAreNotTouchedUntilAFrameIsReadIntoThem)
+{
+    TempDir dir;
+    // small frames in slots of 66 kB, which the last frame needs: blocks that small, each
+    // taken from the heap, would be cleared page by page by the C library
+    std::vector<std::string> paths;
+    for (int i = 0; i < 7; ++i)
+        paths.push_back(dir.write("f" + std::to_string(i) + ".off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 4\n"));
+    paths.push_back(dir.write("f7.off", "OFF\n2800 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 4\n"));
+    openTestMovie(paths);
+    ASSERT_EQ(frameCache.slotCount, 8);
+    ASSERT_EQ(viewer.slotSize, 24 * 2800 + 28);
+    for (int i = 0; i < frameCache.slotCount; ++i)
+        EXPECT_EQ(residentPages(frameCache.slotPool[i], viewer.slotSize), 0) << "slot " << i;
+    makeFrameResident(0);
+    // the frame's few bytes lie in the slot's first page, which need not be a whole one
+    EXPECT_LE(residentPages(frameTable[0].vertices, viewer.slotSize), 1);
+    for (int i = 0; i < frameCache.slotCount - 1; ++i)
+        EXPECT_EQ(residentPages(frameCache.slotPool[i], viewer.slotSize), 0) << "slot " << i;
 }

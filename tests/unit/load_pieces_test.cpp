@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -14,7 +15,9 @@ namespace {
 constexpr int64_t ONE_PIECE_BYTES = int64_t(1) << 40;
 const int64_t SMALL_PIECE_BYTES[] = {16, 97, 1000, 4096};
 
-constexpr int GRID_CELLS = 40;  // 1681 vertices, 3200 facets
+// Cells along a side of the grid: 40 make 1681 vertices and 3200 facets; the read-ahead case
+// takes more, so that a binary section passes through its buffer in several goes.
+int gridCells = 40;
 
 struct FrameKind {
     const char* name;
@@ -38,7 +41,7 @@ const FrameKind FRAME_KINDS[] = {
 
 int vertexIndex(int row, int column)
 {
-    return row * (GRID_CELLS + 1) + column;
+    return row * (gridCells + 1) + column;
 }
 
 // A rippled height field: coordinates of many digits, and normals that sum six facets each.
@@ -57,9 +60,9 @@ struct Facet {
 std::vector<Facet> gridFacets()
 {
     std::vector<Facet> facets;
-    for (int row = 0; row < GRID_CELLS; ++row)
-        for (int column = 0; column < GRID_CELLS; ++column) {
-            const int a = vertexIndex(row, column), b = a + 1, c = a + GRID_CELLS + 1, d = c + 1;
+    for (int row = 0; row < gridCells; ++row)
+        for (int column = 0; column < gridCells; ++column) {
+            const int a = vertexIndex(row, column), b = a + 1, c = a + gridCells + 1, d = c + 1;
             const int k = int(facets.size());
             const uint32_t colour = 0x10305000u * uint32_t(k + 1) | uint32_t(k % 7 == 0 ? 0x80 : 0xFF);
             facets.push_back({{a, b, d}, k % 16, colour, float(k % 10) / 10.0f});
@@ -102,12 +105,12 @@ std::string skippedLinesAfter(int record)
 std::string textFrame(const FrameKind& kind, const std::vector<Facet>& facets,
                       const std::function<std::string(int, std::string)>& facetLine = nullptr)
 {
-    const int vertexCount = (GRID_CELLS + 1) * (GRID_CELLS + 1);
+    const int vertexCount = (gridCells + 1) * (gridCells + 1);
     std::string text = headerLine(kind) + "# made by the test\n" + std::to_string(vertexCount) + " " +
                        std::to_string(facets.size()) + " 3\n";
     int record = 0;
-    for (int row = 0; row <= GRID_CELLS; ++row)
-        for (int column = 0; column <= GRID_CELLS; ++column) {
+    for (int row = 0; row <= gridCells; ++row)
+        for (int column = 0; column <= gridCells; ++column) {
             char line[96];
             std::snprintf(line, sizeof line, "%.9g %.9g %.9g", column * 0.1, row * 0.1, double(heightAt(row, column)));
             // a record cut at its full length leaves white space for the next, which is passed over
@@ -128,10 +131,10 @@ std::string textFrame(const FrameKind& kind, const std::vector<Facet>& facets,
 
 std::string binaryFrame(const FrameKind& kind, const std::vector<Facet>& facets)
 {
-    const int vertexCount = (GRID_CELLS + 1) * (GRID_CELLS + 1);
+    const int vertexCount = (gridCells + 1) * (gridCells + 1);
     std::vector<uint32_t> words = {intWord(vertexCount), intWord(int(facets.size())), intWord(3)};
-    for (int row = 0; row <= GRID_CELLS; ++row)
-        for (int column = 0; column <= GRID_CELLS; ++column)
+    for (int row = 0; row <= gridCells; ++row)
+        for (int column = 0; column <= gridCells; ++column)
             for (float coordinate : {float(column * 0.1), float(row * 0.1), heightAt(row, column)})
                 words.push_back(floatWord(coordinate));
     for (const Facet& facet : facets) {
@@ -375,4 +378,30 @@ TEST(LoadPieces, CutShortFilesLoadTheSameInPieces)
             }
         }
     }
+}
+
+TEST(LoadPieces, AFrameReadAheadOnAThreadOfItsOwnIsTheSameAsOneLoadedOnThePool)
+{
+    // a load read ahead runs its pieces one after another through the journal's own buffers,
+    // which hold a quarter of the binary sections of this grid
+    gridCells = 160;
+    TempDir dir;
+    for (const FrameKind& kind : FRAME_KINDS) {
+        const std::string path = frameOfKind(dir, kind, gridFacets());
+        const LoadResult pooled = loadInPieces(path, kind.binary, 4096);
+        ASSERT_EQ(pooled.exitCode, -1) << kind.name << ": " << pooled.message;
+        for (int64_t pieceBytes : {int64_t(4096), ONE_PIECE_BYTES}) {
+            openTestMovie({path}, kind.binary);
+            viewer.loadPieceBytes = pieceBytes;
+            std::vector<unsigned char> slot(size_t(viewer.slotSize) + 16, 0);
+            float* const slotStart = reinterpret_cast<float*>(slot.data() + (16 - reinterpret_cast<uintptr_t>(slot.data()) % 16) % 16);
+            LoadJournal* journal = createLoadJournal();
+            std::thread([&] { loadFrameIntoJournal(0, slotStart, frameTable[0].swapBytes, *journal); }).join();
+            freeLoadJournal(journal);
+            const unsigned char* bytes = reinterpret_cast<const unsigned char*>(slotStart);
+            EXPECT_TRUE(std::equal(bytes, bytes + viewer.slotSize, pooled.slot.begin()))
+                << kind.name << ", pieces of " << pieceBytes << " bytes: the slots differ";
+        }
+    }
+    gridCells = 40;
 }

@@ -56,6 +56,9 @@ TEST(MemoryStatus, AvailableVirtualHonoursTheAddressSpaceLimit)
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "AddressSanitizer's shadow memory alone maps more than the limit this test sets";
 #endif
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "ThreadSanitizer's shadow memory alone maps more than the limit this test sets";
+#endif
     rlimit before;
     ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
     rlimit limited = before;

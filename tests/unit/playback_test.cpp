@@ -129,3 +129,39 @@ TEST_F(Playback, StepFrameStaysWithinTheMovie)
         EXPECT_EQ(viewer.currentFrame, c.after);
     }
 }
+
+TEST_F(Playback, NextFrameToShowLooksPastTurnsAndWraps)
+{
+    const struct Case {
+        const char* name;
+        int frameCount;
+        PlayMode playMode;
+        CycleDirection cycleDirection;
+        int frame;
+        MovieState state;
+        int next;
+    } cases[] = {
+        {"cycle forward", 5, PLAY_CYCLE, CYCLE_FORWARD, 2, MOVIE_RUNNING, 3},
+        {"cycle turning at the last frame", 5, PLAY_CYCLE, CYCLE_FORWARD, 4, MOVIE_RUNNING, 3},
+        {"cycle backward", 5, PLAY_CYCLE, CYCLE_BACKWARD, 3, MOVIE_RUNNING, 2},
+        {"cycle turning at the first frame", 5, PLAY_CYCLE, CYCLE_BACKWARD, 0, MOVIE_RUNNING, 1},
+        {"loop wraps to the first frame", 3, PLAY_LOOP, CYCLE_FORWARD, 2, MOVIE_RUNNING, 0},
+        {"loop from out of range after a slider action", 3, PLAY_LOOP, CYCLE_FORWARD, 7, MOVIE_RUNNING, 0},
+        {"forward", 3, PLAY_FORWARD, CYCLE_FORWARD, 0, MOVIE_RUNNING, 1},
+        {"forward on the last frame halts", 3, PLAY_FORWARD, CYCLE_FORWARD, 2, MOVIE_RUNNING, -1},
+        {"halted", 3, PLAY_LOOP, CYCLE_FORWARD, 1, MOVIE_HALTED, -1},
+        {"one frame cycling never moves", 1, PLAY_CYCLE, CYCLE_FORWARD, 0, MOVIE_RUNNING, -1},
+        {"one frame looping never moves", 1, PLAY_LOOP, CYCLE_FORWARD, 0, MOVIE_RUNNING, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startMovie(c.frameCount, c.playMode, c.cycleDirection, c.frame);
+        viewer.movieState = c.state;
+        EXPECT_EQ(nextFrameToShow(), c.next);
+        // it only looks: the movie is where it was
+        EXPECT_EQ(viewer.currentFrame, c.frame);
+        EXPECT_EQ(viewer.cycleDirection, c.cycleDirection);
+        EXPECT_EQ(viewer.movieState, c.state);
+        EXPECT_FALSE(takeRedisplayRequest());
+    }
+}

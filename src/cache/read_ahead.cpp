@@ -1,0 +1,158 @@
+// Reading ahead: while a movie plays, a worker thread reads the frame it shows next into the
+// spare slot, keeping in a journal what the load does to shared state; the main thread takes
+// the frame over when it is shown. Only the main thread writes the frame table and the viewer.
+#include "cache/frame_cache.h"
+
+#include "core/viewer_state.h"
+#include "surface/frame_record.h"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// What the main thread and the worker share, under `lock`.
+struct ReadAhead {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::thread worker;
+    bool stopping = false;
+    bool jobWaiting = false;  // a job is set and the worker has not taken it yet
+    bool busy = false;        // the worker reads into the spare slot
+    int frame = -1;           // the frame read ahead, or being read; -1 for none
+    // the job: all the worker needs, so that it reads nothing the main thread writes; its
+    // frame stays when the main thread drops the frame read ahead
+    int jobFrame = -1;
+    float* slot = nullptr;
+    bool swapBytes = false;
+    bool zeroFirst = false;
+    LoadJournal* journal = nullptr;
+};
+
+ReadAhead readAhead;
+bool exitHandlerSet = false;
+int (*nextFrameChooser)() = nullptr;
+
+void runWorker()
+{
+    std::unique_lock<std::mutex> held(readAhead.lock);
+    for (;;) {
+        readAhead.changed.wait(held, [] { return readAhead.stopping || readAhead.jobWaiting; });
+        if (readAhead.stopping) return;
+        readAhead.jobWaiting = false;
+        const int frame = readAhead.jobFrame;
+        float* slot = readAhead.slot;
+        const bool swapBytes = readAhead.swapBytes, zeroFirst = readAhead.zeroFirst;
+        LoadJournal* journal = readAhead.journal;
+        held.unlock();
+        // zeroed here rather than on the main thread: a load adds into the normals
+        if (zeroFirst) std::memset(slot, 0, size_t(viewer.slotSize));
+        loadFrameIntoJournal(frame, slot, swapBytes, *journal);
+        held.lock();
+        readAhead.busy = false;
+        readAhead.changed.notify_all();
+    }
+}
+
+void waitUntilIdle(std::unique_lock<std::mutex>& held)
+{
+    readAhead.changed.wait(held, [] { return !readAhead.busy; });
+}
+
+}  // namespace
+
+void startReadAheadWorker()
+{
+    if (readAhead.worker.joinable()) return;
+    readAhead.stopping = false;
+    readAhead.worker = std::thread(runWorker);
+    // a thread still joinable when the program ends would end it with std::terminate
+    if (!exitHandlerSet) std::atexit(stopReadAheadWorker);
+    exitHandlerSet = true;
+}
+
+void stopReadAheadWorker()
+{
+    if (!readAhead.worker.joinable()) return;
+    {
+        std::lock_guard<std::mutex> held(readAhead.lock);
+        readAhead.stopping = true;
+    }
+    readAhead.changed.notify_all();
+    readAhead.worker.join();
+    readAhead.jobWaiting = false;
+    readAhead.busy = false;
+    readAhead.frame = -1;
+}
+
+bool readAheadWorkerRuns()
+{
+    return readAhead.worker.joinable();
+}
+
+void readAheadFrame(int frame)
+{
+    if (!frameCache.spareSlot || !readAheadWorkerRuns()) return;
+    if (frame < 0 || frame >= viewer.frameCount || frameTable[frame].loaded) return;
+    std::unique_lock<std::mutex> held(readAhead.lock);
+    if (readAhead.frame == frame) return;
+    // a read dropped by a scrub may still be writing into the spare slot
+    waitUntilIdle(held);
+    readAhead.frame = frame;
+    readAhead.jobFrame = frame;
+    readAhead.slot = reinterpret_cast<float*>(frameCache.spareSlot);
+    readAhead.swapBytes = frameTable[frame].swapBytes;
+    readAhead.zeroFirst = frameCache.spareDirty;
+    readAhead.journal = frameCache.journal;
+    frameCache.spareDirty = true;
+    readAhead.jobWaiting = true;
+    readAhead.busy = true;
+    readAhead.changed.notify_all();
+}
+
+void setNextFrameChooser(int (*chooser)())
+{
+    nextFrameChooser = chooser;
+}
+
+void readAheadNextFrame()
+{
+    if (nextFrameChooser && frameCache.spareSlot) readAheadFrame(nextFrameChooser());
+}
+
+int frameReadAhead()
+{
+    std::lock_guard<std::mutex> held(readAhead.lock);
+    return readAhead.frame;
+}
+
+const LoadJournal* takeReadAhead(int frame)
+{
+    if (!frameCache.spareSlot) return nullptr;
+    std::unique_lock<std::mutex> held(readAhead.lock);
+    const bool wanted = readAhead.frame == frame;
+    // another frame is shown than the one read ahead (a scrub, a step or a turn): it is
+    // dropped. Either way the worker is let finish first, so that two loads never run at once
+    // and share the readers' worker pool.
+    readAhead.frame = -1;
+    waitUntilIdle(held);
+    if (!wanted) return nullptr;
+    held.unlock();
+    return journalStillHolds(frame, *frameCache.journal) ? frameCache.journal : nullptr;
+}
+
+void waitForReadAhead()
+{
+    std::unique_lock<std::mutex> held(readAhead.lock);
+    waitUntilIdle(held);
+}
+
+void dropReadAhead()
+{
+    std::unique_lock<std::mutex> held(readAhead.lock);
+    readAhead.frame = -1;
+    waitUntilIdle(held);
+}
