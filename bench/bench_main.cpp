@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -100,12 +101,16 @@ private:
 void printRatios(const std::map<std::string, Figure>& figures)
 {
     RatioTable table(figures);
-    std::printf("\nRatios from this run (speed = reference time / our time):\n");
+    std::printf("\nRatios from this run (speed = reference time / our time; a load in at most 0.35x the\n"
+                "reference's time is a speed of at least 2.86x, in at most 2x its time one of 0.5x):\n");
     for (int triangles : BENCH_SIZES) {
         const std::string size = triangleLabel(triangles);
-        table.speedRatio("TextLoad/" + size, "TextFromChars/" + size, 0.7);
+        // the loads on every core are held to their goal at 1M; the smaller frames to the
+        // one-core goals, as starting the pool's threads weighs on them
+        const bool allCores = triangles == BENCH_SIZES[std::size(BENCH_SIZES) - 1];
+        table.speedRatio("TextLoad/" + size, "TextFromChars/" + size, allCores ? 1 / 0.35 : 0.7);
         table.speedRatio("TextLoad/" + size, "TextSscanf/" + size, 6);
-        table.speedRatio("BinaryLoad/" + size, "BinaryPlainRead/" + size, 0.6);
+        table.speedRatio("BinaryLoad/" + size, "BinaryPlainRead/" + size, allCores ? 1 / 2.0 : 0.6);
     }
     table.speedRatio("Prescan/10000files", "PrescanReference/10000files", 0);
     table.counterAtLeast("Display/800/flat/100k", "fps", 30);

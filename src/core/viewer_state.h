@@ -131,6 +131,9 @@ struct ViewerState {
     int64_t slotSize = 0;        // bytes: the largest need of any frame, and so of every slot
     int maxFacets = 0;
     int64_t maxFileLength = 0;
+    // bytes of file or slot in each piece a full load hands the worker pool; a frame smaller
+    // than one piece is read on the loading thread alone
+    int64_t loadPieceBytes = 256 << 10;
 };
 
 extern ViewerState viewer;

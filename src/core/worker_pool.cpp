@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -14,8 +15,9 @@ struct WorkerPool {
     std::mutex mutex;
     std::condition_variable jobGiven;
     std::condition_variable workerIdle;
-    // the job, written under the mutex while no worker is busy
-    uint64_t jobNumber = 0;
+    // the job, written under the mutex while no worker is busy; the number is also read
+    // without it by the workers that watch for the next job
+    std::atomic<uint64_t> jobNumber{0};
     PieceWork work = nullptr;
     void* context = nullptr;
     int64_t pieceCount = 0;
@@ -33,10 +35,22 @@ void runClaimedPieces(PieceWork work, void* context, int64_t pieceCount)
         work(piece, context);
 }
 
+// How long a worker watches for the next job before it sleeps: the jobs of one frame load
+// follow each other closely and then find it awake; it yields the processor meanwhile.
+constexpr std::chrono::microseconds WATCH_TIME{200};
+
+void watchForNextJob(uint64_t jobsSeen)
+{
+    const auto until = std::chrono::steady_clock::now() + WATCH_TIME;
+    while (pool->jobNumber.load(std::memory_order_relaxed) == jobsSeen && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
+
 void waitForJobs()
 {
     uint64_t jobsSeen = 0;
     for (;;) {
+        watchForNextJob(jobsSeen);
         std::unique_lock<std::mutex> lock(pool->mutex);
         pool->jobGiven.wait(lock, [&] { return pool->jobNumber != jobsSeen; });
         // a worker that wakes after its job ended finds every piece claimed and does nothing
@@ -82,8 +96,14 @@ void startPieces(int64_t pieceCount, PieceWork work, void* context)
     // a single piece is not worth waking the threads for: finishPieces runs it
     if (pieceCount <= 1 || pool->threadCount == 1) return;
     ++pool->jobNumber;
+    const int helpers = int(std::min<int64_t>(pieceCount - 1, pool->threadCount - 1));
     lock.unlock();
-    pool->jobGiven.notify_all();
+    // a small job wakes only the threads it has pieces for: each woken one takes the mutex,
+    // and the job returns only once those that took it are done
+    if (helpers == pool->threadCount - 1)
+        pool->jobGiven.notify_all();
+    else
+        for (int i = 0; i < helpers; ++i) pool->jobGiven.notify_one();
 }
 
 void finishPieces()

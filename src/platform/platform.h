@@ -46,6 +46,10 @@ int64_t tellFile(std::FILE* file);
 // The length of an open file, in 64 bits as tellFile; -1 on failure.
 int64_t measureOpenFile(std::FILE* file);
 
+// Reads up to `bytes` from `offset` of an open file into `to` without moving the file's
+// position, so that several threads can read one file at once: the bytes read, fewer only at
+// the file's end or on an error.
+int64_t readFileAt(std::FILE* file, int64_t offset, void* to, int64_t bytes);
 // What tells one state of a file from another: its length, its modification time and the
 // file it is. Equal stamps mean the file was not written in between, as far as the system tells.
 struct FileStamp {

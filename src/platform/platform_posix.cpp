@@ -120,6 +120,20 @@ int64_t measureOpenFile(std::FILE* file)
     return int64_t(info.st_size);
 }
 
+int64_t readFileAt(std::FILE* file, int64_t offset, void* to, int64_t bytes)
+{
+    const int descriptor = fileno(file);
+    char* const start = static_cast<char*>(to);
+    int64_t got = 0;
+    while (got < bytes) {
+        const ssize_t part = pread(descriptor, start + got, size_t(bytes - got), off_t(offset + got));
+        if (part < 0 && errno == EINTR) continue;
+        if (part <= 0) break;
+        got += part;
+    }
+    return got;
+}
+
 static FileStamp stampOf(const struct stat& info)
 {
     return FileStamp{int64_t(info.st_size), int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,

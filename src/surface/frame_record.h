@@ -94,10 +94,7 @@ void replayLoadJournal(int frameIndex, const LoadJournal& journal);
 
 // ---- normals_edges.cpp ----
 void buildEdgeBatches(int frameIndex);
-// Adds the cross product of each of the facets from firstFacet on, twice its area, to the
-// normals of its corners; the loads that read facets a piece at a time call it per piece.
-void sumFacetNormals(FrameRecord& record, int64_t firstFacet, int64_t facetCount);
-// Turns the summed normals into unit ones.
-void normaliseVertexNormals(FrameRecord& record);
-// Both steps over the whole frame.
+// A unit normal for every vertex: the sum of the cross products of the facets around it,
+// added to what the slot holds in facet order, then scaled to length one; the vertices are
+// shared out over the worker pool in ranges.
 void computeVertexNormals(int frameIndex);

@@ -4,8 +4,11 @@
 
 #include "core/fatal.h"
 #include "core/viewer_state.h"
+#include "core/worker_pool.h"
 #include "surface/load_journal.h"
+#include "surface/reader_steps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -91,31 +94,57 @@ static inline void addToNormal(float* normal, float x, float y, float z)
     normal[2] += z;
 }
 
-void sumFacetNormals(FrameRecord& record, int64_t firstFacet, int64_t facetCount)
+// The lowest and highest corner of a block of facets, so that a range of vertices passes over
+// the blocks that do not touch it.
+struct CornerSpan {
+    int lowest, highest;
+};
+constexpr int64_t MAX_NORMAL_BLOCKS = 1024;
+
+static CornerSpan findCornerSpan(const int* corners, int64_t facetCount)
 {
-    // the three areas of the slot never overlap; two corners of a facet may be one vertex,
-    // and then add in corner order as they stand
+    int lowest = corners[0], highest = corners[0];
+    for (int64_t at = 0; at < 3 * facetCount; ++at) {
+        lowest = corners[at] < lowest ? corners[at] : lowest;
+        highest = corners[at] > highest ? corners[at] : highest;
+    }
+    return {lowest, highest};
+}
+
+// Adds the cross product of each facet from firstFacet on, twice its area, to the normals of
+// those of its corners that lie in [lowVertex, lowVertex + vertexCount). Every vertex has its
+// sum from one thread, in facet order and then corner order, so it is the same to the last bit
+// however the vertices are shared out; two corners of a facet may be one vertex, and then it
+// adds twice.
+static void sumFacetNormals(const FrameRecord& record, int64_t firstFacet, int64_t facetCount, int64_t lowVertex,
+                            int64_t vertexCount)
+{
     const float* __restrict points = record.vertices;
     float* __restrict normals = record.normals;
     const int* __restrict corners = record.facets + 3 * firstFacet;
     const int* const end = corners + 3 * facetCount;
+    const uint64_t width = uint64_t(vertexCount);
     for (; corners < end; corners += 3) {
+        const bool in0 = uint64_t(corners[0] - lowVertex) < width, in1 = uint64_t(corners[1] - lowVertex) < width,
+                   in2 = uint64_t(corners[2] - lowVertex) < width;
+        if (!(in0 || in1 || in2)) continue;
         const ptrdiff_t c0 = 3 * ptrdiff_t(corners[0]), c1 = 3 * ptrdiff_t(corners[1]), c2 = 3 * ptrdiff_t(corners[2]);
         const float e1x = points[c1] - points[c0], e1y = points[c1 + 1] - points[c0 + 1],
                     e1z = points[c1 + 2] - points[c0 + 2];
         const float e2x = points[c2] - points[c0], e2y = points[c2 + 1] - points[c0 + 1],
                     e2z = points[c2 + 2] - points[c0 + 2];
         const float nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
-        addToNormal(normals + c0, nx, ny, nz);
-        addToNormal(normals + c1, nx, ny, nz);
-        addToNormal(normals + c2, nx, ny, nz);
+        if (in0) addToNormal(normals + c0, nx, ny, nz);
+        if (in1) addToNormal(normals + c1, nx, ny, nz);
+        if (in2) addToNormal(normals + c2, nx, ny, nz);
     }
 }
 
-void normaliseVertexNormals(FrameRecord& record)
+// Turns the summed normals of `count` vertices into unit ones.
+static void normaliseVertexNormals(float* normals, int64_t count)
 {
-    float* const end = record.normals + 3 * int64_t(record.vertexCount);
-    for (float* normal = record.normals; normal < end; normal += 3) {
+    float* const end = normals + 3 * count;
+    for (float* normal = normals; normal < end; normal += 3) {
         const double x = normal[0], y = normal[1], z = normal[2];
         const double length = std::sqrt(x * x + y * y + z * z);
         // a zero or non-finite sum has no direction, and NaN must never reach OpenGL
@@ -132,7 +161,31 @@ void normaliseVertexNormals(FrameRecord& record)
 
 void computeVertexNormals(int frameIndex)
 {
-    FrameRecord& record = loadingRecord(frameIndex);
-    sumFacetNormals(record, 0, record.facetCount);
-    normaliseVertexNormals(record);
+    const FrameRecord& record = loadingRecord(frameIndex);
+    const int64_t vertexCount = record.vertexCount, facetCount = record.facetCount;
+    const int64_t blockFacets = std::max<int64_t>(1, (facetCount + MAX_NORMAL_BLOCKS - 1) / MAX_NORMAL_BLOCKS);
+    const int64_t blocks = (facetCount + blockFacets - 1) / blockFacets;
+    CornerSpan spans[MAX_NORMAL_BLOCKS];
+    const PieceCut cut = cutIntoPieces(vertexCount, SLOT_BYTES_PER_VERTEX);
+    const int64_t ranges = cut.pieceCount, rangeVertices = cut.pieceUnits;
+    if (ranges > 1) {
+        runLoadPieces(blocks, [&](int64_t block) {
+            const int64_t first = block * blockFacets;
+            spans[block] = findCornerSpan(record.facets + 3 * first, std::min(blockFacets, facetCount - first));
+        });
+    }
+    runLoadPieces(ranges, [&](int64_t range) {
+        const int64_t low = range * rangeVertices;
+        const int64_t count = std::min(rangeVertices, vertexCount - low);
+        if (ranges == 1) {
+            sumFacetNormals(record, 0, facetCount, low, count);
+        } else {
+            for (int64_t block = 0; block < blocks; ++block) {
+                if (spans[block].highest < low || spans[block].lowest >= low + count) continue;
+                const int64_t first = block * blockFacets;
+                sumFacetNormals(record, first, std::min(blockFacets, facetCount - first), low, count);
+            }
+        }
+        normaliseVertexNormals(record.normals + 3 * low, count);
+    });
 }

@@ -3,10 +3,12 @@
 
 #include "core/fatal.h"
 #include "core/viewer_state.h"
+#include "core/worker_pool.h"
 #include "platform/platform.h"
 #include "surface/load_journal.h"
 #include "surface/number_scan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -119,10 +121,10 @@ static void moveBoxEnd(double& end, float reached, bool lower, const float* vert
     end = reached == 0 ? firstZeroCoordinate(vertices, count, axis) : reached;
 }
 
-void widenBoundingBox(const float* vertices, int64_t count)
+// The lowest and highest finite coordinate on each axis of `count` vertices; infinite where
+// there is none.
+static void findCoordinateRange(const float* vertices, int64_t count, float* lowest, float* highest)
 {
-    if (keepBoxWidening(vertices, count)) return;
-    // the lowest and highest finite coordinate in each lane; infinite where there is none
     float low[LANE_GROUP], high[LANE_GROUP];
     for (int lane = 0; lane < LANE_GROUP; ++lane) {
         low[lane] = INFINITY;
@@ -147,10 +149,45 @@ void widenBoundingBox(const float* vertices, int64_t count)
         if (value > high[lane]) high[lane] = value;
     }
     for (int axis = 0; axis < 3; ++axis) {
-        float lowest = low[axis], highest = high[axis];
+        lowest[axis] = low[axis];
+        highest[axis] = high[axis];
         for (int lane = axis + 3; lane < LANE_GROUP; lane += 3) {
-            lowest = low[lane] < lowest ? low[lane] : lowest;
-            highest = high[lane] > highest ? high[lane] : highest;
+            lowest[axis] = low[lane] < lowest[axis] ? low[lane] : lowest[axis];
+            highest[axis] = high[lane] > highest[axis] ? high[lane] : highest[axis];
+        }
+    }
+}
+
+bool loadsOnPool()
+{
+    return ownRecordBlock() == nullptr;
+}
+
+PieceCut cutIntoPieces(int64_t units, int64_t unitBytes, int64_t maxPieces)
+{
+    if (units <= 0) return {0, 0};
+    const int64_t wanted = (units * unitBytes + viewer.loadPieceBytes - 1) / viewer.loadPieceBytes;
+    const int64_t pieces = std::max<int64_t>(1, std::min(wanted, maxPieces));
+    const int64_t pieceUnits = (units + pieces - 1) / pieces;
+    return {pieceUnits, (units + pieceUnits - 1) / pieceUnits};
+}
+
+void widenBoundingBox(const float* vertices, int64_t count)
+{
+    if (keepBoxWidening(vertices, count)) return;
+    // the least and greatest of a set do not depend on the order they are sought in; only a
+    // zero end does, and moveBoxEnd takes the first zero in vertex order for it
+    const PieceCut cut = cutIntoPieces(count, 12);
+    float low[MAX_LOAD_PIECES][3], high[MAX_LOAD_PIECES][3];
+    runLoadPieces(cut.pieceCount, [&](int64_t piece) {
+        const int64_t first = piece * cut.pieceUnits;
+        findCoordinateRange(vertices + 3 * first, std::min(cut.pieceUnits, count - first), low[piece], high[piece]);
+    });
+    for (int axis = 0; axis < 3; ++axis) {
+        float lowest = INFINITY, highest = -INFINITY;
+        for (int64_t piece = 0; piece < cut.pieceCount; ++piece) {
+            lowest = low[piece][axis] < lowest ? low[piece][axis] : lowest;
+            highest = high[piece][axis] > highest ? high[piece][axis] : highest;
         }
         moveBoxEnd(viewer.bboxMin[axis], lowest, true, vertices, count, axis);
         moveBoxEnd(viewer.bboxMax[axis], highest, false, vertices, count, axis);
@@ -174,9 +211,7 @@ bool hasIndexOutside(const int* indices, int64_t count, int limit)
 
 void checkFacetCorners(const int* corners, int vertexCount)
 {
-    // vertexCount is never negative, so one unsigned comparison per corner finds both faults
-    const unsigned limit = unsigned(vertexCount);
-    if (unsigned(corners[0]) < limit && unsigned(corners[1]) < limit && unsigned(corners[2]) < limit) return;
+    if (!hasCornerOutside(corners, vertexCount)) return;
     // a corner past the end is reported first, even when another one is negative
     for (int c = 0; c < 3; ++c) {
         if (corners[c] >= vertexCount)
@@ -192,10 +227,15 @@ void checkFacetCorners(const int* corners, int vertexCount)
 
 void storeFacetColor(float* rgba, int colour, float alpha, const char* path)
 {
-    if (colour < 0 || colour >= PALETTE_SIZE)
+    if (!isPaletteColour(colour))
         fatalError(EXIT_CODE_BAD_INPUT,
                    "\n\nmeshreel FATAL ERROR: A facet in %s has colour number %d; colour numbers run from 0 to 15.\n\n",
                    path, colour);
+    storePaletteColor(rgba, colour, alpha);
+}
+
+void storePaletteColor(float* rgba, int colour, float alpha)
+{
     rgba[0] = palette[colour][0];
     rgba[1] = palette[colour][1];
     rgba[2] = palette[colour][2];

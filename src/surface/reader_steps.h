@@ -2,6 +2,8 @@
 // counts, facets and slot room, the slot layout and the running bounding box.
 #pragma once
 
+#include "core/viewer_state.h"
+#include "core/worker_pool.h"
 #include "surface/frame_record.h"
 
 #include <cstdint>
@@ -46,8 +48,29 @@ void refuseOversizedFrame(const FrameRecord& record, const char* path);
 // Points normals, facets, facetColors and edges into the slot that starts at vertices.
 void layOutSlot(FrameRecord& record);
 
-// Widens the run's bounding box by `count` vertices; a coordinate that is NaN or infinite
-// changes nothing.
+// How a full load cuts `units` (bytes, vertices, records) of `unitBytes` each for the worker
+// pool: pieces of about viewer.loadPieceBytes, at most `maxPieces` of them, none empty; none
+// at all for no units.
+constexpr int MAX_LOAD_PIECES = 256;
+struct PieceCut {
+    int64_t pieceUnits;
+    int64_t pieceCount;
+};
+PieceCut cutIntoPieces(int64_t units, int64_t unitBytes, int64_t maxPieces = MAX_LOAD_PIECES);
+
+// Whether this thread's loads share their pieces out over the worker pool: the main thread's
+// do; a load read ahead on a thread of its own runs its pieces itself, one after another, as
+// only one thread gives the pool jobs.
+bool loadsOnPool();
+template <class Work>
+void runLoadPieces(int64_t pieceCount, Work&& work)
+{
+    if (loadsOnPool()) return runPieces(pieceCount, work);
+    for (int64_t piece = 0; piece < pieceCount; ++piece) work(piece);
+}
+
+// Widens the run's bounding box by `count` vertices, spread over the worker pool; a
+// coordinate that is NaN or infinite changes nothing.
 void widenBoundingBox(const float* vertices, int64_t count);
 
 // True when one of `count` indices is negative or not below `limit` (which is not negative).
@@ -55,14 +78,31 @@ void widenBoundingBox(const float* vertices, int64_t count);
 // indices again to name it.
 bool hasIndexOutside(const int* indices, int64_t count, int limit);
 
+// True when a facet's corner is not a vertex of the frame.
+inline bool hasCornerOutside(const int* corners, int vertexCount)
+{
+    // vertexCount is never negative, so one unsigned comparison per corner finds both faults
+    const unsigned limit = unsigned(vertexCount);
+    return !(unsigned(corners[0]) < limit && unsigned(corners[1]) < limit && unsigned(corners[2]) < limit);
+}
+
 // Ends the program when a facet's corner is not a vertex of the frame.
 void checkFacetCorners(const int* corners, int vertexCount);
 
 // The colour of a facet line that ends before its colour number: grey, lit like any other.
 constexpr int DEFAULT_FACET_COLOUR = 7;
 
-// Stores a facet's RGBA: the palette's red, green and blue with the facet's own alpha.
+// Stores a facet's RGBA: the palette's red, green and blue with the facet's own alpha; a
+// colour number outside the palette ends the program.
 void storeFacetColor(float* rgba, int colour, float alpha, const char* path);
+
+// The same in two steps, for the worker threads, which must not end the program: the test,
+// and the store of a colour that passed it.
+inline bool isPaletteColour(int colour)
+{
+    return colour >= 0 && colour < PALETTE_SIZE;
+}
+void storePaletteColor(float* rgba, int colour, float alpha);
 
 // Stores the true colour 0xRRGGBBAA as RGBA levels of component / 255.
 inline void storeTrueColor(float* rgba, uint32_t word)
