@@ -275,9 +275,9 @@ void loadTextOff(const char* path, int frameIndex)
     for (int64_t k = std::clamp<int64_t>(count.dataRecords - vertexCount, 0, facetCount); k < facetCount; ++k)
         checkFacetCorners(record.facets + 3 * k, record.vertexCount);
     // still shown, but a file being written or cut off in a copy should not pass unnoticed
-    if (count.records < wanted)
+    if (count.dataRecords < wanted)
         tellLoadMessage("meshreel: %s ends after %lld of its %lld vertex, facet and edge records\n", path,
-                        (long long)count.records, (long long)wanted);
+                        (long long)count.dataRecords, (long long)wanted);
     buildEdgeBatches(frameIndex);
     computeVertexNormals(frameIndex);
 }

@@ -48,7 +48,6 @@ bool nextPieceRecord(PieceRecords& records, const char*& begin, const char*& sto
             return false;
         }
         records.next = end;
-        ++records.rawCount;
         // the line after this one is the next piece's
         records.done = end[-1] == '\n' && end - 1 >= records.ownedEnd;
         // most records start with a number, and that settles it; records are never empty
@@ -72,7 +71,7 @@ static PieceRecords startPiece(const char* block, int64_t bytes, int64_t pieceBy
     const char* const blockEnd = block + bytes;
     const char* const shareStart = block + piece * pieceBytes;
     const char* const shareEnd = block + std::min(bytes, (piece + 1) * pieceBytes);
-    PieceRecords records = {block, blockEnd, shareEnd, fileDone, false, false, firstSkip, INT64_MAX, 0, 0};
+    PieceRecords records = {block, blockEnd, shareEnd, fileDone, false, false, firstSkip, INT64_MAX, 0};
     if (piece == 0) return records;
     records.skip = LineSkip{false};
     const char* newline = static_cast<const char*>(std::memchr(shareStart, '\n', size_t(shareEnd - shareStart)));
@@ -116,7 +115,7 @@ TextBodyCount readTextBody(std::FILE* file, int64_t offset, int64_t wantedData, 
     const int64_t blockBytes =
         std::min(capacity, std::max(MIN_BLOCK_BYTES, MAX_BLOCK_PIECES * viewer.loadPieceBytes / TEXT_BYTE_WEIGHT));
     const int64_t fileLength = measureOpenFile(file);
-    TextBodyCount count = {0, 0};
+    TextBodyCount count = {0};
     int64_t kept = 0;
     LineSkip keptSkip = {false};
     bool fileDone = false;
@@ -150,7 +149,6 @@ TextBodyCount readTextBody(std::FILE* file, int64_t offset, int64_t wantedData, 
         for (int64_t piece = 0; piece < pieces && count.dataRecords < wantedData; ++piece) {
             // the piece with the last wanted record counts only up to it
             const bool last = firstData[piece] + counted[piece].dataCount >= wantedData;
-            count.records += last ? read[piece].rawCount : counted[piece].rawCount;
             count.dataRecords += last ? wantedData - firstData[piece] : counted[piece].dataCount;
         }
         work.finishBlock(work.context, pieces, count.dataRecords);

@@ -22,7 +22,6 @@ struct PieceRecords {
     LineSkip skip;
     int64_t dataLeft;    // data records the piece may still hand out
     int64_t dataCount;   // data records handed out
-    int64_t rawCount;    // records handed out, blank and comment lines included
 };
 
 // The next data record of the piece: a record that is not a blank or comment line.
@@ -39,7 +38,6 @@ struct TextBodyWork {
 };
 
 struct TextBodyCount {
-    int64_t records;      // handed out, as a reader taking them one at a time would have
     int64_t dataRecords;  // read
 };
 

@@ -326,6 +326,33 @@ TEST(TextOff, FileEndingEarlySaysSoAtEveryFullLoad)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line);
 }
 
+TEST(TextOff, FileEndingEarlyCountsOnlyItsDataRecords)
+{
+    // blank and comment lines are no records: they neither hide the missing ones nor add to
+    // the count the line gives
+    struct Case {
+        const char* text;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"OFF\n3 2 2\n# the vertices\n1 1 1\n\n2 2 2\n3 3 3\n# the facets\n3 0 1 2 4",
+         " ends after 4 of its 7 vertex, facet and edge records\n"},
+        {"OFF\n3 1 0\n# one\n# two\n1 1 1\n2 2 2\n", " ends after 2 of its 4 vertex, facet and edge records\n"},
+        {"OFF\n3 1 0\n# one\n1 1 1\n\n2 2 2\n3 3 3\n# two\n3 0 1 2 4\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TempDir dir;
+        testing::internal::CaptureStderr();
+        loadOneFrame(dir, c.text);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (*c.line)
+            EXPECT_EQ(err, "meshreel: " + dir.path() + "/frame.off" + c.line);
+        else
+            EXPECT_EQ(err, "");
+    }
+}
+
 TEST(TextOff, RecordsAfterTheLastEdgeAreNeverRead)
 {
     TempDir dir;
