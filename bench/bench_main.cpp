@@ -3,6 +3,7 @@
 #include "bench_groups.h"
 #include "bench_movies.h"
 
+#include "platform/platform.h"
 #include "test_support.h"
 
 #include <benchmark/benchmark.h>
@@ -124,6 +125,19 @@ void printRatios(const std::map<std::string, Figure>& figures)
                                "fps", 0.8);
     table.secondsAtMost("StartUp/10000frames/1k", "launch to first picture", 0.3);
     table.counterAtMost("StartUp/10000frames/1k", "residentMB", 150);
+    // the program's own window is 400 pixels square, with the strip, as the display benchmark's
+    for (const char* kind : {"text/", "binary/"})
+        for (int triangles : BENCH_SIZES) {
+            const std::string size = triangleLabel(triangles);
+            table.counterShare(std::string("PlayResident/") + kind + size, "Display/400/flat/" + size, "fps", 0.9);
+        }
+    for (const char* side : {"400", "800"})
+        for (int triangles : BENCH_SIZES) {
+            const std::string prefix = std::string("Display/") + side + "/", size = triangleLabel(triangles);
+            table.counterShare(prefix + "edges/" + size, prefix + "flat/" + size, "fps", 0.85);
+        }
+    table.secondsAtMost("FirstPicture/text/1M", "launch to first picture", 0.4);
+    table.secondsAtMost("FirstPicture/binary/1M", "launch to first picture", 0.3);
     for (const char* mode : {"flat", "smooth"})
         for (int triangles : BENCH_SIZES) {
             const std::string suffix = std::string("1080/") + mode + "/" + triangleLabel(triangles);
@@ -139,6 +153,8 @@ void printRatios(const std::map<std::string, Figure>& figures)
 
 int main(int argc, char** argv)
 {
+    // the heap as the program keeps it, so that displayFrame is measured as the program runs it
+    keepFreedHeapForReuse();
     // room for the 1080-pixel window
     ensurePrivateDisplay("1920x1200x24");
     benchmark::Initialize(&argc, argv);

@@ -108,6 +108,23 @@ void borderEdge(const Grid& grid, int k, int ends[2])
     ends[1] = vertexIndex(grid, to[side][0], to[side][1]);
 }
 
+// Edge k of a movie with one edge per facet: the first side of facet k.
+void facetEdge(const Grid& grid, int k, int ends[2])
+{
+    int corners[6];
+    cellCorners(grid, k / 2 % grid.cells, k / 2 / grid.cells, corners);
+    ends[0] = corners[3 * (k % 2)];
+    ends[1] = corners[3 * (k % 2) + 1];
+}
+
+void frameEdge(const Grid& grid, const MovieShape& shape, int k, int ends[2])
+{
+    if (shape.facetEdges)
+        facetEdge(grid, k, ends);
+    else
+        borderEdge(grid, k, ends);
+}
+
 // The surface faces the viewer: eye depth is model x, so the height goes along x.
 void vertexAt(const Grid& grid, int i, int j, float xyz[3])
 {
@@ -168,7 +185,7 @@ void writeTextFrame(FILE* file, const Grid& grid, const MovieShape& shape)
     });
     for (int k = 0; k < edges; ++k) {
         int ends[2];
-        borderEdge(grid, k, ends);
+        frameEdge(grid, shape, k, ends);
         out.text("2 "), out.integer(ends[0]), out.text(" "), out.integer(ends[1]), out.text(" ");
         out.integer(EDGE_COLOUR), out.text("\n");
     }
@@ -198,7 +215,7 @@ void writeBinaryFrame(FILE* file, const Grid& grid, const MovieShape& shape)
     });
     for (int k = 0; k < edges; ++k) {
         int ends[2];
-        borderEdge(grid, k, ends);
+        frameEdge(grid, shape, k, ends);
         put(2), put(ends[0]), put(ends[1]), put(EDGE_COLOUR);
     }
     std::fwrite(words.data(), 4, words.size(), file);
@@ -216,7 +233,7 @@ void frameCounts(const MovieShape& shape, int64_t& vertices, int64_t& facets, in
     const int64_t n = gridCells(shape.triangles);
     vertices = (n + 1) * (n + 1);
     facets = 2 * n * n;
-    edges = 4 * n;
+    edges = shape.facetEdges ? facets : 4 * n;
 }
 
 std::vector<std::string> writeMovie(const std::string& directory, const MovieShape& shape, int frameCount)
@@ -248,13 +265,14 @@ std::string triangleLabel(int triangles)
 const std::string& movieDirectory(const MovieShape& shape, int frameCount)
 {
     static TempDir root;
-    static std::map<std::tuple<int, bool, bool, bool, int>, std::string> written;
-    const auto key = std::make_tuple(shape.triangles, shape.binary, shape.opacity, shape.trueColor, frameCount);
+    static std::map<std::tuple<int, bool, bool, bool, bool, int>, std::string> written;
+    const auto key =
+        std::make_tuple(shape.triangles, shape.binary, shape.opacity, shape.trueColor, shape.facetEdges, frameCount);
     auto found = written.find(key);
     if (found != written.end()) return found->second;
     const std::string name = triangleLabel(shape.triangles) + (shape.binary ? "_binary" : "_text") +
-                             (shape.opacity ? "_opacity" : "") + (shape.trueColor ? "_truecolor" : "") + "_" +
-                             std::to_string(frameCount);
+                             (shape.opacity ? "_opacity" : "") + (shape.trueColor ? "_truecolor" : "") +
+                             (shape.facetEdges ? "_edges" : "") + "_" + std::to_string(frameCount);
     const std::string directory = root.makeDirectory(name);
     writeMovie(directory, shape, frameCount);
     return written[key] = directory;

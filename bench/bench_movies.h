@@ -1,6 +1,6 @@
 // Movies the benchmark writes for itself: a rippling height field of a chosen number of
 // triangles, as text or binary OFF, with or without per-facet opacity and true colours, with
-// boundary edges.
+// boundary edges or one edge per facet.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@ struct MovieShape {
     bool binary;
     bool opacity;
     bool trueColor;  // facet colours as 0xRRGGBBAA, a colour map of the height
+    bool facetEdges = false;  // one edge per facet, its first side, instead of the border
 };
 
 // Cells along each side of the square grid of about `triangles` triangles, two per cell.

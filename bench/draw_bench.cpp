@@ -1,5 +1,5 @@
 // Draw benchmarks: displayFrame on a resident frame in a GLUT window of the private display,
-// at two window sizes and in four drawing modes, with the pacing wait set to nothing.
+// at two window sizes and in five drawing modes, with the pacing wait set to nothing.
 #include "bench_groups.h"
 #include "bench_movies.h"
 
@@ -18,13 +18,15 @@ struct DrawMode {
     bool opacityFile;  // facets with their own alpha, drawn blended back to front
     TriSwitch smoothShading;
     TriSwitch showEdges;  // facet outlines
+    bool facetEdges;      // the file has one edge per facet, not only the border's
 };
 
-const DrawMode DRAW_MODES[4] = {
-    {"flat", false, SWITCH_UNSET, SWITCH_UNSET},
-    {"smooth", false, SWITCH_ON, SWITCH_UNSET},
-    {"blended", true, SWITCH_UNSET, SWITCH_UNSET},
-    {"outlines", false, SWITCH_UNSET, SWITCH_ON},
+const DrawMode DRAW_MODES[5] = {
+    {"flat", false, SWITCH_UNSET, SWITCH_UNSET, false},
+    {"smooth", false, SWITCH_ON, SWITCH_UNSET, false},
+    {"blended", true, SWITCH_UNSET, SWITCH_UNSET, false},
+    {"outlines", false, SWITCH_UNSET, SWITCH_ON, false},
+    {"edges", false, SWITCH_UNSET, SWITCH_UNSET, true},
 };
 
 const int WINDOW_SIDES[2] = {400, 800};
@@ -46,7 +48,7 @@ void drawFrame(benchmark::State& state, int triangles, DrawMode mode, int side)
     glutShowWindow();
     glutMainLoopEvent();
     setUpOpenGlState();
-    openTestMovie({movieFrame({triangles, false, mode.opacityFile, false})});
+    openTestMovie({movieFrame({triangles, false, mode.opacityFile, false, mode.facetEdges})});
     makeFrameResident(0);
     fitView();
     setWindowSide(side);

@@ -36,7 +36,7 @@ void openExportFrame(int triangles, TriSwitch smoothShading)
     const int shown = glutGetWindow();
     glutSetWindow(exportWindow());
     setUpOpenGlState();
-    openTestMovie({movieFrame({triangles, false, false})});
+    openTestMovie({movieFrame({triangles, false, false, false})});
     makeFrameResident(0);
     fitView();
     setDrawingSize(EXPORT_SIDE, EXPORT_SIDE);

@@ -118,17 +118,23 @@ void firstPicture(benchmark::State& state, MovieShape shape, std::string program
     }
 }
 
-// Frames per second over one pass through the movie, from the second frame's title on (the
-// first one waits for the key).
-double framesPerSecond(const std::vector<FrameSighting>& pass)
+// Adds one pass through the movie to `frames` and `seconds`, from the second frame's title on
+// (the first one waits for the key); false when the pass did not reach the last frame.
+bool addPass(const std::vector<FrameSighting>& pass, double& frames, double& seconds)
 {
-    if (pass.size() < 3 || pass.back().frameNumber != MOVIE_FRAMES) return 0;
+    if (pass.size() < 3 || pass.back().frameNumber != MOVIE_FRAMES) return false;
     const FrameSighting& first = pass[1];
     const FrameSighting& last = pass.back();
-    return (last.frameNumber - first.frameNumber) / (last.seconds - first.seconds);
+    frames += last.frameNumber - first.frameNumber;
+    seconds += last.seconds - first.seconds;
+    return true;
 }
 
-// One pass that reads every frame; with every frame resident a second pass is measured.
+// Resident passes are played until they have taken as long as a draw benchmark runs, so that
+// the figure stands for as much of the machine's time as the redraw it is held against.
+constexpr double RESIDENT_SECONDS = 2;
+
+// One pass that reads every frame; with every frame resident, further passes are measured.
 void playback(benchmark::State& state, MovieShape shape, bool twoSlots, std::string program)
 {
     const std::string movie = movieDirectory(shape, MOVIE_FRAMES);
@@ -144,12 +150,16 @@ void playback(benchmark::State& state, MovieShape shape, bool twoSlots, std::str
             break;
         }
         run.window->pressKeys(FAST_FORWARD_KEYS);
-        std::vector<FrameSighting> pass = run.watch->watchTitleUntil(MOVIE_FRAMES, 600);
+        double frames = 0, seconds = 0;
+        bool played = addPass(run.watch->watchTitleUntil(MOVIE_FRAMES, 600), frames, seconds);
         if (!twoSlots) {
-            run.window->pressKeys({"F"});
-            pass = run.watch->watchTitleUntil(MOVIE_FRAMES, 600);
+            frames = seconds = 0;
+            do {
+                run.window->pressKeys({"F"});
+                played = addPass(run.watch->watchTitleUntil(MOVIE_FRAMES, 600), frames, seconds);
+            } while (played && seconds < RESIDENT_SECONDS);
         }
-        fps = framesPerSecond(pass);
+        fps = played && seconds > 0 ? frames / seconds : 0;
         if (fps <= 0) state.SkipWithError("the movie did not play to its end");
         state.SetIterationTime(fps > 0 ? (MOVIE_FRAMES - 2) / fps : 1);
         slots = int(numberOnLineWith(quitProgram(run), "Allocating "));

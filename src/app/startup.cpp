@@ -37,6 +37,9 @@ static void openMovieAndFitView()
 
     // 20. fit the view to frame 0's box
     fitView();
+
+    // the driver's first redraw takes its working memory from the heap after all of ours
+    offerHugePagesToHeap();
 }
 
 // --export: the same movie and view as the window's, drawn offscreen frame by frame.
@@ -54,6 +57,7 @@ int runViewer(int argc, char** argv)
     // 1. banner, before GLUT can say anything
     std::fprintf(stderr, "meshreel version %s\n", PROGRAM_VERSION);
     shareMallocArenaUnderAddressLimit();
+    keepFreedHeapForReuse();
 
     // an export also runs where there is no display: GLUT must find one to open
     if (asksForExport(argc, argv)) ensureExportDisplay();

@@ -64,9 +64,9 @@ struct ViewerState {
     MovieState movieState = MOVIE_HALTED;
     PlayMode playMode = PLAY_FORWARD;
     CycleDirection cycleDirection = CYCLE_FORWARD;
-    int frameDelayMs = 50;       // least time between two redraws of a running movie
+    int frameDelayMs = 50;       // least time between two frames a running movie shows
     int64_t lastFrameTicks = 0;  // clock reading, ms, when the running movie's last frame was
-                                 // drawn; long ago once a halted viewer has drawn
+                                 // shown; long ago once a halted viewer has drawn
 
     // command line and frame list
     std::vector<std::string> fileNames;  // frame i is fileNames[i], sorted byte-wise

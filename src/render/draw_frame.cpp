@@ -18,11 +18,10 @@ static void clampCurrentFrame()
         viewer.currentFrame = viewer.frameCount - 1;
 }
 
-static void showFrameNumberInTitle()
+static void showFrameNumberInTitle(int frame)
 {
     char title[64];
-    std::snprintf(title, sizeof title, "meshreel, frame %04d - right click for menu",
-                  viewer.currentFrame + 1);
+    std::snprintf(title, sizeof title, "meshreel, frame %04d - right click for menu", frame + 1);
     glutSetWindowTitle(title);
 }
 
@@ -100,7 +99,7 @@ static void drawBoundingBox()
 // Far enough back that any delay has passed, and far from the end of the range.
 constexpr int64_t NO_RUNNING_FRAME_TICKS = INT64_MIN / 4;
 
-int64_t millisecondsUntilFrameDue()
+static int64_t millisecondsUntilFrameDue()
 {
     return viewer.lastFrameTicks + viewer.frameDelayMs - elapsedMilliseconds();
 }
@@ -112,29 +111,60 @@ void setPlaybackCallback(void (*callback)())
     playbackCallback = callback;
 }
 
-// The due time of the earliest redisplay timer not yet fired; -1 when there is none.
-static int64_t heldRedrawDueMs = -1;
+// The frame drawn into the back buffer that waits there for its time to be shown; -1 when
+// none waits.
+static int waitingFrame = -1;
+// The due time of the earliest timer for it not yet fired; -1 when there is none.
+static int64_t waitingFrameDueMs = -1;
 
-static void showHeldRedraw(int)
+bool frameWaitsToBeShown()
 {
-    heldRedrawDueMs = -1;
-    glutPostRedisplay();
+    return waitingFrame >= 0;
 }
 
-// A running movie shows at most one frame every frameDelayMs. A redraw asked for sooner waits
-// for a timer, not in a sleep, so keys, the menu and drags are handled meanwhile; a halted
-// viewer draws at once.
-static bool holdBackEarlyRedraw()
+// The title names the frame as its picture comes up; only the frames of a running movie are
+// spaced: one started after a halted redraw shows its frame at once.
+static void showFrame(int frame)
+{
+    waitingFrame = -1;
+    showFrameNumberInTitle(frame);
+    glutSwapBuffers();
+    if (viewer.movieState != MOVIE_RUNNING) {
+        viewer.lastFrameTicks = NO_RUNNING_FRAME_TICKS;
+        return;
+    }
+    viewer.lastFrameTicks = elapsedMilliseconds();
+    if (playbackCallback) playbackCallback();
+}
+
+static void showWaitingFrame(int);
+
+// A running movie shows at most one frame every frameDelayMs. A frame drawn sooner waits in the
+// back buffer for a timer, not in a sleep, so keys, the menu and drags are handled meanwhile
+// (and a redraw they ask for takes its place); a halted viewer shows at once.
+static bool holdBackEarlyFrame(int frame)
 {
     if (viewer.movieState != MOVIE_RUNNING) return false;
     const int64_t wait = millisecondsUntilFrameDue();
     if (wait <= 0) return false;
+    waitingFrame = frame;
     const int64_t due = elapsedMilliseconds() + wait;
-    if (heldRedrawDueMs < 0 || due < heldRedrawDueMs) {
-        heldRedrawDueMs = due;
-        glutTimerFunc(unsigned(wait), showHeldRedraw, 0);
+    if (waitingFrameDueMs < 0 || due < waitingFrameDueMs) {
+        waitingFrameDueMs = due;
+        glutTimerFunc(unsigned(wait), showWaitingFrame, 0);
     }
     return true;
+}
+
+// A movie halted while its frame waited is drawn again as halted, at once.
+static void showWaitingFrame(int)
+{
+    waitingFrameDueMs = -1;
+    if (waitingFrame < 0) return;
+    if (viewer.movieState != MOVIE_RUNNING)
+        glutPostRedisplay();
+    else if (!holdBackEarlyFrame(waitingFrame))
+        showFrame(waitingFrame);
 }
 
 void drawFrameScene(bool withStrip)
@@ -183,19 +213,9 @@ void drawFrameScene(bool withStrip)
 
 void displayFrame()
 {
-    if (holdBackEarlyRedraw()) return;
     clampCurrentFrame();
     makeFrameResident(viewer.currentFrame);
-    showFrameNumberInTitle();
     drawFrameScene(viewer.showStrip != SWITCH_OFF);
     glFlush();
-    glutSwapBuffers();
-    // only the frames of a running movie are spaced: one started after a halted redraw shows
-    // its frame at once
-    if (viewer.movieState != MOVIE_RUNNING) {
-        viewer.lastFrameTicks = NO_RUNNING_FRAME_TICKS;
-        return;
-    }
-    viewer.lastFrameTicks = elapsedMilliseconds();
-    if (playbackCallback) playbackCallback();
+    if (!holdBackEarlyFrame(viewer.currentFrame)) showFrame(viewer.currentFrame);
 }

@@ -87,13 +87,14 @@ bool saveViewMatrix(const char* path, const double* matrix);
 void loadViewFile(const char* path, double* matrix);
 
 // ---- draw_frame.cpp ----
-// The display callback. While the movie runs, a redraw asked for before the frame is due is
-// held back until it is, by a timer.
+// The display callback. While the movie runs, a frame drawn before it is due waits in the back
+// buffer until it is, by a timer, and is then shown with its title.
 void displayFrame();
-// Milliseconds until a running movie's next frame may be shown; 0 or less when it may now.
-int64_t millisecondsUntilFrameDue();
-// The call displayFrame makes after each redraw of a running movie, so that playback, which
-// lives above this folder, goes on: also when the redraw's load of frame 0 started the movie.
+// True while a drawn frame of the running movie waits to be shown; the next step of the movie
+// waits for it.
+bool frameWaitsToBeShown();
+// The call made after each frame of a running movie is shown, so that playback, which lives
+// above this folder, goes on: also when the redraw's load of frame 0 started the movie.
 void setPlaybackCallback(void (*callback)());
 // The current frame, already resident, as the window shows it, from the clear to the labels,
 // with or without the control strip: the display callback and the export both draw with it.

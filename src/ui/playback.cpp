@@ -63,24 +63,13 @@ int nextFrameToShow()
     return -1;
 }
 
-static void resumePlayback(int)
-{
-    startPlayback();
-}
-
 // GLUT calls an idle callback again and again while no event comes, so it is registered only
-// while there is a step to take: a halted movie, or one waiting for its next frame to be due,
-// leaves the processor alone until an event or the timer.
+// while there is a step to take: a halted movie, or one whose drawn frame waits to be shown,
+// leaves the processor alone until an event or the frame's show, which starts playback again.
 static void playMovie()
 {
-    if (viewer.movieState != MOVIE_RUNNING) {
+    if (viewer.movieState != MOVIE_RUNNING || frameWaitsToBeShown()) {
         glutIdleFunc(nullptr);
-        return;
-    }
-    const int64_t wait = millisecondsUntilFrameDue();
-    if (wait > 0) {
-        glutIdleFunc(nullptr);
-        glutTimerFunc(unsigned(wait), resumePlayback, 0);
         return;
     }
     advanceMovie();

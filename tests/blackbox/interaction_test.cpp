@@ -295,6 +295,22 @@ TEST_F(Interaction, ViewerWithNothingToShowUsesNoProcessorTime)
     }
 }
 
+// The drawing of a frame overlaps the delay, but the frames still come up no faster than it
+// lets them: each one at least frameDelayMs after the one before, every one of them in turn.
+TEST_F(Interaction, RunningMovieShowsEveryFrameAtLeastTheDelayApart)
+{
+    const int frames = 6, delayMs = 200;
+    ASSERT_TRUE(start(frames));
+    // 50 ms doubled twice
+    window->pressKeys({"n", "n", "F"});
+    ASSERT_TRUE(window->waitForTitle(titleOf(2)));
+    const auto second = std::chrono::steady_clock::now();
+    for (int frame = 3; frame <= frames; frame++) ASSERT_TRUE(window->waitForTitle(titleOf(frame)));
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - second;
+    // the title is polled, so either end may be seen late by a poll's length
+    EXPECT_GE(elapsed.count(), (frames - 2) * delayMs - 50);
+}
+
 TEST_F(Interaction, QuitKeyActsAtOnceWhileTheMovieWaitsForItsNextFrame)
 {
     ASSERT_TRUE(start(3));
