@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -68,7 +69,13 @@ void startReadAheadWorker()
 {
     if (readAhead.worker.joinable()) return;
     readAhead.stopping = false;
-    readAhead.worker = std::thread(runWorker);
+    try {
+        readAhead.worker = std::thread(runWorker);
+    } catch (const std::system_error&) {
+        // no room left for its stack, under a limit on the address space: every frame is then
+        // read when it is shown
+        return;
+    }
     // a thread still joinable when the program ends would end it with std::terminate
     if (!exitHandlerSet) std::atexit(stopReadAheadWorker);
     exitHandlerSet = true;

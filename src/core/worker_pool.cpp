@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -73,8 +74,15 @@ void startWorkerPool()
     if (pool) return;
     pool = new WorkerPool;
     const int processors = int(std::max(1u, std::thread::hardware_concurrency()));
-    pool->threadCount = std::min(processors, WORKER_POOL_MAX_THREADS);
-    for (int i = 1; i < pool->threadCount; ++i) std::thread(waitForJobs).detach();
+    const int wanted = std::min(processors, WORKER_POOL_MAX_THREADS);
+    int started = 1;
+    try {
+        for (; started < wanted; ++started) std::thread(waitForJobs).detach();
+    } catch (const std::system_error&) {
+        // under a limit on the address space there may be no room for another stack: the
+        // threads there are share the work
+    }
+    pool->threadCount = started;
 }
 
 int workerPoolSize()

@@ -145,10 +145,10 @@ TEST(AddressSpace, UnderAnyLimitTheMoviePlaysOrThereIsNotEnoughMemory)
     // buffers; drawing one takes the driver some 80 to 100 MB more
     const int frameCount = 4;
     for (int i = 0; i < frameCount; ++i) dir.write("movie/f" + std::to_string(i) + ".off", gridFrame(300));
-    // free megabytes at the memory query, about: none, too little for the graphics driver to make
-    // its context, where the whole movie fits three quarters of the space but leaves the driver
+    // free megabytes at the memory query, about: so few that not every worker thread finds room
+    // for its stack, none, too little for the graphics driver to make its context, where the whole movie fits three quarters of the space but leaves the driver
     // too little to draw, then a slot or two, then all frames
-    for (int freeMb : {-150, -50, 0, 40, 50, 60, 70, 80, 90, 100, 120, 150, 180, 186, 195, 205, 215, 260}) {
+    for (int freeMb : {-300, -250, -150, -50, 0, 40, 50, 60, 70, 80, 90, 100, 120, 150, 180, 186, 195, 205, 215, 260}) {
         SCOPED_TRACE(testing::Message() << freeMb << " MB free");
         ViewerWindow viewer("/bin/sh", limitedRun(inUseMb + freeMb, {"movie"}), dir.path());
         if (viewer.waitForWindow() && viewer.waitForTitle(frameTitle(1))) {
