@@ -122,8 +122,10 @@ void residentMiss(benchmark::State& state, MovieShape shape)
     const std::string path = movieFrame(shape);
     int64_t vertices, facets, edges;
     frameCounts(shape, vertices, facets, edges);
-    // one and a half slots' worth, which the count truncates to one
-    openTestMovie({path, path}, 0, 1.5 * double(frameNeedBytes(vertices, facets, edges) + 64) / 0.75);
+    // one and a half slots' worth beside the drawing buffers and a binary file's buffer, which
+    // the count truncates to one
+    const double buffers = double((shape.binary ? fileBytes(path) : 0) + drawingBufferBytes(facets));
+    openTestMovie({path, path}, 0, (1.5 * double(frameNeedBytes(vertices, facets, edges) + 64) + buffers) / 0.75);
     int frame = 0;
     for (auto _ : state) {
         makeFrameResident(frame);
