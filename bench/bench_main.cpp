@@ -154,7 +154,7 @@ void printRatios(const std::map<std::string, Figure>& figures)
 int main(int argc, char** argv)
 {
     // the heap as the program keeps it, so that displayFrame is measured as the program runs it
-    keepFreedHeapForReuse();
+    setUpHeapForGraphicsDriver();
     // room for the 1080-pixel window
     ensurePrivateDisplay("1920x1200x24");
     benchmark::Initialize(&argc, argv);

@@ -56,8 +56,7 @@ int runViewer(int argc, char** argv)
 {
     // 1. banner, before GLUT can say anything
     std::fprintf(stderr, "meshreel version %s\n", PROGRAM_VERSION);
-    shareMallocArenaUnderAddressLimit();
-    keepFreedHeapForReuse();
+    setUpHeapForGraphicsDriver();
 
     // an export also runs where there is no display: GLUT must find one to open
     if (asksForExport(argc, argv)) ensureExportDisplay();

@@ -80,7 +80,7 @@ void startWorkerPool()
         for (; started < wanted; ++started) std::thread(waitForJobs).detach();
     } catch (const std::system_error&) {
         // under a limit on the address space there may be no room for another stack: the
-        // threads there are share the work
+        // threads started share the work
     }
     pool->threadCount = started;
 }

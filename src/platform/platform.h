@@ -89,20 +89,18 @@ void poisonForSanitizer(const void* begin, uint64_t bytes);
 // Processors online, at least 1.
 int countProcessors();
 
-// Under a limit on the address space, lets every thread share the main allocation arena:
-// otherwise the C library reserves 64 MB of address space for each thread that allocates, and
-// the graphics driver's threads alone take some 2 GB of it on a machine of 15 processors.
-// Called before any thread starts; does nothing without a limit.
-void shareMallocArenaUnderAddressLimit();
-// Lets freed memory stay in the process for the next frame. The graphics driver takes a
+// Sets the C library's allocator up for the graphics driver; called before any thread starts.
+// Under a limit on the address space every thread shares the main allocation arena: otherwise
+// the C library reserves 64 MB of address space for each thread that allocates, and the
+// driver's threads alone take some 2 GB of it on a machine of 15 processors.
+// Without a limit, freed memory stays in the process for the next frame. The driver takes a
 // redraw's working memory afresh for every frame and frees it after; handed back to the system
 // at once, or taken as a mapping of its own, the next frame faults all of it in again page by
 // page, zeroed by the kernel, which at 100k facets costs as much as the drawing. Blocks below
 // the C library's own ceiling for heap blocks (32 MB on 64-bit, where its adaptation to freed
 // blocks would take it anyway) come from the heap, and up to four times that of free heap is
-// kept: room for the working memory of a redraw of a million facets. Called before any thread
-// starts; does nothing under a limit on the address space, where the driver needs it all.
-void keepFreedHeapForReuse();
+// kept: room for the working memory of a redraw of a million facets.
+void setUpHeapForGraphicsDriver();
 // Asks for huge pages on some 80 MB of free heap (40 MB on 32-bit), which the graphics driver's
 // first redraw then takes: a million facets fault in some forty large pages instead of twenty
 // thousand small ones. The pages only become the process's where the driver writes; where the

@@ -292,11 +292,6 @@ static bool hasAddressLimit()
     return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
 }
 
-void shareMallocArenaUnderAddressLimit()
-{
-    if (hasAddressLimit()) mallopt(M_ARENA_MAX, 1);
-}
-
 // The C library's own ceiling for the size below which it takes blocks from the heap, which
 // its adaptation to freed blocks reaches at most: 32 MB on 64-bit, 16 MB on 32-bit.
 constexpr int HEAP_BLOCK_CEILING = int(4 * 1024 * 1024 * sizeof(long));
@@ -305,10 +300,13 @@ constexpr int KEPT_FREE_HEAP_BYTES = 4 * HEAP_BLOCK_CEILING;
 // What separates two blocks taken one after the other: the C library's size word and padding.
 constexpr uintptr_t HEAP_CHUNK_HEADER_BYTES = 4 * sizeof(size_t);
 
-void keepFreedHeapForReuse()
+void setUpHeapForGraphicsDriver()
 {
     // under a limit the driver needs every address it can get back
-    if (hasAddressLimit()) return;
+    if (hasAddressLimit()) {
+        mallopt(M_ARENA_MAX, 1);
+        return;
+    }
     mallopt(M_MMAP_THRESHOLD, HEAP_BLOCK_CEILING);
     mallopt(M_TRIM_THRESHOLD, KEPT_FREE_HEAP_BYTES);
 }
