@@ -32,8 +32,12 @@ void readSurfaceFile(const std::string& input, ImportedMesh& mesh)
         readObjFile(input.c_str(), mesh);
     else if (extension == "stl")
         readStlFile(input.c_str(), mesh);
+    else if (extension == "vtk")
+        readLegacyVtkFile(input.c_str(), mesh);
+    else if (extension == "vtp" || extension == "vtu")
+        readXmlVtkFile(input.c_str(), mesh);
     else
-        refuseInput("%s: not a .off, .ply, .obj or .stl file", input.c_str());
+        refuseInput("%s: not a .off, .ply, .obj, .stl, .vtk, .vtp or .vtu file", input.c_str());
 }
 
 // "a.ply -> out/frame_0001.off: 12 triangles, true colours with opacity; dropped ...; ignored ..."
@@ -54,13 +58,27 @@ static std::string describeFrame(const std::string& input, const std::string& ou
     return line;
 }
 
-ImportResult convertFile(const std::string& input, const std::string& output, bool paletteColors)
+// The time as a label at the window's lower left, over the control panel.
+static std::string makeTimeItem(const std::string& timeLabel)
+{
+    return timeLabel.empty() ? "" : " TEXT 0.03 0.03 0.04 \"" + timeLabel + "\"";
+}
+
+ImportResult convertFile(const std::string& input, const std::string& output, bool paletteColors,
+                         const FieldColoring& coloring, const std::string& timeLabel)
 {
     ImportResult result;
     try {
         ImportedMesh mesh;
+        mesh.field.wanted = coloring.field;
         readSurfaceFile(input, mesh);
-        triangulateFaces(mesh);
+        if (coloring.field.empty()) {
+            triangulateFaces(mesh);
+        } else {
+            checkFieldFound(mesh, input.c_str());
+            triangulateByField(mesh, coloring);
+        }
+        mesh.headerItems += makeTimeItem(timeLabel);
         if (mesh.triangles.empty()) refuseInput("%s: no faces of 3 or more corners", input.c_str());
         // a frame's counts are 32-bit; polygons fanned out can pass that where the file did not
         if (mesh.vertices.size() / 3 > INT_MAX || mesh.triangles.size() / 3 > INT_MAX)
@@ -81,15 +99,18 @@ ImportResult convertFile(const std::string& input, const std::string& output, bo
 // The files' results as they come in, printed once all before them are.
 struct ConversionRun {
     ConversionRun(const std::vector<std::string>& inputFiles, const std::vector<std::string>& outputFiles,
-                  bool palette, bool progress)
+                  bool palette, bool progress, const FieldColoring& fieldColoring,
+                  const std::vector<std::string>& labels)
         : inputs(inputFiles), outputs(outputFiles), paletteColors(palette), showProgress(progress),
-          results(inputFiles.size()), finished(inputFiles.size(), 0)
+          coloring(fieldColoring), timeLabels(labels), results(inputFiles.size()), finished(inputFiles.size(), 0)
     {
     }
     const std::vector<std::string>& inputs;
     const std::vector<std::string>& outputs;
     bool paletteColors;
     bool showProgress;
+    const FieldColoring& coloring;
+    const std::vector<std::string>& timeLabels;
     std::atomic<size_t> nextFile{0};
     std::mutex lock;  // the fields below and the output streams
     std::vector<ImportResult> results;
@@ -101,16 +122,15 @@ struct ConversionRun {
 
 constexpr int PROGRESS_BAR_WIDTH = 40;
 
-static void drawProgressBar(const ConversionRun& run)
+void drawProgressBar(size_t finished, size_t total)
 {
-    const size_t total = run.inputs.size();
-    const int filled = int(run.finishedCount * PROGRESS_BAR_WIDTH / total);
+    const int filled = int(finished * PROGRESS_BAR_WIDTH / total);
     std::fprintf(stderr, "\r[%.*s%*s] %zu/%zu files", filled, "########################################",
-                 PROGRESS_BAR_WIDTH - filled, "", run.finishedCount, total);
+                 PROGRESS_BAR_WIDTH - filled, "", finished, total);
     std::fflush(stderr);
 }
 
-static void clearProgressBar()
+void clearProgressBar()
 {
     std::fputs("\r\033[K", stderr);
 }
@@ -124,13 +144,14 @@ static void printFinishedInOrder(ConversionRun& run)
         std::fflush(stdout);
         result.line = std::string();
     }
-    if (run.showProgress && run.finishedCount < run.inputs.size()) drawProgressBar(run);
+    if (run.showProgress && run.finishedCount < run.inputs.size()) drawProgressBar(run.finishedCount, run.inputs.size());
 }
 
 static void convertUntilDone(ConversionRun& run)
 {
     for (size_t k; (k = run.nextFile++) < run.inputs.size();) {
-        ImportResult result = convertFile(run.inputs[k], run.outputs[k], run.paletteColors);
+        ImportResult result = convertFile(run.inputs[k], run.outputs[k], run.paletteColors, run.coloring,
+                                          run.timeLabels.empty() ? std::string() : run.timeLabels[k]);
         std::lock_guard<std::mutex> guard(run.lock);
         run.failed += !result.converted;
         run.results[k] = std::move(result);
@@ -141,9 +162,10 @@ static void convertUntilDone(ConversionRun& run)
 }
 
 int64_t convertFiles(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
-                     bool paletteColors, int jobs, bool showProgress)
+                     bool paletteColors, int jobs, bool showProgress, const FieldColoring& coloring,
+                     const std::vector<std::string>& timeLabels)
 {
-    ConversionRun run(inputs, outputs, paletteColors, showProgress);
+    ConversionRun run(inputs, outputs, paletteColors, showProgress, coloring, timeLabels);
     const size_t threadCount = std::max<size_t>(1, std::min(size_t(jobs), inputs.size()));
     std::vector<std::thread> workers;
     for (size_t k = 1; k < threadCount; ++k) workers.emplace_back(convertUntilDone, std::ref(run));

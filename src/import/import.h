@@ -10,6 +10,17 @@
 constexpr uint32_t DEFAULT_FACET_COLOR = 0x999999FFu;  // palette entry 7, the viewer's light grey
 constexpr int DEFAULT_PALETTE_INDEX = 7;
 
+// The array --color-by names, as a reader found it: point values become a facet's colour
+// through the mean of its corners' values, cell values through the faces the cell became.
+struct MeshField {
+    std::string wanted;             // the name asked for, or empty when not colouring by a field
+    std::string available;          // the file's arrays, for the message when `wanted` is missing
+    bool found = false;
+    bool onPoints = false;
+    std::vector<float> pointValues;  // V values when found on the points
+    std::vector<float> faceValues;   // F values when found on the cells
+};
+
 // What an input file held, as its reader found it, then its triangles.
 struct ImportedMesh {
     std::vector<float> vertices;         // V (x, y, z)
@@ -21,6 +32,18 @@ struct ImportedMesh {
     std::vector<uint32_t> triangleColors;  // T colours, or empty when neither faces nor vertices have any
     int64_t droppedFaces = 0;            // faces of fewer than three corners
     std::vector<std::string> ignored;    // what else the file held that a frame cannot keep
+    MeshField field;
+    std::string headerItems;             // LEGEND and TEXT items for the frame's first line
+};
+
+// --color-by: the array, the values the map's ends stand for, the map and its scale.
+struct FieldColoring {
+    std::string field;  // empty: colours as the files give them
+    bool rangeGiven = false;  // --range, or the movie's range once measured
+    double low = 0;
+    double high = 0;
+    std::string colorMap = "viridis";
+    bool logScale = false;
 };
 
 // How the files are converted and where they go.
@@ -30,6 +53,7 @@ struct ImportOptions {
     std::string prefix = "frame";  // output names are prefix_NNNN.off
     bool paletteColors = false;    // nearest palette entry instead of true colours
     int jobs = 0;                  // worker threads; 0 for one per core
+    FieldColoring coloring;
 };
 
 // What became of one input file.
@@ -68,6 +92,30 @@ void readPlyFile(const char* path, ImportedMesh& mesh);
 void readStlFile(const char* path, ImportedMesh& mesh);
 void readObjFile(const char* path, ImportedMesh& mesh);
 
+// ---- vtk_legacy_import.cpp, vtk_xml_import.cpp ----
+// Legacy VTK (2.0 to 5.1, ASCII and BINARY) and XML VTK (.vtp, .vtu: ascii, base64 and raw
+// appended data, zlib-compressed or not, UInt32 or UInt64 headers, either byte order):
+// polygons, strips and the boundary of volume cells; with `mesh.field.wanted` set, that array.
+void readLegacyVtkFile(const char* path, ImportedMesh& mesh);
+void readXmlVtkFile(const char* path, ImportedMesh& mesh);
+
+// ---- pvd_collection.cpp ----
+// The files with each .pvd collection replaced by its DataSet files in timestep order;
+// `timeLabels` gets each file's "t = TIME", empty for files not from a collection.
+std::vector<std::string> expandCollections(const std::vector<std::string>& files, std::vector<std::string>& timeLabels);
+
+// ---- field_colors.cpp ----
+// Refuses a mesh without the array `coloring` names, listing the arrays it has.
+void checkFieldFound(const ImportedMesh& mesh, const char* path);
+// Triangulates the mesh and colours each triangle by the field: a cell's value, or the mean
+// of its corners' point values, through the colour map; NaN (and with --log, values not above
+// 0) grey. Adds the LEGEND item and a note of the grey triangles.
+void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring);
+// The lowest and highest value of the field over all files, on `jobs` threads, with the
+// progress bar when `showProgress`; files that fail are left to the conversion to report.
+// False when no file has a value to colour by.
+bool measureFieldRange(const std::vector<std::string>& inputs, FieldColoring& coloring, int jobs, bool showProgress);
+
 // ---- frame_writer.cpp ----
 // How a mesh's frame keeps its colours.
 struct FrameStyle {
@@ -97,12 +145,19 @@ std::vector<std::string> makeFrameNames(const std::string& prefix, int64_t count
 void readSurfaceFile(const std::string& input, ImportedMesh& mesh);
 // Reads one file by its extension, triangulates it and writes its frame; the result's line
 // says what was kept and dropped, or why it failed.
-ImportResult convertFile(const std::string& input, const std::string& output, bool paletteColors);
+// With a field in `coloring`, colours by it; a `timeLabel` becomes a TEXT item.
+ImportResult convertFile(const std::string& input, const std::string& output, bool paletteColors,
+                         const FieldColoring& coloring = FieldColoring(), const std::string& timeLabel = "");
 // Converts file k to outputs[k] on `jobs` threads; each result line is printed on the
 // standard output (failures on the error stream) in input order, with a progress bar on the
 // error stream when `showProgress`. Returns the number of files that failed.
+// `timeLabels`, when not empty, has one label a file.
 int64_t convertFiles(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
-                     bool paletteColors, int jobs, bool showProgress);
+                     bool paletteColors, int jobs, bool showProgress, const FieldColoring& coloring = FieldColoring(),
+                     const std::vector<std::string>& timeLabels = {});
+// The bar on the error stream: `finished` of `total` files.
+void drawProgressBar(size_t finished, size_t total);
+void clearProgressBar();
 
 // ---- import_program.cpp ----
 // The program: options, the input list, the output folder, the conversion and its exit code.

@@ -2,6 +2,7 @@
 // cores and the exit code.
 #include "import/import.h"
 
+#include "core/color_maps.h"
 #include "core/fatal.h"
 #include "core/version.h"
 #include "platform/platform.h"
@@ -9,6 +10,8 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -17,8 +20,8 @@ static const char* const DESCRIPTION =
     "meshreel-import converts surface files of other programs into meshreel binary OFF frames,\n"
     "one frame per input file, numbered in the natural order of the inputs (f2 before f10).\n"
     "It reads OFF (with comments, blank lines, polygons, COFF/NOFF/4OFF/nOFF and colours),\n"
-    "PLY (ASCII and binary, face and vertex colours), OBJ (material colours) and STL (ASCII\n"
-    "and binary).";
+    "PLY (ASCII and binary, face and vertex colours), OBJ (material colours), STL (ASCII\n"
+    "and binary), legacy VTK (.vtk), XML VTK (.vtp, .vtu) and .pvd collections of them.";
 
 static const char* const FOOTER =
     "Polygons are split into triangles; a vertex-coloured face takes the mean of its corners'\n"
@@ -37,6 +40,44 @@ public:
         return "Usage: meshreel-import [OPTIONS] INPUT... OUTDIR\n";
     }
 };
+
+// LOW:HIGH, two numbers with LOW below HIGH.
+static std::string parseRange(const std::string& text, FieldColoring& coloring)
+{
+    const size_t colon = text.find(':', 1);
+    char* end = nullptr;
+    if (colon == std::string::npos) return "LOW:HIGH, two numbers";
+    const std::string low = text.substr(0, colon), high = text.substr(colon + 1);
+    coloring.low = std::strtod(low.c_str(), &end);
+    if (low.empty() || *end != '\0') return "LOW:HIGH, two numbers";
+    coloring.high = std::strtod(high.c_str(), &end);
+    if (high.empty() || *end != '\0') return "LOW:HIGH, two numbers";
+    if (!(coloring.low < coloring.high) || !std::isfinite(coloring.low) || !std::isfinite(coloring.high))
+        return "LOW:HIGH with LOW below HIGH";
+    coloring.rangeGiven = true;
+    return "";
+}
+
+static void addColoringOptions(CLI::App& app, FieldColoring& coloring)
+{
+    CLI::Option* colorBy =
+        app.add_option("--color-by", coloring.field, "colour facets by the point or cell array NAME of VTK files")
+            ->type_name("NAME");
+    app.add_option("--range", "the values the colour map's ends stand for (default: the whole movie's range)")
+        ->type_name("LOW:HIGH")
+        ->needs(colorBy)
+        ->check([&coloring](const std::string& text) { return parseRange(text, coloring); });
+    std::string maps;
+    for (const ColorMap& map : colorMaps) maps += std::string(maps.empty() ? "" : ", ") + map.name;
+    app.add_option("--colormap", coloring.colorMap, "the colour map: " + maps + " (default: viridis)")
+        ->type_name("MAP")
+        ->needs(colorBy)
+        ->check([maps](const std::string& name) {
+            return findColorMap(name.c_str()) < 0 ? "one of " + maps : std::string();
+        });
+    app.add_flag("--log", coloring.logScale, "a logarithmic colour scale; values not above 0 are drawn grey")
+        ->needs(colorBy);
+}
 
 // Reads the command line into `options`; --help and --version end the program here.
 static void parseImportOptions(int argc, char** argv, ImportOptions& options)
@@ -58,9 +99,12 @@ static void parseImportOptions(int argc, char** argv, ImportOptions& options)
         ->check([](const std::string& prefix) {
             return prefix.empty() || prefix.find('/') != std::string::npos ? "a name without /" : "";
         });
+    addColoringOptions(app, options.coloring);
     try {
         app.parse(argc, argv);
         if (paths.size() < 2) throw CLI::ValidationError(PATHS_NAME, "an input and an output folder are needed");
+        if (options.coloring.logScale && options.coloring.rangeGiven && !(options.coloring.low > 0))
+            throw CLI::ValidationError("--range", "with --log, LOW must be above 0");
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
         std::exit(0);
@@ -76,11 +120,24 @@ static void parseImportOptions(int argc, char** argv, ImportOptions& options)
     options.inputs = paths;
 }
 
+// Without --range, the first pass over all files finds the movie's range.
+static void measureColorRange(const std::vector<std::string>& inputs, FieldColoring& coloring, int jobs)
+{
+    if (!coloring.rangeGiven && measureFieldRange(inputs, coloring, jobs, isTerminal(stderr)))
+        std::printf("meshreel-import: colouring by %s from %.9g to %.9g, the range of %s\n", coloring.field.c_str(),
+                    coloring.low, coloring.high, inputs.size() == 1 ? "the file" : "all files");
+    else if (coloring.rangeGiven)
+        std::printf("meshreel-import: colouring by %s from %.9g to %.9g\n", coloring.field.c_str(), coloring.low,
+                    coloring.high);
+    std::fflush(stdout);
+}
+
 int runImport(int argc, char** argv)
 {
     ImportOptions options;
     parseImportOptions(argc, argv, options);
-    const std::vector<std::string> inputs = collectInputFiles(options.inputs);
+    std::vector<std::string> timeLabels;
+    const std::vector<std::string> inputs = expandCollections(collectInputFiles(options.inputs), timeLabels);
     const std::string& folder = options.outputDirectory;
     if (!makeDirectory(folder.c_str()))
         fatalError(EXIT_CODE_BAD_INPUT, "meshreel-import error: cannot make folder %s: %s\n", folder.c_str(),
@@ -89,7 +146,10 @@ int runImport(int argc, char** argv)
     for (std::string& output : outputs) output = (folder.back() == '/' ? folder : folder + "/") + output;
 
     const int jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
-    const int64_t failed = convertFiles(inputs, outputs, options.paletteColors, jobs, isTerminal(stderr));
+    FieldColoring& coloring = options.coloring;
+    if (!coloring.field.empty()) measureColorRange(inputs, coloring, jobs);
+    const int64_t failed = convertFiles(inputs, outputs, options.paletteColors, jobs, isTerminal(stderr), coloring,
+                                        timeLabels);
     if (failed > 0) {
         std::fprintf(stderr, "meshreel-import: %lld of %zu files could not be converted\n", (long long)failed,
                      inputs.size());

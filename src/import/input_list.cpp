@@ -51,7 +51,9 @@ static bool hasImportExtension(const std::string& name)
     if (dot == std::string::npos) return false;
     std::string extension = name.substr(dot + 1);
     for (char& c : extension) c = char(c | 0x20);
-    return extension == "off" || extension == "ply" || extension == "obj" || extension == "stl";
+    // a folder's .pvd would list its own .vtp files again: collections are taken when named
+    return extension == "off" || extension == "ply" || extension == "obj" || extension == "stl" ||
+           extension == "vtk" || extension == "vtp" || extension == "vtu";
 }
 
 static void addFolderFiles(const std::string& folder, std::vector<std::string>& files)
@@ -66,7 +68,7 @@ static void addFolderFiles(const std::string& folder, std::vector<std::string>& 
             files.push_back(base + name), ++found;
     }
     if (found == 0)
-        fatalError(EXIT_CODE_NOT_OFF, "meshreel-import error: no .off, .ply, .obj or .stl files in folder %s\n",
+        fatalError(EXIT_CODE_NOT_OFF, "meshreel-import error: no .off, .ply, .obj, .stl, .vtk, .vtp or .vtu files in folder %s\n",
                    folder.c_str());
 }
 

@@ -200,7 +200,7 @@ std::vector<CommandCase> commandCases()
         {"WildcardWithoutMatch", {"@/in/*.ply", "@/out"}, 3, "", "meshreel-import error: no file matches @/in/*.ply\n",
          false},
         {"FolderWithoutSurfaces", {"@/empty", "@/out"}, 2, "",
-         "meshreel-import error: no .off, .ply, .obj or .stl files in folder @/empty\n", false},
+         "meshreel-import error: no .off, .ply, .obj, .stl, .vtk, .vtp or .vtu files in folder @/empty\n", false},
         {"OutputFolderIsAFile", {"@/in/a.off", "@/in/a.off"}, 1, "",
          "meshreel-import error: cannot make folder @/in/a.off: File exists\n", false},
         {"Version", {"--version"}, 0, "meshreel-import version 1.2.1\n", "", false},

@@ -1,0 +1,159 @@
+// --color-by: a field's values as facet colours through a colour map, the range of the whole
+// movie measured first on all cores, and the LEGEND item that tells the viewer what the
+// colours mean.
+#include "import/import.h"
+
+#include "core/color_maps.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <new>
+#include <thread>
+
+void checkFieldFound(const ImportedMesh& mesh, const char* path)
+{
+    if (!mesh.field.found)
+        refuseInput("%s: no field %s; the file has %s", path, mesh.field.wanted.c_str(),
+                    mesh.field.available.empty() ? "no fields that colour" : mesh.field.available.c_str());
+}
+
+// Where a value lies between the range's ends, or NaN for a value the map cannot place.
+static double placeValue(double value, const FieldColoring& coloring)
+{
+    if (coloring.logScale) {
+        if (!(value > 0)) return NAN;
+        value = std::log10(value);
+    }
+    const double low = coloring.logScale ? std::log10(coloring.low) : coloring.low;
+    const double high = coloring.logScale ? std::log10(coloring.high) : coloring.high;
+    if (std::isnan(value)) return NAN;
+    return high > low ? (value - low) / (high - low) : 0.5;
+}
+
+static uint32_t colorOfValue(double value, const FieldColoring& coloring, int map, int64_t& undefined)
+{
+    const double place = placeValue(value, coloring);
+    if (std::isnan(place)) {
+        ++undefined;
+        return packFloatColor(UNDEFINED_VALUE_GREY, UNDEFINED_VALUE_GREY, UNDEFINED_VALUE_GREY, 1);
+    }
+    float rgb[3];
+    sampleColorMap(map, place, rgb);
+    return packFloatColor(rgb[0], rgb[1], rgb[2], 1);
+}
+
+// The viewer finds its keywords anywhere in the line, the title's quotes included: a title
+// holding one would switch it on, so such words are written in small letters.
+static std::string makeLegendTitle(const std::string& field)
+{
+    static const char* const KEYWORDS[] = {"OPACITY", "BBOX", "LOOP", "CYCLE", "PLAY", "CLIP", "SMOOTH",
+                                           "SHOW_EDGES", "FACETS_OFF", "VIEW", "TEXT", "TRUECOLOR", "LEGEND"};
+    std::string title = field;
+    std::replace(title.begin(), title.end(), '"', '\'');
+    std::replace(title.begin(), title.end(), '\n', ' ');
+    for (const char* keyword : KEYWORDS)
+        for (size_t at; (at = title.find(keyword)) != std::string::npos;)
+            for (size_t k = at; keyword[k - at] != '\0'; ++k) title[k] = char(title[k] | 0x20);
+    return title.substr(0, 200);
+}
+
+static std::string makeLegendItem(const FieldColoring& coloring)
+{
+    char ends[80];
+    std::snprintf(ends, sizeof ends, " LEGEND %.9g %.9g \"", coloring.low, coloring.high);
+    return ends + makeLegendTitle(coloring.field) + "\" " + coloring.colorMap + (coloring.logScale ? " log" : "");
+}
+
+void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring)
+{
+    const int map = findColorMap(coloring.colorMap.c_str());
+    int64_t undefined = 0;
+    MeshField& field = mesh.field;
+    mesh.vertexColors.clear();
+    mesh.faceColors.clear();
+    if (!field.onPoints) {
+        // each face of n corners becomes n - 2 triangles, which are what the count tells
+        mesh.faceColors.resize(field.faceValues.size());
+        for (size_t f = 0; f < field.faceValues.size(); ++f) {
+            int64_t faceUndefined = 0;
+            mesh.faceColors[f] = colorOfValue(field.faceValues[f], coloring, map, faceUndefined);
+            const int64_t corners = mesh.faceEnds[f] - (f == 0 ? 0 : mesh.faceEnds[f - 1]);
+            undefined += faceUndefined * std::max<int64_t>(0, corners - 2);
+        }
+        triangulateFaces(mesh);
+    } else {
+        triangulateFaces(mesh);
+        const std::vector<int>& t = mesh.triangles;
+        const std::vector<float>& values = field.pointValues;
+        mesh.triangleColors.resize(t.size() / 3);
+        for (size_t k = 0; k < mesh.triangleColors.size(); ++k) {
+            const double mean = (double(values[size_t(t[3 * k])]) + values[size_t(t[3 * k + 1])] + values[size_t(t[3 * k + 2])]) / 3;
+            mesh.triangleColors[k] = colorOfValue(mean, coloring, map, undefined);
+        }
+    }
+    if (undefined > 0)
+        noteIgnored(mesh, "the colour of " + std::to_string(undefined) + (undefined == 1 ? " triangle" : " triangles") +
+                              (coloring.logScale ? " with undefined or non-positive values (NaN, or 0 and below), drawn grey"
+                                                 : " with undefined values (NaN), drawn grey"));
+    mesh.headerItems += makeLegendItem(coloring);
+}
+
+// The range of one file's values: those the map can place.
+struct FieldRange {
+    double low = INFINITY;
+    double high = -INFINITY;
+};
+
+static void widenRange(FieldRange& range, const std::vector<float>& values, bool logScale)
+{
+    for (float value : values) {
+        if (std::isnan(value) || (logScale && !(value > 0))) continue;
+        range.low = std::min(range.low, double(value));
+        range.high = std::max(range.high, double(value));
+    }
+}
+
+static FieldRange measureFile(const std::string& input, const FieldColoring& coloring)
+{
+    FieldRange range;
+    try {
+        ImportedMesh mesh;
+        mesh.field.wanted = coloring.field;
+        readSurfaceFile(input, mesh);
+        widenRange(range, mesh.field.onPoints ? mesh.field.pointValues : mesh.field.faceValues, coloring.logScale);
+    } catch (const InputRefused&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return range;
+}
+
+bool measureFieldRange(const std::vector<std::string>& inputs, FieldColoring& coloring, int jobs, bool showProgress)
+{
+    std::atomic<size_t> nextFile{0};
+    std::mutex lock;  // the range, the count and the bar
+    FieldRange movie;
+    size_t finished = 0;
+    auto measureUntilDone = [&] {
+        for (size_t k; (k = nextFile++) < inputs.size();) {
+            const FieldRange range = measureFile(inputs[k], coloring);
+            std::lock_guard<std::mutex> guard(lock);
+            movie.low = std::min(movie.low, range.low);
+            movie.high = std::max(movie.high, range.high);
+            if (showProgress && ++finished < inputs.size()) drawProgressBar(finished, inputs.size());
+        }
+    };
+    const size_t threadCount = std::max<size_t>(1, std::min(size_t(jobs), inputs.size()));
+    std::vector<std::thread> workers;
+    for (size_t k = 1; k < threadCount; ++k) workers.emplace_back(measureUntilDone);
+    measureUntilDone();
+    for (std::thread& worker : workers) worker.join();
+    if (showProgress) clearProgressBar();
+    if (!(movie.low <= movie.high)) return false;
+    coloring.low = movie.low;
+    coloring.high = movie.high;
+    coloring.rangeGiven = true;
+    return true;
+}

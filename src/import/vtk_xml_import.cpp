@@ -1,0 +1,365 @@
+// XML VTK files (.vtp, .vtu): the document parsed by pugixml, the data of each DataArray as
+// text, base64 or raw appended bytes, zlib-compressed in blocks or not, its header words of
+// 32 or 64 bits in the file's byte order. Only the arrays a frame needs are decoded.
+#include "import/vtk_format.h"
+
+#include <libdeflate.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// How a file's binary data is laid out, and where its appended data lies.
+struct XmlLayout {
+    const char* path;
+    bool bigEndian;
+    int headerSize;  // bytes of a header word: 4 (UInt32) or 8 (UInt64)
+    bool compressed;
+    const char* appended = nullptr;  // just after the underscore, or null without appended data
+    const char* appendedEnd = nullptr;
+    bool appendedBase64 = false;
+};
+
+// One array's encoded bytes: base64 text or raw bytes.
+struct Payload {
+    bool base64;
+    const char* at;
+    const char* end;
+};
+
+constexpr int64_t ZLIB_MOST_GROWTH = 1100;  // zlib's deflate never shrinks data more than about 1032 times
+
+signed char base64Value(char c)
+{
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Decodes whole groups of four characters until `bytes` bytes are out (padding ends a
+// stream early); returns the text after the last group used.
+const char* decodeBase64(const XmlLayout& layout, const char* name, const char* at, const char* end, int64_t bytes,
+                         std::vector<unsigned char>& out)
+{
+    out.clear();
+    out.reserve(size_t(bytes + 2));
+    while (int64_t(out.size()) < bytes) {
+        char group[4];
+        for (int k = 0; k < 4; ++k) {
+            while (at < end && isSpace(*at)) ++at;
+            if (at == end) refuseInput("%s: the base64 data of %s is cut short", layout.path, name);
+            group[k] = *at++;
+        }
+        const int padding = (group[3] == '=') + (group[2] == '=');
+        uint32_t word = 0;
+        for (int k = 0; k < 4 - padding; ++k) {
+            const signed char value = base64Value(group[k]);
+            if (value < 0) refuseInput("%s: the data of %s is not base64", layout.path, name);
+            word |= uint32_t(value) << (18 - 6 * k);
+        }
+        if (padding == 2 && group[2] != '=') refuseInput("%s: the data of %s is not base64", layout.path, name);
+        for (int k = 0; k < 3 - padding; ++k) out.push_back((unsigned char)(word >> (16 - 8 * k)));
+        if (padding > 0 && int64_t(out.size()) < bytes)
+            refuseInput("%s: the base64 data of %s is cut short", layout.path, name);
+    }
+    return at;
+}
+
+int64_t headerWord(const XmlLayout& layout, const unsigned char* at)
+{
+    int64_t word;
+    convertVtkValues(at, 1, {VTK_VALUE_UNSIGNED, layout.headerSize}, layout.bigEndian, &word);
+    return word;
+}
+
+// The next `count` bytes of a raw payload, or as many decoded from base64 into `scratch`;
+// moves the payload on.
+const unsigned char* takeBytes(const XmlLayout& layout, const char* name, Payload& payload, int64_t count,
+                               std::vector<unsigned char>& scratch)
+{
+    if (!payload.base64) {
+        if (payload.end - payload.at < count) refuseInput("%s: the data of %s is cut short", layout.path, name);
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(payload.at);
+        payload.at += count;
+        return bytes;
+    }
+    payload.at = decodeBase64(layout, name, payload.at, payload.end, count, scratch);
+    return scratch.data();
+}
+
+thread_local struct DecompressorHolder {
+    libdeflate_decompressor* decompressor = nullptr;
+    ~DecompressorHolder()
+    {
+        if (decompressor) libdeflate_free_decompressor(decompressor);
+    }
+} threadDecompressor;
+
+void inflateBlocks(const XmlLayout& layout, const char* name, const unsigned char* header, const unsigned char* blocks,
+                   int64_t blockCount, unsigned char* out, int64_t blockSize, int64_t lastSize)
+{
+    if (!threadDecompressor.decompressor) threadDecompressor.decompressor = libdeflate_alloc_decompressor();
+    if (!threadDecompressor.decompressor) throw std::bad_alloc();
+    for (int64_t b = 0; b < blockCount; ++b) {
+        const int64_t packed = headerWord(layout, header + (3 + b) * layout.headerSize);
+        const int64_t size = b + 1 == blockCount ? lastSize : blockSize;
+        size_t unpacked = 0;
+        if (libdeflate_zlib_decompress(threadDecompressor.decompressor, blocks, size_t(packed), out, size_t(size),
+                                       &unpacked) != LIBDEFLATE_SUCCESS ||
+            int64_t(unpacked) != size)
+            refuseInput("%s: the zlib data of %s is broken", layout.path, name);
+        blocks += packed;
+        out += size;
+    }
+}
+
+// An array's bytes, `expected` of them, decompressed when the file is.
+const unsigned char* decodePayload(const XmlLayout& layout, const char* name, Payload payload, int64_t expected,
+                                   std::vector<unsigned char>& decoded)
+{
+    std::vector<unsigned char> scratch;
+    const int w = layout.headerSize;
+    if (!layout.compressed) {
+        const Payload start = payload;
+        const int64_t size = headerWord(layout, takeBytes(layout, name, payload, w, scratch));
+        if (size != expected)
+            refuseInput("%s: the DataArray %s holds %lld bytes where %lld are needed", layout.path, name,
+                        (long long)size, (long long)expected);
+        if (!payload.base64) return takeBytes(layout, name, payload, size, scratch);
+        payload = start;  // header and data were encoded as one
+        takeBytes(layout, name, payload, w + size, decoded);
+        return decoded.data() + w;
+    }
+    const Payload start = payload;
+    const int64_t blockCount = headerWord(layout, takeBytes(layout, name, payload, 3 * w, scratch));
+    if (blockCount < 0 || blockCount > (payload.end - payload.at) / w)
+        refuseInput("%s: the compressed DataArray %s has a broken header", layout.path, name);
+    payload = start;
+    std::vector<unsigned char> headerBytes;
+    const unsigned char* header = takeBytes(layout, name, payload, (3 + blockCount) * w, scratch);
+    headerBytes.assign(header, header + (3 + blockCount) * w);
+    const int64_t blockSize = headerWord(layout, &headerBytes[size_t(w)]);
+    const int64_t partialSize = headerWord(layout, &headerBytes[size_t(2 * w)]);
+    const int64_t lastSize = partialSize != 0 ? partialSize : blockSize;  // 0: the last block is full
+    int64_t packedTotal = 0;
+    for (int64_t b = 0; b < blockCount; ++b) {
+        const int64_t packed = headerWord(layout, &headerBytes[size_t((3 + b) * w)]);
+        if (packed < 0 || packed > payload.end - payload.at)
+            refuseInput("%s: the compressed DataArray %s has a broken header", layout.path, name);
+        packedTotal += packed;
+    }
+    const int64_t size = blockCount == 0 ? 0 : (blockCount - 1) * blockSize + lastSize;
+    if (blockSize < 0 || lastSize < 0 || lastSize > blockSize || size != expected)
+        refuseInput("%s: the DataArray %s holds %lld bytes where %lld are needed", layout.path, name,
+                    (long long)size, (long long)expected);
+    if (size > ZLIB_MOST_GROWTH * packedTotal + 64) refuseInput("%s: the zlib data of %s is broken", layout.path, name);
+    const unsigned char* blocks = takeBytes(layout, name, payload, packedTotal, scratch);
+    decoded.resize(static_cast<size_t>(size));
+    inflateBlocks(layout, name, headerBytes.data(), blocks, blockCount, decoded.data(), blockSize, lastSize);
+    return decoded.data();
+}
+
+// A DataArray's `count` values, of whatever type it stores, converted.
+template <typename Number>
+void readDataArray(const XmlLayout& layout, const pugi::xml_node& array, int64_t count, std::vector<Number>& out)
+{
+    const char* name = array.attribute("Name").value();
+    VtkValueType type;
+    if (!findXmlValueType(array.attribute("type").value(), type))
+        refuseInput("%s: the DataArray %s has the type %s, which is not read", layout.path, name,
+                    array.attribute("type").value());
+    out.resize(size_t(count));
+    const std::string format = array.attribute("format").value();
+    if (format == "ascii") {
+        const char* text = array.child_value();
+        if (!scanVtkNumbers(text, text + std::strlen(text), count, out.data()))
+            refuseInput("%s: the DataArray %s has fewer than %lld numbers", layout.path, name, (long long)count);
+        return;
+    }
+    Payload payload;
+    if (format == "binary") {
+        const char* text = array.child_value();
+        payload = {true, text, text + std::strlen(text)};
+    } else if (format == "appended") {
+        const long long offset = array.attribute("offset").as_llong(-1);
+        if (!layout.appended || offset < 0 || offset > layout.appendedEnd - layout.appended)
+            refuseInput("%s: the DataArray %s points outside the appended data", layout.path, name);
+        payload = {layout.appendedBase64, layout.appended + offset, layout.appendedEnd};
+    } else {
+        refuseInput("%s: the DataArray %s has the format %s, which is not read", layout.path, name, format.c_str());
+    }
+    if (count > (int64_t(1) << 40)) refuseInput("%s: the DataArray %s is too large", layout.path, name);
+    std::vector<unsigned char> decoded;
+    const unsigned char* bytes = decodePayload(layout, name, payload, count * type.size, decoded);
+    convertVtkValues(bytes, count, type, layout.bigEndian, out.data());
+}
+
+pugi::xml_node findArray(const pugi::xml_node& parent, const char* name)
+{
+    return parent.find_child_by_attribute("DataArray", "Name", name);
+}
+
+int64_t countAttribute(const XmlLayout& layout, const pugi::xml_node& piece, const char* name)
+{
+    const long long count = piece.attribute(name).as_llong(0);
+    if (count < 0 || count > (int64_t(1) << 40)) refuseInput("%s: %s is %lld", layout.path, name, count);
+    return count;
+}
+
+// A cell list's connectivity and its offsets, which XML gives as each cell's end.
+void readCellList(const XmlLayout& layout, const pugi::xml_node& parent, const char* section, int64_t cellCount,
+                  VtkCellList& cells)
+{
+    const pugi::xml_node connectivity = findArray(parent, "connectivity");
+    const pugi::xml_node offsets = findArray(parent, "offsets");
+    if (!connectivity || !offsets) refuseInput("%s: %s without its connectivity and offsets", layout.path, section);
+    std::vector<int64_t> ends;
+    readDataArray(layout, offsets, cellCount, ends);
+    cells.offsets.assign(1, 0);
+    cells.offsets.insert(cells.offsets.end(), ends.begin(), ends.end());
+    const int64_t size = cellCount > 0 ? ends.back() : 0;
+    if (size < 0 || size > (int64_t(1) << 40)) refuseInput("%s: the offsets of %s end at %lld", layout.path, section, (long long)size);
+    readDataArray(layout, connectivity, size, cells.connectivity);
+}
+
+void readFieldArrays(const XmlLayout& layout, const pugi::xml_node& data, bool onPoints, int64_t tuples,
+                     VtkFieldChoice& choice, const ImportedMesh& mesh)
+{
+    for (const pugi::xml_node& array : data.children("DataArray")) {
+        if (!wantVtkArray(choice, mesh, array.attribute("Name").value(), onPoints)) continue;
+        const int components = array.attribute("NumberOfComponents").as_int(1);
+        if (components < 1 || components > 64)
+            refuseInput("%s: the DataArray %s has %d components", layout.path, array.attribute("Name").value(), components);
+        std::vector<double> values;
+        readDataArray(layout, array, tuples * components, values);
+        keepVtkTuples(choice, values.data(), tuples, components, onPoints);
+    }
+}
+
+void readPoints(const XmlLayout& layout, const pugi::xml_node& piece, int64_t pointCount, ImportedMesh& mesh)
+{
+    const pugi::xml_node points = piece.child("Points").child("DataArray");
+    if (!points) refuseInput("%s: no Points", layout.path);
+    if (points.attribute("NumberOfComponents").as_int(1) != 3)
+        refuseInput("%s: the points have %d coordinates, not 3", layout.path, points.attribute("NumberOfComponents").as_int(1));
+    readDataArray(layout, points, 3 * pointCount, mesh.vertices);
+}
+
+void readPolyDataCells(const XmlLayout& layout, const pugi::xml_node& piece, VtkSurfaceBuilder& builder,
+                       ImportedMesh& mesh, int64_t pointCount)
+{
+    // in VTK's order of cells, which the cell data follows
+    static const struct {
+        const char* element;
+        const char* count;
+        VtkCellType type;
+    } LISTS[4] = {{"Verts", "NumberOfVerts", VTK_CELL_POLY_VERTEX}, {"Lines", "NumberOfLines", VTK_CELL_POLY_LINE},
+                  {"Polys", "NumberOfPolys", VTK_CELL_POLYGON}, {"Strips", "NumberOfStrips", VTK_CELL_TRIANGLE_STRIP}};
+    for (const auto& list : LISTS) {
+        const int64_t cellCount = countAttribute(layout, piece, list.count);
+        if (cellCount == 0) continue;
+        VtkCellList cells;
+        readCellList(layout, piece.child(list.element), list.element, cellCount, cells);
+        addVtkCells(builder, mesh, cells, nullptr, list.type, pointCount);
+    }
+}
+
+void readGridCells(const XmlLayout& layout, const pugi::xml_node& piece, VtkSurfaceBuilder& builder,
+                   ImportedMesh& mesh, int64_t pointCount)
+{
+    const int64_t cellCount = countAttribute(layout, piece, "NumberOfCells");
+    if (cellCount == 0) return;
+    const pugi::xml_node cellsNode = piece.child("Cells");
+    VtkCellList cells;
+    readCellList(layout, cellsNode, "Cells", cellCount, cells);
+    const pugi::xml_node typesNode = findArray(cellsNode, "types");
+    if (!typesNode) refuseInput("%s: Cells without their types", layout.path);
+    std::vector<int64_t> types;
+    readDataArray(layout, typesNode, cellCount, types);
+    std::vector<uint8_t> smallTypes(types.size());
+    for (size_t k = 0; k < types.size(); ++k) {
+        if (types[k] < 0 || types[k] > 255)
+            refuseInput("%s: cell %zu has the cell type %lld, which is not read", layout.path, k, (long long)types[k]);
+        smallTypes[k] = uint8_t(types[k]);
+    }
+    addVtkCells(builder, mesh, cells, smallTypes.data(), VTK_CELL_EMPTY, pointCount);
+}
+
+// The XML before the appended data, closed so that pugixml parses it; the appended bytes are
+// not XML and stay where they are.
+std::string splitAppendedData(const std::vector<char>& bytes, XmlLayout& layout)
+{
+    static const char TAG[] = "<AppendedData";
+    const char* begin = bytes.data();
+    const char* end = begin + bytes.size();
+    const char* tag = std::search(begin, end, TAG, TAG + sizeof TAG - 1);
+    if (tag == end) return std::string(begin, end);
+    const char* close = std::find(tag, end, '>');
+    const char* underscore = std::find(close, end, '_');
+    if (underscore == end) refuseInput("%s: AppendedData without its underscore", layout.path);
+    const std::string opening(tag, close);
+    layout.appendedBase64 = opening.find("\"base64\"") != std::string::npos;
+    layout.appended = underscore + 1;
+    layout.appendedEnd = end;
+    return std::string(begin, close + 1) + "</AppendedData></VTKFile>";
+}
+
+void readLayout(const pugi::xml_node& root, XmlLayout& layout)
+{
+    const std::string order = root.attribute("byte_order").value();
+    layout.bigEndian = order == "BigEndian";
+    const std::string header = root.attribute("header_type").as_string("UInt32");
+    if (header != "UInt32" && header != "UInt64")
+        refuseInput("%s: the header type %s is not read", layout.path, header.c_str());
+    layout.headerSize = header == "UInt64" ? 8 : 4;
+    const std::string compressor = root.attribute("compressor").value();
+    if (!compressor.empty() && compressor != "vtkZLibDataCompressor")
+        refuseInput("%s: the compressor %s is not read, only vtkZLibDataCompressor", layout.path, compressor.c_str());
+    layout.compressed = !compressor.empty();
+}
+
+}  // namespace
+
+void readXmlVtkFile(const char* path, ImportedMesh& mesh)
+{
+    const std::vector<char> bytes = readVtkFile(path);
+    XmlLayout layout{path, false, 4, false};
+    std::string xml = splitAppendedData(bytes, layout);
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed = document.load_buffer_inplace(&xml[0], xml.size());
+    if (!parsed)
+        refuseInput("%s: not well-formed XML: %s at byte %lld", path, parsed.description(), (long long)parsed.offset);
+    const pugi::xml_node root = document.child("VTKFile");
+    const std::string kind = root.attribute("type").value();
+    if (!root || (kind != "PolyData" && kind != "UnstructuredGrid"))
+        refuseInput("%s: not a VTK PolyData or UnstructuredGrid file", path);
+    readLayout(root, layout);
+    const pugi::xml_node dataset = root.child(kind.c_str());
+    const pugi::xml_node piece = dataset.child("Piece");
+    if (!piece) refuseInput("%s: no Piece", path);
+    if (piece.next_sibling("Piece")) refuseInput("%s: more than one Piece, which is not read", path);
+
+    const int64_t pointCount = countAttribute(layout, piece, "NumberOfPoints");
+    readPoints(layout, piece, pointCount, mesh);
+    VtkSurfaceBuilder builder;
+    builder.path = path;
+    if (kind == "PolyData")
+        readPolyDataCells(layout, piece, builder, mesh, pointCount);
+    else
+        readGridCells(layout, piece, builder, mesh, pointCount);
+    finishVtkSurface(builder, mesh);
+    VtkFieldChoice choice;
+    readFieldArrays(layout, piece.child("PointData"), true, pointCount, choice, mesh);
+    readFieldArrays(layout, piece.child("CellData"), false, builder.cellsSeen, choice, mesh);
+    attachVtkField(choice, builder, mesh, pointCount, builder.cellsSeen);
+}
