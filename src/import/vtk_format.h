@@ -25,11 +25,11 @@ void convertVtkValues(const unsigned char* bytes, int64_t count, VtkValueType ty
 void convertVtkValues(const unsigned char* bytes, int64_t count, VtkValueType type, bool bigEndian, int64_t* out);
 void convertVtkValues(const unsigned char* bytes, int64_t count, VtkValueType type, bool bigEndian, float* out);
 
-// Reads `count` numbers written as text from `at` (white space between them); returns where it
-// stopped, or null when the text ends or holds something else first.
-const char* scanVtkNumbers(const char* at, const char* end, int64_t count, double* out);
-const char* scanVtkNumbers(const char* at, const char* end, int64_t count, int64_t* out);
-const char* scanVtkNumbers(const char* at, const char* end, int64_t count, float* out);
+// Reads up to `count` numbers written as text (white space between them), moving `at` past
+// them; returns how many it read before the text ended or held something else.
+int64_t scanVtkNumbers(const char*& at, const char* end, int64_t count, double* out);
+int64_t scanVtkNumbers(const char*& at, const char* end, int64_t count, int64_t* out);
+int64_t scanVtkNumbers(const char*& at, const char* end, int64_t count, float* out);
 
 // The cell types read, by their VTK numbers.
 enum VtkCellType {

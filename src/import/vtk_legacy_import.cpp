@@ -110,13 +110,9 @@ void readValues(LegacyText& text, int64_t count, VtkValueType type, const char* 
         text.at += count * type.size;
         return;
     }
-    const char* stop = scanVtkNumbers(text.at, text.end, count, out.data());
-    if (!stop) {
-        const char* at = text.at;
-        while (at < text.end && std::isspace((unsigned char)*at)) ++at;
-        refuseInput(at == text.end ? "%s: cut short in %s" : "%s: a value in %s is not a number", text.path, section);
-    }
-    text.at = stop;
+    if (scanVtkNumbers(text.at, text.end, count, out.data()) < count)
+        refuseInput(text.at == text.end ? "%s: cut short in %s" : "%s: a value in %s is not a number", text.path,
+                    section);
 }
 
 // What a file gives, gathered before its cells become faces.

@@ -127,31 +127,30 @@ static bool isSpace(char c)
 }
 
 template <typename Number>
-static const char* scanNumbers(const char* at, const char* end, int64_t count, Number* out)
+static int64_t scanNumbers(const char*& at, const char* end, int64_t count, Number* out)
 {
     for (int64_t k = 0; k < count; ++k) {
         while (at < end && isSpace(*at)) ++at;
-        if (at < end && *at == '+') ++at;  // from_chars takes no plus sign
-        const std::from_chars_result read = std::from_chars(at, end, out[k]);
-        if (read.ec == std::errc::invalid_argument || read.ptr == at) return nullptr;
-        // a float too large or too small for its type: from_chars leaves it, so it is taken as infinite or 0
-        if (read.ec == std::errc::result_out_of_range) return nullptr;
+        const char* start = at < end && *at == '+' ? at + 1 : at;  // from_chars takes no plus sign
+        const std::from_chars_result read = std::from_chars(start, end, out[k]);
+        // a number too large for its type is refused like a word
+        if (read.ec != std::errc() || read.ptr == start) return k;
         at = read.ptr;
     }
-    return at;
+    return count;
 }
 
-const char* scanVtkNumbers(const char* at, const char* end, int64_t count, double* out)
+int64_t scanVtkNumbers(const char*& at, const char* end, int64_t count, double* out)
 {
     return scanNumbers(at, end, count, out);
 }
 
-const char* scanVtkNumbers(const char* at, const char* end, int64_t count, int64_t* out)
+int64_t scanVtkNumbers(const char*& at, const char* end, int64_t count, int64_t* out)
 {
     return scanNumbers(at, end, count, out);
 }
 
-const char* scanVtkNumbers(const char* at, const char* end, int64_t count, float* out)
+int64_t scanVtkNumbers(const char*& at, const char* end, int64_t count, float* out)
 {
     return scanNumbers(at, end, count, out);
 }

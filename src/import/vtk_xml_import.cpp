@@ -154,9 +154,9 @@ const unsigned char* decodePayload(const XmlLayout& layout, const char* name, Pa
     int64_t packedTotal = 0;
     for (int64_t b = 0; b < blockCount; ++b) {
         const int64_t packed = headerWord(layout, &headerBytes[size_t((3 + b) * w)]);
-        if (packed < 0 || packed > payload.end - payload.at)
-            refuseInput("%s: the compressed DataArray %s has a broken header", layout.path, name);
+        if (packed < 0) refuseInput("%s: the compressed DataArray %s has a broken header", layout.path, name);
         packedTotal += packed;
+        if (packedTotal > payload.end - payload.at) refuseInput("%s: the data of %s is cut short", layout.path, name);
     }
     const int64_t size = blockCount == 0 ? 0 : (blockCount - 1) * blockSize + lastSize;
     if (blockSize < 0 || lastSize < 0 || lastSize > blockSize || size != expected)
@@ -182,7 +182,7 @@ void readDataArray(const XmlLayout& layout, const pugi::xml_node& array, int64_t
     const std::string format = array.attribute("format").value();
     if (format == "ascii") {
         const char* text = array.child_value();
-        if (!scanVtkNumbers(text, text + std::strlen(text), count, out.data()))
+        if (scanVtkNumbers(text, text + std::strlen(text), count, out.data()) < count)
             refuseInput("%s: the DataArray %s has fewer than %lld numbers", layout.path, name, (long long)count);
         return;
     }

@@ -1,0 +1,311 @@
+// VTK files as VTK's own writers make them (tests/import/vtk, made by make_vtk_fixtures.py):
+// every variant gives the same surface, volume grids give the boundary VTK's geometry filter
+// finds, arrays are read by name, a .pvd plays in timestep order, and each broken file is
+// refused with its message, leaving no frame.
+#include "import/import.h"
+#include "import_fixtures.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const std::string FIXTURES = MESHREEL_VTK_FIXTURES;
+
+std::string readFixture(const std::string& name)
+{
+    std::ifstream file(FIXTURES + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+ImportedMesh readFixtureMesh(const std::string& name, const std::string& field = "")
+{
+    ImportedMesh mesh;
+    mesh.field.wanted = field;
+    readSurfaceFile(FIXTURES + "/" + name, mesh);
+    return mesh;
+}
+
+double triangleArea(const ImportedMesh& mesh, size_t t)
+{
+    const float* a = &mesh.vertices[3 * size_t(mesh.triangles[3 * t])];
+    const float* b = &mesh.vertices[3 * size_t(mesh.triangles[3 * t + 1])];
+    const float* c = &mesh.vertices[3 * size_t(mesh.triangles[3 * t + 2])];
+    const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+}
+
+// The volume the triangles enclose, by the divergence theorem: positive when they face outwards.
+double enclosedVolume(const ImportedMesh& mesh)
+{
+    double volume = 0;
+    for (size_t t = 0; t < mesh.triangles.size() / 3; ++t) {
+        const float* a = &mesh.vertices[3 * size_t(mesh.triangles[3 * t])];
+        const float* b = &mesh.vertices[3 * size_t(mesh.triangles[3 * t + 1])];
+        const float* c = &mesh.vertices[3 * size_t(mesh.triangles[3 * t + 2])];
+        volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                   a[2] * (b[0] * c[1] - b[1] * c[0])) / 6;
+    }
+    return volume;
+}
+
+TEST(VtkImport, EveryVariantOfTheSurfaceGivesTheSameTriangles)
+{
+    ImportedMesh reference = readFixtureMesh("polygons_ascii.vtk");
+    triangulateFaces(reference);
+    // the quad, two triangles and a strip of four points; the vertex and the line are skipped
+    EXPECT_EQ(reference.triangles, std::vector<int>({0, 1, 2, 0, 2, 3, 1, 4, 5, 1, 5, 2, 6, 7, 8, 8, 7, 9}));
+    EXPECT_EQ(reference.ignored, std::vector<std::string>({"2 vertex and line cells"}));
+    for (const char* name :
+         {"polygons_binary.vtk", "polygons_v42.vtk", "polygons_ascii.vtp", "polygons_base64.vtp",
+          "polygons_base64_zlib.vtp", "polygons_appended.vtp", "polygons_appended_zlib.vtp",
+          "polygons_appended_zlib_u32.vtp", "polygons_appended_big.vtp", "polygons_base64_big_u32.vtp"}) {
+        ImportedMesh mesh = readFixtureMesh(name);
+        triangulateFaces(mesh);
+        EXPECT_EQ(mesh.vertices, reference.vertices) << name;
+        EXPECT_EQ(mesh.triangles, reference.triangles) << name;
+        EXPECT_EQ(mesh.ignored, reference.ignored) << name;
+    }
+}
+
+// What make_vtk_fixtures.py wrote beside a grid: VTK's polygon and triangle counts and area.
+struct SurfaceFigures {
+    size_t polygons;
+    size_t triangles;
+    double area;
+};
+
+SurfaceFigures readSurfaceFigures(const std::string& name)
+{
+    std::istringstream text(readFixture(name));
+    std::string comment;
+    std::getline(text, comment);
+    SurfaceFigures figures{};
+    text >> figures.polygons >> figures.triangles >> figures.area;
+    return figures;
+}
+
+TEST(VtkImport, VolumeGridsGiveTheBoundaryVtkFinds)
+{
+    const struct {
+        const char* file;
+        const char* figures;
+    } cases[] = {{"tetrahedra_ascii.vtk", "tetrahedra.surface"}, {"tetrahedra_binary.vtk", "tetrahedra.surface"},
+                 {"tetrahedra_appended_zlib.vtu", "tetrahedra.surface"}, {"tetrahedra_base64.vtu", "tetrahedra.surface"},
+                 {"mixed_binary.vtk", "mixed.surface"}, {"mixed_appended_zlib.vtu", "mixed.surface"}};
+    for (const auto& c : cases) {
+        const SurfaceFigures expected = readSurfaceFigures(c.figures);
+        ImportedMesh mesh = readFixtureMesh(c.file);
+        EXPECT_EQ(mesh.faceEnds.size(), expected.polygons) << c.file;
+        triangulateFaces(mesh);
+        ASSERT_EQ(mesh.triangles.size() / 3, expected.triangles) << c.file;
+        double area = 0;
+        for (size_t t = 0; t < expected.triangles; ++t) area += triangleArea(mesh, t);
+        EXPECT_NEAR(area, expected.area, 1e-6 * expected.area) << c.file;
+    }
+    // the block of tetrahedra is closed, and its faces look outwards: 1.5 by 1 by 0.5
+    ImportedMesh block = readFixtureMesh("tetrahedra_appended_zlib.vtu");
+    triangulateFaces(block);
+    EXPECT_NEAR(enclosedVolume(block), 0.75, 1e-6);
+}
+
+TEST(VtkImport, ArraysAreFoundByNameOnPointsOrCells)
+{
+    for (const char* name : {"polygons_ascii.vtk", "polygons_binary.vtk", "polygons_appended_zlib.vtp",
+                             "polygons_base64_big_u32.vtp"}) {
+        const ImportedMesh temperature = readFixtureMesh(name, "temperature");
+        ASSERT_TRUE(temperature.field.found) << name;
+        EXPECT_TRUE(temperature.field.onPoints);
+        EXPECT_EQ(temperature.field.pointValues, std::vector<float>({0, 10, 20, 30, 40, 50, 60, 70, 80, 90})) << name;
+        // cells 0 and 1 are the vertex and the line; the strip, cell 5, gave two triangles
+        const ImportedMesh velocity = readFixtureMesh(name, "velocity");
+        ASSERT_TRUE(velocity.field.found) << name;
+        EXPECT_FALSE(velocity.field.onPoints);
+        EXPECT_EQ(velocity.field.faceValues, std::vector<float>({10, 15, 20, 25, 25})) << name;
+        const ImportedMesh pressure = readFixtureMesh(name, "pressure");
+        EXPECT_EQ(pressure.field.faceValues, std::vector<float>({1, 2.5, 4, 5.5, 5.5})) << name;
+        EXPECT_EQ(pressure.field.available, "point data: temperature; cell data: velocity, pressure") << name;
+    }
+    // the boundary faces of the volume cells carry their cells' values
+    const ImportedMesh mixed = readFixtureMesh("mixed_appended_zlib.vtu", "cell_id");
+    ASSERT_TRUE(mixed.field.found);
+    EXPECT_EQ(mixed.field.faceValues.size(), mixed.faceEnds.size());
+    EXPECT_EQ(mixed.field.faceValues[0], 5);  // the free quad comes first, the volume cells' faces after
+}
+
+std::string programOutput(const RunResult& run)
+{
+    return run.out + run.err;
+}
+
+TEST(VtkImport, ACollectionPlaysInTimestepOrderWithItsTimes)
+{
+    TempDir dir;
+    const RunResult run = runProgram({MESHREEL_IMPORT_BINARY, FIXTURES + "/series.pvd", dir.path() + "/out"}, "", 60);
+    ASSERT_EQ(run.exitCode, 0) << programOutput(run);
+    const char* times[3] = {"0", "0.25", "0.5"};
+    for (int k = 0; k < 3; ++k) {
+        const std::string frame = dir.path() + "/out/frame_000" + std::to_string(k + 1) + ".off";
+        EXPECT_NE(run.out.find(FIXTURES + "/series_" + std::to_string(k) + ".vtp -> " + frame), std::string::npos) << run.out;
+        std::ifstream file(frame, std::ios::binary);
+        std::string header;
+        std::getline(file, header);
+        EXPECT_EQ(header, std::string("OFF BINARY TEXT 0.03 0.03 0.04 \"t = ") + times[k] + "\"");
+    }
+}
+
+TEST(VtkImport, BrokenCollectionsEndTheRun)
+{
+    TempDir dir;
+    const std::string notXml = dir.write("bad.pvd", "<VTKFile type=\"Collection\"><Collection>");
+    RunResult run = runProgram({MESHREEL_IMPORT_BINARY, notXml, dir.path() + "/out"}, "", 60);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "meshreel-import error: " + notXml + ": not a readable collection: Start-end tags mismatch\n");
+    const std::string empty = dir.write("empty.pvd", "<VTKFile type=\"Collection\"><Collection/></VTKFile>");
+    run = runProgram({MESHREEL_IMPORT_BINARY, empty, dir.path() + "/out"}, "", 60);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "meshreel-import error: " + empty + ": the collection lists no files\n");
+    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>({"bad.pvd", "empty.pvd"}));
+}
+
+// A fixture's bytes with the first `from` replaced by `to`, or cut at the first `cutAt`
+// (after `keep` more bytes).
+std::string replaced(const std::string& name, const std::string& from, const std::string& to)
+{
+    std::string bytes = readFixture(name);
+    const size_t at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return bytes.replace(at, from.size(), to);
+}
+
+std::string cutAfter(const std::string& name, const std::string& mark, size_t keep)
+{
+    const std::string bytes = readFixture(name);
+    const size_t at = bytes.find(mark);
+    EXPECT_NE(at, std::string::npos) << mark;
+    return bytes.substr(0, at + mark.size() + keep);
+}
+
+// The appended data's byte `offset` (after the underscore) changed.
+std::string withAppendedByte(const std::string& name, size_t offset, char byte)
+{
+    std::string bytes = readFixture(name);
+    bytes[bytes.find("encoding=\"raw\">") + bytes.substr(bytes.find("encoding=\"raw\">")).find('_') + 1 + offset] = byte;
+    return bytes;
+}
+
+const std::string SMALL_GRID_START =
+    "# vtk DataFile Version 3.0\nsmall\nASCII\nDATASET UNSTRUCTURED_GRID\nPOINTS 4 float\n"
+    "0 0 0 1 0 0 0 1 0 0 0 1\n";
+
+struct BrokenVtkCase {
+    const char* name;
+    std::string fileName;
+    std::string content;
+    std::string reason;
+};
+
+void PrintTo(const BrokenVtkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<BrokenVtkCase> brokenVtkCases()
+{
+    return {
+        {"NotLegacyVtk", "a.vtk", "OFF\n3 1 0\n", "not a legacy VTK file (no \"# vtk DataFile Version\" line)"},
+        {"NeitherAsciiNorBinary", "a.vtk", replaced("polygons_ascii.vtk", "ASCII", "TEXT"),
+         "the third line is TEXT, not ASCII or BINARY"},
+        {"StructuredPoints", "a.vtk", replaced("polygons_ascii.vtk", "POLYDATA", "STRUCTURED_POINTS"),
+         "DATASET STRUCTURED_POINTS is not read, only POLYDATA and UNSTRUCTURED_GRID"},
+        {"CutInTheHeader", "a.vtk", cutAfter("polygons_ascii.vtk", "vtk output\n", 0), "cut short in the header"},
+        {"CutInPoints", "a.vtk", cutAfter("polygons_ascii.vtk", "POINTS 10 float\n", 10), "cut short in POINTS"},
+        {"CutInPolygons", "a.vtk", cutAfter("polygons_ascii.vtk", "POLYGONS 4 10\nOFFSETS vtktypeint64\n", 4),
+         "cut short in POLYGONS"},
+        {"CutInScalars", "a.vtk", cutAfter("polygons_ascii.vtk", "LOOKUP_TABLE default\n", 6), "cut short in SCALARS"},
+        {"CutInBinaryPoints", "a.vtk", cutAfter("polygons_binary.vtk", "POINTS 10 float\n", 100), "cut short in POINTS"},
+        {"CutInBinaryCells", "a.vtk", cutAfter("tetrahedra_binary.vtk", "CELL_TYPES 60\n", 20), "cut short in CELL_TYPES"},
+        {"WordInConnectivity", "a.vtk", replaced("polygons_ascii.vtk", "0 1 2 3 1 4", "0 1 2 x 1 4"),
+         "a value in POLYGONS is not a number"},
+        {"ConnectivityTooLong", "a.vtk", replaced("polygons_ascii.vtk", "POLYGONS 4 10", "POLYGONS 4 11"),
+         "a value in POLYGONS is not a number"},
+        {"OffsetsPastConnectivity", "a.vtk", replaced("polygons_ascii.vtk", "0 4 7 10", "0 4 7 11"),
+         "cell offsets end at 11 but the connectivity holds 10 points"},
+        {"PointOutside", "a.vtk", replaced("polygons_ascii.vtk", "0 1 2 3 1 4", "0 1 2 30 1 4"),
+         "a cell has the point 30 outside its 10 points"},
+        {"OldCellListTooShort", "a.vtk", replaced("polygons_v42.vtk", "POLYGONS 3 13", "POLYGONS 4 13"),
+         "the cells of POLYGONS do not fit its size 13"},
+        {"UnknownCellType", "a.vtk", SMALL_GRID_START + "CELLS 1 4\n3 0 1 2\nCELL_TYPES 1\n99\n",
+         "cell 0 has the cell type 99, which is not read"},
+        {"PolyhedronCell", "a.vtk", SMALL_GRID_START + "CELLS 1 5\n4 0 1 2 3\nCELL_TYPES 1\n42\n",
+         "cell 0 has the cell type 42, which is not read"},
+        {"TetraOfThreePoints", "a.vtk", SMALL_GRID_START + "CELLS 1 4\n3 0 1 2\nCELL_TYPES 1\n10\n",
+         "cell 0 of type 10 has only 3 points"},
+        {"CellTypesMissing", "a.vtk", SMALL_GRID_START + "CELLS 1 4\n3 0 1 2\nCELL_TYPES 2\n5 5\n",
+         "2 CELL_TYPES for 1 CELLS"},
+        {"CellDataOfTheWrongCount", "a.vtk", SMALL_GRID_START + "CELLS 1 4\n3 0 1 2\nCELL_TYPES 1\n5\nCELL_DATA 2\n",
+         "CELL_DATA for 2 cells where there are 1"},
+        {"UnknownSection", "a.vtk", SMALL_GRID_START + "SPHERES 1\n",
+         "the section SPHERES 1 is not one of a POLYDATA or UNSTRUCTURED_GRID file"},
+        {"NotXml", "a.vtp", cutAfter("polygons_ascii.vtp", "<PointData", 0),
+         "not well-formed XML: Error parsing start element tag at byte 242"},
+        {"ImageData", "a.vti", "", "not a .off, .ply, .obj, .stl, .vtk, .vtp or .vtu file"},
+        {"StructuredGrid", "a.vtu", replaced("polygons_ascii.vtp", "type=\"PolyData\"", "type=\"StructuredGrid\""),
+         "not a VTK PolyData or UnstructuredGrid file"},
+        {"OtherCompressor", "a.vtp",
+         replaced("polygons_appended_zlib.vtp", "vtkZLibDataCompressor", "vtkLZ4DataCompressor"),
+         "the compressor vtkLZ4DataCompressor is not read, only vtkZLibDataCompressor"},
+        {"AsciiCutShort", "a.vtp", replaced("polygons_ascii.vtp", "2 0 0 2 1 0", "2 0 0 2 1"),
+         "the DataArray Points has fewer than 30 numbers"},
+        {"BadBase64", "a.vtp", replaced("polygons_base64.vtp", "eAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA/", "eAAAAAAAAAAAAAAAAAAAAAAAAAAAAA*/"),
+         "the data of Points is not base64"},
+        {"Base64CutShort", "a.vtp", cutAfter("polygons_base64.vtp", "eAAAAAAAAAAAAAAAAAAA", 0) + "\n</DataArray></Points></Piece></PolyData></VTKFile>",
+         "the base64 data of Points is cut short"},
+        {"WrongPointCount", "a.vtp", replaced("polygons_appended.vtp", "NumberOfPoints=\"10\"", "NumberOfPoints=\"11\""),
+         "the DataArray Points holds 120 bytes where 132 are needed"},
+        {"CompressedWrongPointCount", "a.vtp",
+         replaced("polygons_appended_zlib.vtp", "NumberOfPoints=\"10\"", "NumberOfPoints=\"11\""),
+         "the DataArray Points holds 120 bytes where 132 are needed"},
+        {"BadZlib", "a.vtp", withAppendedByte("polygons_appended_zlib.vtp", 204 + 40, '\x55'),
+         "the zlib data of Points is broken"},
+        {"AppendedCutShort", "a.vtp", cutAfter("polygons_appended_zlib.vtp", "encoding=\"raw\">\n   _", 250),
+         "the data of Points is cut short"},
+        {"OffsetOutside", "a.vtp", replaced("polygons_appended.vtp", "offset=\"256\"", "offset=\"999999\""),
+         "the DataArray Points points outside the appended data"},
+        {"UnknownGridCell", "a.vtu",
+         "<VTKFile type=\"UnstructuredGrid\"><UnstructuredGrid><Piece NumberOfPoints=\"3\" NumberOfCells=\"1\">"
+         "<Points><DataArray type=\"Float32\" NumberOfComponents=\"3\" format=\"ascii\">0 0 0 1 0 0 0 1 0</DataArray></Points>"
+         "<Cells><DataArray type=\"Int32\" Name=\"connectivity\" format=\"ascii\">0 1 2</DataArray>"
+         "<DataArray type=\"Int32\" Name=\"offsets\" format=\"ascii\">3</DataArray>"
+         "<DataArray type=\"UInt8\" Name=\"types\" format=\"ascii\">77</DataArray></Cells>"
+         "</Piece></UnstructuredGrid></VTKFile>",
+         "cell 0 has the cell type 77, which is not read"},
+    };
+}
+
+class VtkBrokenFile : public testing::TestWithParam<BrokenVtkCase> {};
+
+TEST_P(VtkBrokenFile, IsRefusedWithItsMessageAndLeavesNoFrame)
+{
+    const BrokenVtkCase& c = GetParam();
+    TempDir dir;
+    const std::string input = dir.write("in/" + c.fileName, c.content);
+    const RunResult run = runProgram({MESHREEL_IMPORT_BINARY, input, dir.path() + "/out"}, "", 60);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "meshreel-import error: " + input + ": " + c.reason +
+                           "\nmeshreel-import: 1 of 1 files could not be converted\n");
+    EXPECT_EQ(listFolder(dir.path() + "/out"), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Vtk, VtkBrokenFile, testing::ValuesIn(brokenVtkCases()),
+                         [](const testing::TestParamInfo<BrokenVtkCase>& info) { return info.param.name; });
+
+}  // namespace
