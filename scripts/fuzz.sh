@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang in build-fuzz and runs each for the given seconds over
-# its corpus, all four at once: scripts/fuzz.sh [seconds-per-target] [processes-per-target].
+# its corpus, all at once: scripts/fuzz.sh [seconds-per-target] [processes-per-target].
 # The corpus starts from seeds our own generator writes and grows in build-fuzz/corpus;
 # this run's findings land in build-fuzz/findings, and any finding makes the script fail.
 set -euo pipefail
@@ -18,12 +18,17 @@ scripts/build.sh fuzz
 root="$PWD/build-fuzz"
 rm -rf "$root/seeds"
 "$root/fuzz/make_seeds" "$root/seeds"
+# the VTK readers' seeds are the test fixtures VTK's own writers made
+mkdir -p "$root/seeds/vtk-legacy" "$root/seeds/vtk-xml"
+cp tests/import/vtk/*.vtk "$root/seeds/vtk-legacy"
+cp tests/import/vtk/*.vtp tests/import/vtk/*.vtu "$root/seeds/vtk-xml"
 dict="$PWD/fuzz/keywords.dict"
 rm -rf "$root/findings"
 mkdir -p "$root/findings"
 
 declare -A pids
-for pair in header_line_fuzz:header text_off_fuzz:text binary_off_fuzz:binary import_off_fuzz:text; do
+for pair in header_line_fuzz:header text_off_fuzz:text binary_off_fuzz:binary import_off_fuzz:text \
+    import_vtk_legacy_fuzz:vtk-legacy import_vtk_xml_fuzz:vtk-xml; do
   target="${pair%%:*}"
   kind="${pair#*:}"
   logs="$root/logs/$target"

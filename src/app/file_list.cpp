@@ -23,7 +23,7 @@ static const char* const EXPORT_USAGE_LINE =
 // argument, whatever it begins with.
 enum LongOption {
     OPTION_EXPORT, OPTION_SIZE, OPTION_FRAMES, OPTION_FPS, OPTION_STRIP, OPTION_NO_STRIP,
-    OPTION_VIEW, OPTION_NO_READ_AHEAD, LONG_OPTION_COUNT
+    OPTION_VIEW, OPTION_NO_READ_AHEAD, OPTION_NO_LEGEND, LONG_OPTION_COUNT
 };
 struct LongOptionEntry {
     const char* name;
@@ -33,7 +33,7 @@ struct LongOptionEntry {
 static const LongOptionEntry LONG_OPTIONS[LONG_OPTION_COUNT] = {
     {"--export", true, false}, {"--size", true, true},    {"--frames", true, true},
     {"--fps", true, true},     {"--strip", false, false}, {"--no-strip", false, false},
-    {"--view", true, false},   {"--no-read-ahead", false, false},
+    {"--view", true, false},   {"--no-read-ahead", false, false}, {"--no-legend", false, false},
 };
 
 static bool isLongOption(const char* argument)
@@ -101,6 +101,7 @@ static void applyLongOption(int option, const char* value)
     case OPTION_NO_STRIP: viewer.showStrip = SWITCH_OFF; break;
     case OPTION_VIEW: viewer.viewFile = value; break;
     case OPTION_NO_READ_AHEAD: viewer.readAhead = false; break;
+    case OPTION_NO_LEGEND: viewer.showLegend = false; break;
     }
 }
 

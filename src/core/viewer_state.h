@@ -104,6 +104,14 @@ struct ViewerState {
     RowMatrix defaultViewMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     RowMatrix headerView = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     bool headerViewGiven = false;
+    // the colour legend of a LEGEND item on frame 0's line, and --no-legend
+    bool legendGiven = false;
+    bool showLegend = true;
+    double legendLow = 0;
+    double legendHigh = 1;
+    std::string legendTitle;
+    int legendColorMap = 0;  // a ColorMapId
+    bool legendLogScale = false;
     // handed to glLoadMatrixd as it stands (column by column): takes (x, y, z) to (y, -z, -x)
     GlMatrix projectionBase = {0, 0, -1, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 1};
     bool clipEnabled = false;

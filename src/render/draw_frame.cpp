@@ -208,6 +208,7 @@ void drawFrameScene(bool withStrip)
 
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+    drawColorLegend();
     drawTextLabels();
 }
 

@@ -155,5 +155,9 @@ void endWindowOverlay();
 // ---- control_panel.cpp ----
 void drawControlPanel();
 
+// ---- color_legend.cpp ----
+// The LEGEND item's colour bar, title and values, unless --no-legend.
+void drawColorLegend();
+
 // ---- text_labels.cpp ----
 void drawTextLabels();

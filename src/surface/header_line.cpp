@@ -2,13 +2,19 @@
 // the frame's record and on the viewer state.
 #include "surface/frame_record.h"
 
+#include "core/color_maps.h"
 #include "core/fatal.h"
 #include "core/viewer_state.h"
 #include "surface/load_journal.h"
 #include "surface/number_scan.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 // Where the numbers of an item begin: five characters after the keyword's start, or
 // nowhere when the keyword ends the line.
@@ -56,6 +62,40 @@ static void readHeaderView(const char* line, const char* lineEnd, int frameIndex
     // not fatal: a later file's VIEW may still be complete
     std::fprintf(stderr, "\nmeshreel error: only %d values for view matrix in %s\n\n", count,
                  viewer.fileNames[frameIndex].c_str());
+}
+
+// LEGEND LOW HIGH "TITLE" MAP [log]: the colour bar of a field-coloured movie. A malformed
+// item is told, not fatal: the movie plays without a legend.
+static bool parseLegendItem(const char* keyword, const char* lineEnd)
+{
+    const char* quote = std::strchr(keyword, '"');
+    const char* closing = quote ? std::strchr(quote + 1, '"') : nullptr;
+    if (!closing) return false;
+    double ends[2];
+    if (scanDoubles(keyword + 6, quote, ends, 2) != 2 || !(ends[0] < ends[1]) ||
+        !std::isfinite(ends[0]) || !std::isfinite(ends[1]))
+        return false;
+    const char* mapStart = skipWhiteSpace(closing + 1, lineEnd);
+    const char* mapEnd = mapStart;
+    while (mapEnd < lineEnd && !std::isspace((unsigned char)*mapEnd)) ++mapEnd;
+    const int map = findColorMap(std::string(mapStart, mapEnd).c_str());
+    const bool logScale = std::strncmp(skipWhiteSpace(mapEnd, lineEnd), "log", 3) == 0;
+    if (map < 0 || (logScale && !(ends[0] > 0))) return false;
+    viewer.legendLow = ends[0];
+    viewer.legendHigh = ends[1];
+    viewer.legendTitle.assign(quote + 1, size_t(std::min<ptrdiff_t>(closing - quote - 1, LABEL_TEXT_CHARS)));
+    viewer.legendColorMap = map;
+    viewer.legendLogScale = logScale;
+    return true;
+}
+
+static void readHeaderLegend(const char* line, const char* lineEnd, int frameIndex)
+{
+    const char* keyword = std::strstr(line, "LEGEND");
+    viewer.legendGiven = keyword && parseLegendItem(keyword, lineEnd);
+    if (keyword && !viewer.legendGiven)
+        std::fprintf(stderr, "\nmeshreel error: need LOW HIGH \"TITLE\" MAP after 'LEGEND' in %s\n\n",
+                     viewer.fileNames[frameIndex].c_str());
 }
 
 // Stores the text after an opening quote, up to the closing quote or the line's end and at
@@ -112,6 +152,7 @@ void parseHeaderLine(const char* line, int frameIndex)
         startMovieIfNamed(line, "PLAY", PLAY_FORWARD);
         readHeaderClip(line, lineEnd);
         if (std::strstr(line, "FACETS_OFF")) viewer.showFacets = false;
+        readHeaderLegend(line, lineEnd, frameIndex);
     }
     setSwitchIfUnset(line, "SMOOTH", viewer.smoothShading);
     setSwitchIfUnset(line, "SHOW_EDGES", viewer.showEdges);

@@ -1,0 +1,117 @@
+// The colour legend of a field-coloured movie: a bar of the colour map at the window's right
+// side, its title above it and five values beside it, over the scene and under the labels.
+#include "render/render.h"
+
+#include "core/color_maps.h"
+#include "core/viewer_state.h"
+
+#include <GL/glut.h>
+
+#include <cmath>
+#include <cstdio>
+
+// In window fractions: the bar's sides, and its ends above the control panel's top.
+static const double BAR_LEFT = 0.90;
+static const double BAR_RIGHT = 0.94;
+static const double BAR_BOTTOM = 0.15;
+static const double BAR_TOP = 0.75;
+static const int BAR_STEPS = 64;  // bands of colour, each shaded between its ends' colours
+static const int VALUE_COUNT = 5;  // the ends and three values between
+static const int TEXT_GAP_PIXELS = 4;
+static void* const LEGEND_FONT = GLUT_BITMAP_HELVETICA_12;
+
+static int measureText(const char* text)
+{
+    return glutBitmapLength(LEGEND_FONT, reinterpret_cast<const unsigned char*>(text));
+}
+
+static void drawText(double x, double y, const char* text)
+{
+    glRasterPos2d(x, y);
+    for (const char* c = text; *c; ++c) glutBitmapCharacter(LEGEND_FONT, static_cast<signed char>(*c));
+}
+
+static void drawColorBar(double bottom, double top)
+{
+    glBegin(GL_QUAD_STRIP);
+    for (int step = 0; step <= BAR_STEPS; ++step) {
+        const double position = double(step) / BAR_STEPS;
+        float rgb[3];
+        sampleColorMap(viewer.legendColorMap, position, rgb);
+        glColor3fv(rgb);
+        const double y = bottom + position * (top - bottom);
+        glVertex2d(BAR_LEFT, y);
+        glVertex2d(BAR_RIGHT, y);
+    }
+    glEnd();
+    glColor3f(0, 0, 0);
+    glBegin(GL_LINE_LOOP);
+    glVertex2d(BAR_LEFT, bottom);
+    glVertex2d(BAR_RIGHT, bottom);
+    glVertex2d(BAR_RIGHT, top);
+    glVertex2d(BAR_LEFT, top);
+    glEnd();
+}
+
+// The value at a fifth of the bar's length: even steps, or even ratios on a log scale.
+static double valueAt(int k)
+{
+    const double fraction = double(k) / (VALUE_COUNT - 1);
+    if (viewer.legendLogScale)
+        return viewer.legendLow * std::pow(viewer.legendHigh / viewer.legendLow, fraction);
+    return viewer.legendLow + fraction * (viewer.legendHigh - viewer.legendLow);
+}
+
+static void drawValues(double bottom, double top)
+{
+    const double pixelWidth = 1.0 / viewer.windowWidth;
+    const double halfText = 4.0 / viewer.windowHeight;  // the font's digits stand about 9 pixels high
+    for (int k = 0; k < VALUE_COUNT; ++k) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.4g", valueAt(k));
+        const double y = bottom + double(k) / (VALUE_COUNT - 1) * (top - bottom);
+        drawText(BAR_LEFT - (measureText(text) + TEXT_GAP_PIXELS) * pixelWidth, y - halfText, text);
+        glBegin(GL_LINES);  // a tick into the bar
+        glVertex2d(BAR_LEFT, y);
+        glVertex2d(BAR_LEFT + 3 * pixelWidth, y);
+        glEnd();
+    }
+}
+
+// The title above the bar, ending at the bar's right side, or at the window's left edge
+// when it is longer than that.
+static void drawTitle(double top)
+{
+    const char* title = viewer.legendTitle.c_str();
+    const double x = BAR_RIGHT - double(measureText(title)) / viewer.windowWidth;
+    drawText(x > 0 ? x : 0, top + 8.0 / viewer.windowHeight, title);
+}
+
+void drawColorLegend()
+{
+    if (!viewer.legendGiven || !viewer.showLegend) return;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, 0, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    // flat colours over everything drawn so far, whatever the scene left switched on
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CLIP_PLANE0);
+    glLineWidth(1);
+    const double bottom = viewer.panelHeight + BAR_BOTTOM;
+    const double top = viewer.panelHeight + BAR_TOP;
+    drawColorBar(bottom, top);
+    drawValues(bottom, top);
+    drawTitle(top);
+    glPopAttrib();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
