@@ -135,6 +135,7 @@ const DrawingMode DRAWING_MODES[] = {
     {"bbox", "BBOX", ""},
     {"bitmap_label", "TEXT 0.1 0.8 0.05 \"Hq 12\" TEXT 0.1 0.7 0.03 \"small\"", ""},
     {"stroke_label", "TEXT 0.1 0.8 0.1 \"Hq\" TEXT 0.5 0.1 0.01 \"tiny\"", ""},
+    {"legend", "LEGEND 0.01 100 \"speed\" inferno log TEXT 0.1 0.8 0.05 \"Hq\"", ""},
 };
 
 void PrintTo(const DrawingMode& mode, std::ostream* out)

@@ -2,6 +2,8 @@
 // numbers of CLIP and VIEW, and the TEXT labels.
 #include "movie_fixture.h"
 
+#include "core/color_maps.h"
+
 #include <cstring>
 
 namespace {
@@ -254,4 +256,37 @@ TEST(HeaderLine, AtMostTenLabelsAndEachParseReplacesThem)
     parseHeaderLine("OFF TEXT 0.5 0.5 0.1 \"new\"\n", 1);
     EXPECT_STREQ(frameTable[1].labels[0]->text, "new");
     for (int i = 1; i < MAX_LABELS; ++i) EXPECT_EQ(frameTable[1].labels[i], nullptr);
+}
+
+TEST(HeaderLine, LegendIsReadFromFrameZeroOnly)
+{
+    startTwoFrames();
+    EXPECT_EQ(stderrOfParse("OFF BINARY TRUECOLOR LEGEND -2.5 1e3 \"wall shear\" coolwarm TEXT 0 0 0.05 \"t = 1\"\n", 0), "");
+    EXPECT_TRUE(viewer.legendGiven);
+    EXPECT_EQ(viewer.legendLow, -2.5);
+    EXPECT_EQ(viewer.legendHigh, 1000);
+    EXPECT_EQ(viewer.legendTitle, "wall shear");
+    EXPECT_EQ(viewer.legendColorMap, COLOR_MAP_COOLWARM);
+    EXPECT_FALSE(viewer.legendLogScale);
+    // another frame's item changes nothing; frame 0 parsed again without one drops it
+    parseHeaderLine("OFF LEGEND 0 1 \"other\" grey\n", 1);
+    EXPECT_EQ(viewer.legendTitle, "wall shear");
+    parseHeaderLine("OFF\n", 0);
+    EXPECT_FALSE(viewer.legendGiven);
+    parseHeaderLine("OFF LEGEND 0.1 100 \"\" inferno log\n", 0);
+    EXPECT_TRUE(viewer.legendGiven);
+    EXPECT_TRUE(viewer.legendLogScale);
+    EXPECT_EQ(viewer.legendTitle, "");
+}
+
+TEST(HeaderLine, MalformedLegendIsReportedAndTheRunGoesOnWithout)
+{
+    for (const char* line : {"OFF LEGEND\n", "OFF LEGEND 1 \"t\" viridis\n", "OFF LEGEND 2 1 \"t\" viridis\n",
+                             "OFF LEGEND 0 1 \"t\" jet\n", "OFF LEGEND 0 1 \"t viridis\n", "OFF LEGEND 0 1 t viridis\n",
+                             "OFF LEGEND 0 1 \"t\" grey log\n", "OFF LEGEND 0 nan \"t\" grey\n"}) {
+        startTwoFrames();
+        EXPECT_EQ(stderrOfParse(line, 0), "\nmeshreel error: need LOW HIGH \"TITLE\" MAP after 'LEGEND' in first.off\n\n")
+            << line;
+        EXPECT_FALSE(viewer.legendGiven) << line;
+    }
 }

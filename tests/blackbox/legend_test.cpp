@@ -1,0 +1,127 @@
+// The colour legend of a LEGEND item, in the real program's window: the bar shows the map's
+// colours at its ends and middle, the title and values are drawn beside it, --no-legend and a
+// file without the item draw the same picture, and the export draws what the window shows.
+#include "viewer_window.h"
+
+#include "core/color_maps.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+const Rgb GREY = {128, 128, 128};
+
+bool near(Rgb a, Rgb b, int tolerance)
+{
+    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+           std::abs(a.blue - b.blue) <= tolerance;
+}
+
+bool isBlack(Rgb c)
+{
+    return c.red < 60 && c.green < 60 && c.blue < 60;
+}
+
+// A red square in the plane x = 0 facing the viewer, from pixel 57 to 343 each way.
+std::string square(const std::string& header)
+{
+    return "OFF " + header + "\n4 2 0\n0 -1 -1\n0 1 -1\n0 1 1\n0 -1 1\n3 0 1 2 4\n3 0 2 3 4\n";
+}
+
+Rgb mapColor(int map, double position)
+{
+    float rgb[3];
+    sampleColorMap(map, position, rgb);
+    return {int(rgb[0] * 255 + 0.5f), int(rgb[1] * 255 + 0.5f), int(rgb[2] * 255 + 0.5f)};
+}
+
+// In the 400-pixel window, above the 20-pixel strip: the bar spans columns 360 to 376 and
+// rows 80 (its top, the high end) to 320 (its bottom, the low end).
+const int BAR_COLUMN = 368, BAR_TOP_ROW = 80, BAR_BOTTOM_ROW = 320;
+
+double positionOfRow(int row)
+{
+    return (BAR_BOTTOM_ROW - (row + 0.5)) / (BAR_BOTTOM_ROW - BAR_TOP_ROW);
+}
+
+class Legend : public testing::Test {
+protected:
+    Image show(const std::string& frame, const std::vector<std::string>& options = {})
+    {
+        const std::string name = "f" + std::to_string(shown++) + ".off";
+        dir.write(name, frame);
+        std::vector<std::string> args = options;
+        args.push_back(name);
+        viewer = std::make_unique<ViewerWindow>(MESHREEL_BINARY, args, dir.path());
+        EXPECT_TRUE(viewer->waitForWindow());
+        Image last;
+        return viewer->waitForImage([&](const Image& image) {
+            const bool steady = image.width == 400 && near(image.at(250, 390), GREY, 3) && image.rgb == last.rgb;
+            last = image;
+            return steady;
+        });
+    }
+
+    TempDir dir;
+    int shown = 0;
+    std::unique_ptr<ViewerWindow> viewer;
+};
+
+TEST_F(Legend, BarShowsTheMapsColoursAtItsEndsAndMiddle)
+{
+    for (int map : {COLOR_MAP_VIRIDIS, COLOR_MAP_COOLWARM, COLOR_MAP_GREY}) {
+        SCOPED_TRACE(colorMaps[map].name);
+        const Image image = show(square(std::string("LEGEND 0 10 \"speed\" ") + colorMaps[map].name));
+        for (int row : {BAR_BOTTOM_ROW - 2, (BAR_TOP_ROW + BAR_BOTTOM_ROW) / 2, BAR_TOP_ROW + 1}) {
+            const Rgb shown = image.at(BAR_COLUMN, row), expected = mapColor(map, positionOfRow(row));
+            EXPECT_TRUE(near(shown, expected, 3)) << "row " << row << ": " << shown.red << " " << shown.green << " "
+                                                  << shown.blue << ", not " << expected.red << " " << expected.green
+                                                  << " " << expected.blue;
+        }
+    }
+}
+
+TEST_F(Legend, TitleAndValuesAreDrawnBesideTheBar)
+{
+    const Image bare = show(square(""));
+    const Image legend = show(square("LEGEND 0 10 \"speed\" viridis"));
+    // the title above the bar, the values to its left at its ends and middle
+    const struct {
+        const char* name;
+        int x0, y0, x1, y1;
+    } texts[] = {{"title", 320, 56, 380, 74}, {"high end", 340, 72, 358, 88}, {"middle", 340, 192, 358, 208},
+                 {"low end", 340, 312, 358, 328}};
+    for (const auto& text : texts) {
+        EXPECT_GT(legend.share(text.x0, text.y0, text.x1, text.y1, isBlack), 0.03) << text.name;
+        EXPECT_EQ(bare.share(text.x0, text.y0, text.x1, text.y1, isBlack), 0) << text.name;
+    }
+}
+
+TEST_F(Legend, WithoutTheItemOrWithNoLegendThePictureIsAsBefore)
+{
+    const Image bare = show(square("TEXT 0.1 0.8 0.05 \"Hq\""));
+    const Image hidden = show(square("LEGEND 0 10 \"speed\" viridis TEXT 0.1 0.8 0.05 \"Hq\""), {"--no-legend"});
+    EXPECT_TRUE(bare.rgb == hidden.rgb);
+    // the legend changes nothing left of its values
+    const Image legend = show(square("LEGEND 0 10 \"speed\" viridis TEXT 0.1 0.8 0.05 \"Hq\""));
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 300; ++x)
+            ASSERT_TRUE(near(legend.at(x, y), bare.at(x, y), 0)) << x << ", " << y;
+}
+
+TEST_F(Legend, AMalformedItemIsToldAndThePictureHasNoLegend)
+{
+    const Image bare = show(square(""));
+    const Image malformed = show(square("LEGEND 10 0 \"speed\" viridis"));
+    EXPECT_TRUE(bare.rgb == malformed.rgb);
+    viewer->pressKeys({"q"});
+    const RunResult run = viewer->waitForExit();
+    EXPECT_NE(run.err.find("\nmeshreel error: need LOW HIGH \"TITLE\" MAP after 'LEGEND' in f1.off\n\n"),
+              std::string::npos)
+        << run.err;
+}
+
+}  // namespace
