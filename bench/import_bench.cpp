@@ -1,11 +1,13 @@
-// meshreel-import benchmarks: a 1M-triangle PLY and OBJ converted into frames beside the
-// libraries' own reads of the same files, and 200 small files on all cores and on one.
+// meshreel-import benchmarks: a 1M-triangle PLY, OBJ and .vtp converted into frames beside the
+// libraries' own reads of the same files, and 200 small files on all cores and on one, also
+// coloured by a field.
 #include "bench_groups.h"
 
 #include "import/import.h"
 #include "test_support.h"
 
 #include <OpenMesh/Core/IO/MeshIO.hh>
+#include <libdeflate.h>
 #include <OpenMesh/Core/Mesh/PolyMesh_ArrayKernelT.hh>
 #include <benchmark/benchmark.h>
 #include <tiny_obj_loader.h>
@@ -97,6 +99,62 @@ std::string gridObj(int n)
     return text;
 }
 
+// VTK's appended zlib layout: the header [blocks, block size, last block's size, each block's
+// packed size] in UInt64 words, then the blocks, each up to 32 kB before packing.
+std::string zlibAppendedArray(const std::string& raw)
+{
+    constexpr size_t BLOCK = 32768;
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+    const uint64_t blocks = (raw.size() + BLOCK - 1) / BLOCK;
+    std::vector<uint64_t> header = {blocks, BLOCK, raw.size() % BLOCK};
+    std::string packed;
+    std::vector<char> out(libdeflate_zlib_compress_bound(compressor, BLOCK));
+    for (size_t at = 0; at < raw.size(); at += BLOCK) {
+        const size_t size = libdeflate_zlib_compress(compressor, raw.data() + at, std::min(BLOCK, raw.size() - at),
+                                                     out.data(), out.size());
+        header.push_back(size);
+        packed.append(out.data(), size);
+    }
+    libdeflate_free_compressor(compressor);
+    std::string bytes;
+    for (uint64_t word : header) putValue(bytes, word);
+    return bytes + packed;
+}
+
+// The field as VTK's XML writer gives it by default: PolyData, appended raw zlib data, UInt64
+// headers, Int64 cells, with a point array `height`.
+std::string gridVtp(int n, int phase)
+{
+    std::string points, heights, connectivity, offsets;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            for (float coordinate : {float(i) / float(n - 1), float(j) / float(n - 1), heightAt(i, j, phase)})
+                putValue(points, coordinate);
+            putValue(heights, heightAt(i, j, phase));
+        }
+    int64_t end = 0;
+    forEachGridTriangle(n, [&](int a, int b, int c) {
+        for (int corner : {a, b, c}) putValue(connectivity, int64_t(corner));
+        putValue(offsets, end += 3);
+    });
+    const std::string arrays[4] = {zlibAppendedArray(heights), zlibAppendedArray(points),
+                                   zlibAppendedArray(connectivity), zlibAppendedArray(offsets)};
+    size_t offset[4] = {0};
+    for (int k = 1; k < 4; ++k) offset[k] = offset[k - 1] + arrays[k - 1].size();
+    const std::string faces = std::to_string(2 * (n - 1) * (n - 1));
+    std::string xml = "<?xml version=\"1.0\"?>\n<VTKFile type=\"PolyData\" version=\"1.0\" byte_order=\"LittleEndian\" "
+                      "header_type=\"UInt64\" compressor=\"vtkZLibDataCompressor\">\n<PolyData>\n<Piece NumberOfPoints=\"" +
+                      std::to_string(n * n) + "\" NumberOfPolys=\"" + faces + "\">\n<PointData Scalars=\"height\">\n"
+                      "<DataArray type=\"Float32\" Name=\"height\" format=\"appended\" offset=\"0\"/>\n</PointData>\n"
+                      "<Points>\n<DataArray type=\"Float32\" Name=\"Points\" NumberOfComponents=\"3\" format=\"appended\" offset=\"" +
+                      std::to_string(offset[1]) + "\"/>\n</Points>\n<Polys>\n"
+                      "<DataArray type=\"Int64\" Name=\"connectivity\" format=\"appended\" offset=\"" + std::to_string(offset[2]) +
+                      "\"/>\n<DataArray type=\"Int64\" Name=\"offsets\" format=\"appended\" offset=\"" +
+                      std::to_string(offset[3]) + "\"/>\n</Polys>\n</Piece>\n</PolyData>\n<AppendedData encoding=\"raw\">\n   _";
+    for (const std::string& array : arrays) xml += array;
+    return xml + "\n</AppendedData>\n</VTKFile>\n";
+}
+
 void writeFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -118,6 +176,16 @@ const std::string& largeObj()
         const std::string at = benchFolder().path() + "/grid.obj";
         writeFile(at, gridObj(LARGE_GRID));
         writeFile(benchFolder().path() + "/grid.mtl", "newmtl red\nKd 1 0 0\nnewmtl glass\nKd 0 0.5 1\nd 0.5\n");
+        return at;
+    }();
+    return path;
+}
+
+const std::string& largeVtp()
+{
+    static const std::string path = [] {
+        const std::string at = benchFolder().path() + "/grid.vtp";
+        writeFile(at, gridVtp(LARGE_GRID, 0));
         return at;
     }();
     return path;
@@ -161,6 +229,21 @@ void plainPlyRead(benchmark::State& state)
         ImportedMesh mesh;
         readPlyFile(largePly().c_str(), mesh);
         benchmark::DoNotOptimize(mesh.corners.data());
+    }
+    countFrames(state, 1);
+}
+
+// The 1M-triangle .vtp coloured by its point array over a given range.
+void convertVtpByField(benchmark::State& state)
+{
+    const std::string output = benchFolder().path() + "/frame.off";
+    FieldColoring coloring;
+    coloring.field = "height";
+    coloring.rangeGiven = true;
+    coloring.high = 0.25;
+    for (auto _ : state) {
+        const ImportResult result = convertFile(largeVtp(), output, false, coloring);
+        if (!result.converted) state.SkipWithError(result.line.c_str());
     }
     countFrames(state, 1);
 }
@@ -212,6 +295,39 @@ private:
     int saved;
 };
 
+const std::vector<std::string>& smallVtpInputs()
+{
+    static const std::vector<std::string> paths = [] {
+        std::vector<std::string> made;
+        for (int k = 0; k < SMALL_FILES; ++k) {
+            made.push_back(benchFolder().path() + "/smallvtp/f" + std::to_string(k) + ".vtp");
+            if (k == 0) benchFolder().makeDirectory("smallvtp");
+            writeFile(made.back(), gridVtp(SMALL_GRID, k));
+        }
+        return made;
+    }();
+    return paths;
+}
+
+// --color-by over 200 .vtp files: the pass that measures the movie's range, then the conversion.
+void colorSmallFiles(benchmark::State& state)
+{
+    const std::vector<std::string>& inputs = smallVtpInputs();
+    benchFolder().makeDirectory("coloured");
+    const std::vector<std::string> names = makeFrameNames("frame", int64_t(inputs.size()));
+    std::vector<std::string> outputs;
+    for (const std::string& name : names) outputs.push_back(benchFolder().path() + "/coloured/" + name);
+    const int jobs = int(state.range(0));
+    for (auto _ : state) {
+        SilencedStdout silenced;
+        FieldColoring coloring;
+        coloring.field = "height";
+        if (!measureFieldRange(inputs, coloring, jobs, false) || convertFiles(inputs, outputs, false, jobs, false, coloring) != 0)
+            state.SkipWithError("a file failed");
+    }
+    countFrames(state, SMALL_FILES);
+}
+
 void convertSmallFiles(benchmark::State& state)
 {
     const std::vector<std::string>& inputs = smallInputs();
@@ -236,9 +352,15 @@ void registerImportBenchmarks()
     benchmark::RegisterBenchmark("ImportPlyReadOnly/1M", plainPlyRead)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ImportObj/1M", convertLarge, largeObj)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("TinyObjRead/1M", tinyObjRead)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ImportVtp/1M", convertLarge, largeVtp)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ImportVtpColorBy/1M", convertVtpByField)->Unit(benchmark::kMillisecond);
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     benchmark::RegisterBenchmark("Import200Files/oneCore", convertSmallFiles)->Arg(1)->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("Import200Files/allCores", convertSmallFiles)->Arg(cores)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("ColorBy200Files/oneCore", colorSmallFiles)->Arg(1)->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("ColorBy200Files/allCores", colorSmallFiles)->Arg(cores)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
 }

@@ -103,9 +103,11 @@ VtkValueType parseType(const LegacyText& text, const std::vector<std::string>& w
 template <typename Number>
 void readValues(LegacyText& text, int64_t count, VtkValueType type, const char* section, std::vector<Number>& out)
 {
+    // a count the rest of the file cannot hold is refused before anything is allocated for it
+    const int64_t room = text.binary ? (text.end - text.at) / type.size : (text.end - text.at + 1) / 2;
+    if (count > room) refuseInput("%s: cut short in %s", text.path, section);
     out.resize(size_t(count));
     if (text.binary) {
-        if ((text.end - text.at) / type.size < count) refuseInput("%s: cut short in %s", text.path, section);
         convertVtkValues(reinterpret_cast<const unsigned char*>(text.at), count, type, true, out.data());
         text.at += count * type.size;
         return;
@@ -148,6 +150,7 @@ void readCellList(LegacyText& text, const std::vector<std::string>& words, VtkCe
     }
     std::vector<int64_t> list;
     readValues(text, size, {VTK_VALUE_SIGNED, 4}, section, list);
+    if (count > size) refuseInput("%s: the cells of %s do not fit its size %lld", text.path, section, (long long)size);
     cells.offsets.assign(1, 0);
     cells.offsets.reserve(size_t(count + 1));
     cells.connectivity.reserve(size_t(size - count));

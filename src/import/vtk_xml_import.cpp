@@ -178,10 +178,13 @@ void readDataArray(const XmlLayout& layout, const pugi::xml_node& array, int64_t
     if (!findXmlValueType(array.attribute("type").value(), type))
         refuseInput("%s: the DataArray %s has the type %s, which is not read", layout.path, name,
                     array.attribute("type").value());
-    out.resize(size_t(count));
     const std::string format = array.attribute("format").value();
     if (format == "ascii") {
         const char* text = array.child_value();
+        const int64_t length = int64_t(std::strlen(text));
+        if (count > (length + 1) / 2)
+            refuseInput("%s: the DataArray %s has fewer than %lld numbers", layout.path, name, (long long)count);
+        out.resize(size_t(count));
         if (scanVtkNumbers(text, text + std::strlen(text), count, out.data()) < count)
             refuseInput("%s: the DataArray %s has fewer than %lld numbers", layout.path, name, (long long)count);
         return;
@@ -198,7 +201,11 @@ void readDataArray(const XmlLayout& layout, const pugi::xml_node& array, int64_t
     } else {
         refuseInput("%s: the DataArray %s has the format %s, which is not read", layout.path, name, format.c_str());
     }
-    if (count > (int64_t(1) << 40)) refuseInput("%s: the DataArray %s is too large", layout.path, name);
+    // a count the file's bytes cannot hold, even inflated, is refused before anything is allocated
+    const int64_t room = (payload.end - payload.at) * (layout.compressed ? ZLIB_MOST_GROWTH : 1) + 64;
+    if (count < 0 || count > room / type.size)
+        refuseInput("%s: the DataArray %s holds fewer than the %lld values needed", layout.path, name, (long long)count);
+    out.resize(size_t(count));
     std::vector<unsigned char> decoded;
     const unsigned char* bytes = decodePayload(layout, name, payload, count * type.size, decoded);
     convertVtkValues(bytes, count, type, layout.bigEndian, out.data());
