@@ -38,6 +38,8 @@ void readSurfaceFile(const std::string& input, ImportedMesh& mesh)
         readXmlVtkFile(input.c_str(), mesh);
     else
         refuseInput("%s: not a .off, .ply, .obj, .stl, .vtk, .vtp or .vtu file", input.c_str());
+    // OpenMesh's reader hands over no other properties: the one asked for is read on its own
+    if (extension == "ply" && !mesh.field.wanted.empty()) readPlyField(input.c_str(), mesh);
 }
 
 // "a.ply -> out/frame_0001.off: 12 triangles, true colours with opacity; dropped ...; ignored ..."

@@ -15,9 +15,10 @@
 
 void checkFieldFound(const ImportedMesh& mesh, const char* path)
 {
-    if (!mesh.field.found)
-        refuseInput("%s: no field %s; the file has %s", path, mesh.field.wanted.c_str(),
-                    mesh.field.available.empty() ? "no fields that colour" : mesh.field.available.c_str());
+    if (mesh.field.found) return;
+    if (mesh.field.available.empty())
+        refuseInput("%s: no field %s; only VTK and PLY files have fields", path, mesh.field.wanted.c_str());
+    refuseInput("%s: no field %s; the file has %s", path, mesh.field.wanted.c_str(), mesh.field.available.c_str());
 }
 
 // Where a value lies between the range's ends, or NaN for a value the map cannot place.

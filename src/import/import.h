@@ -99,6 +99,10 @@ void readObjFile(const char* path, ImportedMesh& mesh);
 void readLegacyVtkFile(const char* path, ImportedMesh& mesh);
 void readXmlVtkFile(const char* path, ImportedMesh& mesh);
 
+// ---- ply_field.cpp ----
+// The vertex or face property `mesh.field.wanted` of a PLY file the PLY reader has read.
+void readPlyField(const char* path, ImportedMesh& mesh);
+
 // ---- pvd_collection.cpp ----
 // The files with each .pvd collection replaced by its DataSet files in timestep order;
 // `timeLabels` gets each file's "t = TIME", empty for files not from a collection.

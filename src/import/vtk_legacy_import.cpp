@@ -29,6 +29,13 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r';
 }
 
+// The line's text, which the file's end may cut short, begins with `word`.
+bool startsWith(const Line& line, const char* word)
+{
+    const size_t length = std::strlen(word);
+    return size_t(line.end - line.at) >= length && std::memcmp(line.at, word, length) == 0;
+}
+
 // The next line as it is, blank or not; false at the end of the file.
 bool takeRawLine(LegacyText& text, Line& line)
 {
@@ -139,10 +146,10 @@ void readCellList(LegacyText& text, const std::vector<std::string>& words, VtkCe
     const int64_t size = parseCount(text, words, 2);
     LegacyText peek = text;
     Line line;
-    if (takeLine(peek, line) && std::strncmp(line.at, "OFFSETS", 7) == 0) {
+    if (takeLine(peek, line) && startsWith(line, "OFFSETS")) {
         text = peek;
         readValues(text, count, parseType(text, splitWords(line), 1), section, cells.offsets);
-        if (!takeLine(text, line) || std::strncmp(line.at, "CONNECTIVITY", 12) != 0)
+        if (!takeLine(text, line) || !startsWith(line, "CONNECTIVITY"))
             refuseInput("%s: %s without its CONNECTIVITY", text.path, section);
         readValues(text, size, parseType(text, splitWords(line), 1), section, cells.connectivity);
         if (count == 0) cells.offsets.assign(1, 0);
@@ -220,7 +227,7 @@ bool readAttribute(LegacyText& text, LegacyDataset& data, ImportedMesh& mesh, co
         const VtkValueType type = parseType(text, words, 2);
         LegacyText peek = text;
         Line line;
-        if (takeLine(peek, line) && std::strncmp(line.at, "LOOKUP_TABLE", 12) == 0) text = peek;
+        if (takeLine(peek, line) && startsWith(line, "LOOKUP_TABLE")) text = peek;
         readDataArray(text, data, mesh, decodeName(words.at(1)), tuples, int(components), type, onPoints, section);
     } else if (key == "VECTORS" || key == "NORMALS") {
         readDataArray(text, data, mesh, decodeName(words.size() > 1 ? words[1] : ""), tuples, 3, parseType(text, words, 2),
@@ -304,7 +311,7 @@ void readSections(LegacyText& text, LegacyDataset& data, ImportedMesh& mesh)
 void readHeader(LegacyText& text, LegacyDataset& data)
 {
     Line line;
-    if (!takeRawLine(text, line) || std::strncmp(line.at, "# vtk DataFile Version", 22) != 0)
+    if (!takeRawLine(text, line) || !startsWith(line, "# vtk DataFile Version"))
         refuseInput("%s: not a legacy VTK file (no \"# vtk DataFile Version\" line)", text.path);
     if (!takeRawLine(text, line) || !takeLine(text, line)) refuseInput("%s: cut short in the header", text.path);
     const std::string format(line.at, line.end);

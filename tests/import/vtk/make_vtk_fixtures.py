@@ -7,8 +7,15 @@
 #
 # Only the .pvd files are written by this script itself, as VTK's writer of collections
 # belongs to ParaView; their entries are listed out of timestep order on purpose.
+#
+# sphere_quality.ply, a PLY file with a vertex property other than colour, is MeshLab's:
+# meshlabserver (Debian's meshlab, under xvfb-run) computes the mean curvature of VTK's
+# sphere as each vertex's `quality` and writes it as binary PLY.
 import math
+import os
+import subprocess
 import sys
+import tempfile
 
 import vtk
 
@@ -197,3 +204,27 @@ with open(f"{out}/series.pvd", "w") as pvd:
               '    <DataSet timestep="0" group="" part="0" file="series_0.vtp"/>\n'
               '    <DataSet timestep="0.25" group="" part="0" file="series_1.vtp"/>\n'
               '  </Collection>\n</VTKFile>\n')
+
+# MeshLab's curvature as vertex quality
+CURVATURE_SCRIPT = """<!DOCTYPE FilterScript>
+<FilterScript>
+ <filter name="Discrete Curvatures">
+  <Param type="RichEnum" value="0" name="CurvatureType" enum_val0="Mean Curvature" enum_val1="Gaussian Curvature"
+   enum_val2="RMS Curvature" enum_val3="ABS Curvature" enum_cardinality="4"/>
+ </filter>
+</FilterScript>
+"""
+with tempfile.TemporaryDirectory() as work:
+    sphere = vtk.vtkSphereSource()
+    sphere.SetThetaResolution(16)
+    sphere.SetPhiResolution(8)
+    sphere.Update()
+    ply = vtk.vtkPLYWriter()
+    ply.SetFileName(f"{work}/sphere.ply")
+    ply.SetInputData(sphere.GetOutput())
+    ply.Write()
+    with open(f"{work}/curvature.mlx", "w") as script:
+        script.write(CURVATURE_SCRIPT)
+    subprocess.run(["xvfb-run", "-a", "meshlabserver", "-i", f"{work}/sphere.ply", "-o",
+                    os.path.abspath(f"{out}/sphere_quality.ply"), "-m", "vq", "-s", f"{work}/curvature.mlx"],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
