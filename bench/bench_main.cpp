@@ -147,6 +147,9 @@ void printRatios(const std::map<std::string, Figure>& figures)
     table.speedRatio("ImportPly/1M", "ImportPlyReadOnly/1M", 0);
     table.speedRatio("ImportObj/1M", "TinyObjRead/1M", 0.7);
     table.speedRatio("Import200Files/allCores", "Import200Files/oneCore", 0);
+    table.speedRatio("ImportVtp/1M", "ImportPly/1M", 0.5);
+    table.speedRatio("ImportVtpColorBy/1M", "ImportVtp/1M", 0);
+    table.speedRatio("ColorBy200Files/allCores", "ColorBy200Files/oneCore", 0);
 }
 
 }  // namespace

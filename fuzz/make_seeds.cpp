@@ -27,6 +27,9 @@ static const char* const FIRST_LINES[] = {
     "OFF BINARY OPACITY\n",
     "OFF TRUECOLOR\n",
     "OFF TRUECOLOR OPACITY\n",
+    "OFF BINARY TRUECOLOR LEGEND 0 90 \"temperature\" viridis TEXT 0.03 0.03 0.04 \"t = 0.25\"\n",
+    "OFF LEGEND 0.1 100 \"q\" inferno log\n",
+    "OFF LEGEND 5 1 \"backwards\" jet\n",
 };
 
 static const char* const TEXT_TRIANGLE = "3 1 1\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 4 0.25\n2 0 1 2\n";
