@@ -260,18 +260,39 @@ void tinyObjRead(benchmark::State& state)
     countFrames(state, 1);
 }
 
+// SMALL_FILES files of the small field in `folder`, made once by `write` (`gridPly` or `gridVtp`).
+std::vector<std::string> makeSmallFiles(const std::string& folder, const std::string& extension,
+                                        std::string (*write)(int, int))
+{
+    std::vector<std::string> made;
+    benchFolder().makeDirectory(folder);
+    for (int k = 0; k < SMALL_FILES; ++k) {
+        made.push_back(benchFolder().path() + "/" + folder + "/f" + std::to_string(k) + extension);
+        writeFile(made.back(), write(SMALL_GRID, k));
+    }
+    return made;
+}
+
 const std::vector<std::string>& smallInputs()
 {
-    static const std::vector<std::string> paths = [] {
-        std::vector<std::string> made;
-        for (int k = 0; k < SMALL_FILES; ++k) {
-            made.push_back(benchFolder().path() + "/small/f" + std::to_string(k) + ".ply");
-            if (k == 0) benchFolder().makeDirectory("small");
-            writeFile(made.back(), gridPly(SMALL_GRID, k));
-        }
-        return made;
-    }();
+    static const std::vector<std::string> paths = makeSmallFiles("small", ".ply", gridPly);
     return paths;
+}
+
+const std::vector<std::string>& smallVtpInputs()
+{
+    static const std::vector<std::string> paths = makeSmallFiles("smallvtp", ".vtp", gridVtp);
+    return paths;
+}
+
+// The frames' paths in a folder of the benchmark's own.
+std::vector<std::string> makeOutputs(const std::string& folder, size_t count)
+{
+    benchFolder().makeDirectory(folder);
+    std::vector<std::string> outputs;
+    for (const std::string& name : makeFrameNames("frame", int64_t(count)))
+        outputs.push_back(benchFolder().path() + "/" + folder + "/" + name);
+    return outputs;
 }
 
 // The per-file lines go to the standard output, which would bury the table: /dev/null instead.
@@ -295,28 +316,11 @@ private:
     int saved;
 };
 
-const std::vector<std::string>& smallVtpInputs()
-{
-    static const std::vector<std::string> paths = [] {
-        std::vector<std::string> made;
-        for (int k = 0; k < SMALL_FILES; ++k) {
-            made.push_back(benchFolder().path() + "/smallvtp/f" + std::to_string(k) + ".vtp");
-            if (k == 0) benchFolder().makeDirectory("smallvtp");
-            writeFile(made.back(), gridVtp(SMALL_GRID, k));
-        }
-        return made;
-    }();
-    return paths;
-}
-
 // --color-by over 200 .vtp files: the pass that measures the movie's range, then the conversion.
 void colorSmallFiles(benchmark::State& state)
 {
     const std::vector<std::string>& inputs = smallVtpInputs();
-    benchFolder().makeDirectory("coloured");
-    const std::vector<std::string> names = makeFrameNames("frame", int64_t(inputs.size()));
-    std::vector<std::string> outputs;
-    for (const std::string& name : names) outputs.push_back(benchFolder().path() + "/coloured/" + name);
+    const std::vector<std::string> outputs = makeOutputs("coloured", inputs.size());
     const int jobs = int(state.range(0));
     for (auto _ : state) {
         SilencedStdout silenced;
@@ -331,10 +335,7 @@ void colorSmallFiles(benchmark::State& state)
 void convertSmallFiles(benchmark::State& state)
 {
     const std::vector<std::string>& inputs = smallInputs();
-    benchFolder().makeDirectory("frames");
-    const std::vector<std::string> names = makeFrameNames("frame", int64_t(inputs.size()));
-    std::vector<std::string> outputs;
-    for (const std::string& name : names) outputs.push_back(benchFolder().path() + "/frames/" + name);
+    const std::vector<std::string> outputs = makeOutputs("frames", inputs.size());
     const int jobs = int(state.range(0));
     for (auto _ : state) {
         SilencedStdout silenced;

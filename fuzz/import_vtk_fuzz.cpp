@@ -1,22 +1,12 @@
 // Fuzz target: any bytes as a legacy VTK file (FUZZ_VTK_XML 0) or an XML one (1), read with an
 // array asked for and coloured by it. A refusal is an answer; a crash, a corner outside the
 // vertices or values that do not match their points or faces are findings.
-#include "fuzz_harness.h"
-
-#include "import/import.h"
+#include "imported_mesh_checks.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     startFuzzing();
     return 0;
-}
-
-static void checkMesh(const ImportedMesh& mesh)
-{
-    checkFact(mesh.vertices.size() % 3 == 0 && mesh.triangles.size() % 3 == 0, "whole vertices and triangles");
-    const int64_t vertexCount = int64_t(mesh.vertices.size() / 3);
-    for (int corner : mesh.triangles) checkFact(corner >= 0 && corner < vertexCount, "a corner outside the vertices");
-    checkFact(mesh.triangleColors.size() == mesh.triangles.size() / 3, "a colour for each triangle");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -38,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             coloring.field = field;
             coloring.high = 1;
             triangulateByField(mesh, coloring);
-            checkMesh(mesh);
+            checkImportedMesh(mesh);
+            checkFact(mesh.triangleColors.size() == mesh.triangles.size() / 3, "a colour for each triangle");
         } catch (const InputRefused&) {
         }
     }

@@ -90,12 +90,7 @@ static void drawTitle(double top)
 void drawColorLegend()
 {
     if (!viewer.legendGiven || !viewer.showLegend) return;
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, 0, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
+    beginWindowOverlay();
     glLoadIdentity();
     // flat colours over everything drawn so far, whatever the scene left switched on
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
@@ -110,8 +105,6 @@ void drawColorLegend()
     drawValues(bottom, top);
     drawTitle(top);
     glPopAttrib();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
+    endWindowOverlay();
     glMatrixMode(GL_MODELVIEW);
 }
