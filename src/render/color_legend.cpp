@@ -18,17 +18,33 @@ static const double BAR_TOP = 0.75;
 static const int BAR_STEPS = 64;  // bands of colour, each shaded between its ends' colours
 static const int VALUE_COUNT = 5;  // the ends and three values between
 static const int TEXT_GAP_PIXELS = 4;
-static void* const LEGEND_FONT = GLUT_BITMAP_HELVETICA_12;
+
+// The texts grow with the window in the bitmap fonts' few sizes; the height of their digits
+// centres a value on its tick and lifts the title off the bar.
+struct LegendFont {
+    int windowAtLeast;
+    void* font;
+    int digitPixels;
+};
+static const LegendFont LEGEND_FONTS[] = {
+    {700, GLUT_BITMAP_HELVETICA_18, 13}, {300, GLUT_BITMAP_HELVETICA_12, 9}, {0, GLUT_BITMAP_HELVETICA_10, 7}};
+
+static const LegendFont& chooseLegendFont()
+{
+    for (const LegendFont& font : LEGEND_FONTS)
+        if (viewer.windowHeight >= font.windowAtLeast) return font;
+    return LEGEND_FONTS[2];
+}
 
 static int measureText(const char* text)
 {
-    return glutBitmapLength(LEGEND_FONT, reinterpret_cast<const unsigned char*>(text));
+    return glutBitmapLength(chooseLegendFont().font, reinterpret_cast<const unsigned char*>(text));
 }
 
 static void drawText(double x, double y, const char* text)
 {
     glRasterPos2d(x, y);
-    for (const char* c = text; *c; ++c) glutBitmapCharacter(LEGEND_FONT, static_cast<signed char>(*c));
+    for (const char* c = text; *c; ++c) glutBitmapCharacter(chooseLegendFont().font, static_cast<signed char>(*c));
 }
 
 static void drawColorBar(double bottom, double top)
@@ -65,7 +81,7 @@ static double valueAt(int k)
 static void drawValues(double bottom, double top)
 {
     const double pixelWidth = 1.0 / viewer.windowWidth;
-    const double halfText = 4.0 / viewer.windowHeight;  // the font's digits stand about 9 pixels high
+    const double halfText = (chooseLegendFont().digitPixels - 1) / 2.0 / viewer.windowHeight;
     for (int k = 0; k < VALUE_COUNT; ++k) {
         char text[32];
         std::snprintf(text, sizeof text, "%.4g", valueAt(k));
@@ -84,7 +100,7 @@ static void drawTitle(double top)
 {
     const char* title = viewer.legendTitle.c_str();
     const double x = BAR_RIGHT - double(measureText(title)) / viewer.windowWidth;
-    drawText(x > 0 ? x : 0, top + 8.0 / viewer.windowHeight, title);
+    drawText(x > 0 ? x : 0, top + (chooseLegendFont().digitPixels - 1.0) / viewer.windowHeight, title);
 }
 
 void drawColorLegend()

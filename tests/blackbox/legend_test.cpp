@@ -84,6 +84,29 @@ TEST_F(Legend, BarShowsTheMapsColoursAtItsEndsAndMiddle)
     }
 }
 
+TEST_F(Legend, TheBarScalesWithTheExportsSize)
+{
+    dir.write("f.off", square("LEGEND 0 10 \"speed\" inferno"));
+    for (int side : {200, 800}) {
+        SCOPED_TRACE(side);
+        const std::string out = "out" + std::to_string(side);
+        dir.makeDirectory(out);
+        const RunResult run =
+            runProgram({MESHREEL_BINARY, "--export", out + "/f%04d.png", "--size", std::to_string(side), "--strip", "f.off"},
+                       dir.path(), 60);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const Image image = readPng(dir.path() + "/" + out + "/f0001.png");
+        // the bar's rows scale with the side: 0.2 to 0.8 of it from the bottom
+        const double bottom = side * 0.8, top = side * 0.2;
+        for (double place : {0.02, 0.5, 0.98}) {
+            const int row = int(bottom - place * (bottom - top));
+            const Rgb shown = image.at(int(side * 0.92), row);
+            const Rgb expected = mapColor(COLOR_MAP_INFERNO, (bottom - (row + 0.5)) / (bottom - top));
+            EXPECT_TRUE(near(shown, expected, 3)) << "row " << row;
+        }
+    }
+}
+
 TEST_F(Legend, TitleAndValuesAreDrawnBesideTheBar)
 {
     const Image bare = show(square(""));
