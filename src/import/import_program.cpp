@@ -58,7 +58,8 @@ static std::string parseRange(const std::string& text, FieldColoring& coloring)
     return "";
 }
 
-static void addColoringOptions(CLI::App& app, FieldColoring& coloring)
+// Returns --color-by, which the others need.
+static CLI::Option* addColoringOptions(CLI::App& app, FieldColoring& coloring)
 {
     CLI::Option* colorBy =
         app.add_option("--color-by", coloring.field, "colour facets by the point or cell array NAME of VTK files")
@@ -77,6 +78,7 @@ static void addColoringOptions(CLI::App& app, FieldColoring& coloring)
         });
     app.add_flag("--log", coloring.logScale, "a logarithmic colour scale; values not above 0 are drawn grey")
         ->needs(colorBy);
+    return colorBy;
 }
 
 // Reads the command line into `options`; --help and --version end the program here.
@@ -92,14 +94,16 @@ static void parseImportOptions(int argc, char** argv, ImportOptions& options)
                    "input files, folders (their .off, .ply, .obj and .stl files) or quoted wildcards, "
                    "then the folder the frames go to, made if missing")
         ->required();
-    app.add_flag("-p,--palette", options.paletteColors, "map colours to the nearest of the 16 palette colours");
+    CLI::Option* palette =
+        app.add_flag("-p,--palette", options.paletteColors, "map colours to the nearest of the 16 palette colours");
     app.add_option("-j,--jobs", options.jobs, "files converted at once (default: one per core)")
         ->check(CLI::Range(1, MAX_JOBS));
     app.add_option("--prefix", options.prefix, "frame names are PREFIX_0001.off on (default: frame)")
         ->check([](const std::string& prefix) {
             return prefix.empty() || prefix.find('/') != std::string::npos ? "a name without /" : "";
         });
-    addColoringOptions(app, options.coloring);
+    // a colour map's colours cut to 16 would no longer match their legend
+    addColoringOptions(app, options.coloring)->excludes(palette);
     try {
         app.parse(argc, argv);
         if (paths.size() < 2) throw CLI::ValidationError(PATHS_NAME, "an input and an output folder are needed");

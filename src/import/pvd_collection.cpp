@@ -1,6 +1,6 @@
 // ParaView data collections (.pvd): the files of their time steps, in timestep order, each
 // becoming one frame labelled with its time.
-#include "import/import.h"
+#include "import/vtk_format.h"
 
 #include "core/fatal.h"
 
@@ -22,8 +22,14 @@ struct TimeStep {
 
 static std::vector<TimeStep> readTimeSteps(const std::string& path)
 {
+    std::vector<char> bytes;
+    try {
+        bytes = readVtkFile(path.c_str());
+    } catch (const InputRefused& refused) {
+        fatalError(EXIT_CODE_BAD_INPUT, "meshreel-import error: %s\n", refused.message.c_str());
+    }
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed = document.load_file(path.c_str());
+    const pugi::xml_parse_result parsed = document.load_buffer_inplace(bytes.data(), bytes.size());
     if (!parsed)
         fatalError(EXIT_CODE_BAD_INPUT, "meshreel-import error: %s: not a readable collection: %s\n", path.c_str(),
                    parsed.description());

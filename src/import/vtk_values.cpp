@@ -2,6 +2,8 @@
 // order converted, and numbers written as text.
 #include "import/vtk_format.h"
 
+#include "platform/platform.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -157,15 +159,20 @@ int64_t scanVtkNumbers(const char*& at, const char* end, int64_t count, float* o
 
 std::vector<char> readVtkFile(const char* path)
 {
-    std::FILE* file = std::fopen(path, "rb");
+    bool notRegular = false;
+    std::FILE* file = openRegularFile(path, "rb", notRegular);
+    if (!file && notRegular) refuseInput("%s: not a regular file", path);
     if (!file) refuseInput("%s: %s", path, std::strerror(errno));
+    const int64_t length = measureOpenFile(file);
     std::vector<char> bytes;
-    std::fseek(file, 0, SEEK_END);
-    const long length = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    if (length > 0) bytes.resize(size_t(length));
+    try {
+        bytes.resize(size_t(length > 0 ? length : 0));
+    } catch (...) {
+        std::fclose(file);
+        throw;
+    }
     const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
-    if (got != bytes.size()) refuseInput("%s: could not be read whole", path);
+    if (length < 0 || got != bytes.size()) refuseInput("%s: could not be read whole", path);
     return bytes;
 }

@@ -195,6 +195,7 @@ TEST(FieldColors, BadColouringOptionsEndWithCode100)
         {{"--range", "0:1"}, "--range requires --color-by"},
         {{"--log"}, "--log requires --color-by"},
         {{"--color-by", "t", "--log", "--range", "0:1"}, "--range: with --log, LOW must be above 0"},
+        {{"-p", "--color-by", "t"}, "--palette excludes --color-by"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;

@@ -230,6 +230,12 @@ std::vector<BrokenVtkCase> brokenVtkCases()
         {"CutInPolygons", "a.vtk", cutAfter("polygons_ascii.vtk", "POLYGONS 4 10\nOFFSETS vtktypeint64\n", 4),
          "cut short in POLYGONS"},
         {"CutInScalars", "a.vtk", cutAfter("polygons_ascii.vtk", "LOOKUP_TABLE default\n", 6), "cut short in SCALARS"},
+        {"CutInCells", "a.vtk", cutAfter("tetrahedra_ascii.vtk", "CELLS 61 240\nOFFSETS vtktypeint64\n", 10),
+         "cut short in CELLS"},
+        {"CutInVectors", "a.vtk", cutAfter("polygons_ascii.vtk", "VECTORS velocity double\n", 8), "cut short in VECTORS"},
+        {"CutInFieldArray", "a.vtk", cutAfter("polygons_ascii.vtk", "pressure 1 6 double\n", 5), "cut short in FIELD"},
+        {"CutInBinaryConnectivity", "a.vtk", cutAfter("polygons_binary.vtk", "CONNECTIVITY vtktypeint64\n", 4),
+         "cut short in VERTICES"},
         {"CutInBinaryPoints", "a.vtk", cutAfter("polygons_binary.vtk", "POINTS 10 float\n", 100), "cut short in POINTS"},
         {"CutInBinaryCells", "a.vtk", cutAfter("tetrahedra_binary.vtk", "CELL_TYPES 60\n", 20), "cut short in CELL_TYPES"},
         // counts far past what the file holds are refused before anything is allocated for them
