@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
-#include <new>
+#include <exception>
 #include <thread>
 
 void checkFieldFound(const ImportedMesh& mesh, const char* path)
@@ -126,7 +126,7 @@ static FieldRange measureFile(const std::string& input, const FieldColoring& col
         readSurfaceFile(input, mesh);
         widenRange(range, mesh.field.onPoints ? mesh.field.pointValues : mesh.field.faceValues, coloring.logScale);
     } catch (const InputRefused&) {
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {  // the conversion tells these, as it tells the refusals
     }
     return range;
 }

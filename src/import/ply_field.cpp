@@ -46,7 +46,8 @@ bool findPlyType(const std::string& name, VtkValueType& type)
 
 std::vector<std::string> takeHeaderWords(PlyText& text)
 {
-    const char* newline = static_cast<const char*>(std::memchr(text.at, '\n', size_t(text.end - text.at)));
+    const char* newline =
+        text.at < text.end ? static_cast<const char*>(std::memchr(text.at, '\n', size_t(text.end - text.at))) : nullptr;
     if (!newline) refuseInput("%s: the PLY header has no end_header", text.path);
     std::vector<std::string> words;
     for (const char* at = text.at; at < newline;) {

@@ -215,46 +215,62 @@ void readFieldArrays(LegacyText& text, LegacyDataset& data, ImportedMesh& mesh, 
     }
 }
 
+// The attribute arrays by their line: "KEY name [type] [components]" in one of these orders.
+struct AttributeForm {
+    const char* key;
+    int components;      // fixed, or the default when the line's word is missing (0: never)
+    int componentsWord;  // the word that gives them, or -1
+    int typeWord;        // the word of the value type, or -1 for a colour's bytes (text: floats)
+};
+const AttributeForm ATTRIBUTE_FORMS[] = {
+    {"SCALARS", 1, 3, 2},  {"VECTORS", 3, -1, 2},     {"NORMALS", 3, -1, 2},
+    {"TENSORS", 9, -1, 2}, {"TENSORS6", 6, -1, 2},    {"TEXTURE_COORDINATES", 0, 2, 3},
+    {"GLOBAL_IDS", 1, -1, 2}, {"PEDIGREE_IDS", 1, -1, 2}, {"COLOR_SCALARS", 0, 2, -1},
+};
+
+const AttributeForm* findAttributeForm(const std::string& key)
+{
+    for (const AttributeForm& form : ATTRIBUTE_FORMS)
+        if (key == form.key) return &form;
+    return nullptr;
+}
+
+VtkValueType colorByteType(const LegacyText& text)
+{
+    return text.binary ? VtkValueType{VTK_VALUE_UNSIGNED, 1} : VtkValueType{VTK_VALUE_FLOAT, 4};
+}
+
+void readAttributeArray(LegacyText& text, LegacyDataset& data, ImportedMesh& mesh, const std::vector<std::string>& words,
+                        const AttributeForm& form, int64_t tuples, bool onPoints)
+{
+    const char* section = form.key;
+    const bool componentsGiven = form.componentsWord >= 0 && (form.components == 0 || int(words.size()) > form.componentsWord);
+    const int64_t components = componentsGiven ? parseCount(text, words, size_t(form.componentsWord)) : form.components;
+    if (components < 1 || components > 9)
+        refuseInput("%s: %s has %lld components", text.path, section, (long long)components);
+    const VtkValueType type = form.typeWord >= 0 ? parseType(text, words, size_t(form.typeWord)) : colorByteType(text);
+    if (words.size() < 2) refuseInput("%s: %s without its name", text.path, section);
+    if (form.key == ATTRIBUTE_FORMS[0].key) {  // SCALARS: a LOOKUP_TABLE line may follow
+        LegacyText peek = text;
+        Line line;
+        if (takeLine(peek, line) && startsWith(line, "LOOKUP_TABLE")) text = peek;
+    }
+    readDataArray(text, data, mesh, decodeName(words[1]), tuples, int(components), type, onPoints, section);
+}
+
 // The attributes after POINT_DATA n or CELL_DATA n, up to the next such line.
 bool readAttribute(LegacyText& text, LegacyDataset& data, ImportedMesh& mesh, const std::vector<std::string>& words,
                    int64_t tuples, bool onPoints)
 {
     const std::string& key = words[0];
-    const char* section = key.c_str();
-    if (key == "SCALARS") {
-        const int64_t components = words.size() > 3 ? parseCount(text, words, 3) : 1;
-        if (components < 1 || components > 4) refuseInput("%s: SCALARS has %lld components", text.path, (long long)components);
-        const VtkValueType type = parseType(text, words, 2);
-        LegacyText peek = text;
-        Line line;
-        if (takeLine(peek, line) && startsWith(line, "LOOKUP_TABLE")) text = peek;
-        readDataArray(text, data, mesh, decodeName(words.at(1)), tuples, int(components), type, onPoints, section);
-    } else if (key == "VECTORS" || key == "NORMALS") {
-        readDataArray(text, data, mesh, decodeName(words.size() > 1 ? words[1] : ""), tuples, 3, parseType(text, words, 2),
-                      onPoints, section);
-    } else if (key == "TENSORS" || key == "TENSORS6") {
-        readDataArray(text, data, mesh, decodeName(words.size() > 1 ? words[1] : ""), tuples, key == "TENSORS" ? 9 : 6,
-                      parseType(text, words, 2), onPoints, section);
-    } else if (key == "TEXTURE_COORDINATES") {
-        const int64_t dimension = parseCount(text, words, 2);
-        if (dimension < 1 || dimension > 3) refuseInput("%s: TEXTURE_COORDINATES of dimension %lld", text.path, (long long)dimension);
-        readDataArray(text, data, mesh, decodeName(words[1]), tuples, int(dimension), parseType(text, words, 3), onPoints, section);
-    } else if (key == "GLOBAL_IDS" || key == "PEDIGREE_IDS") {
-        readDataArray(text, data, mesh, decodeName(words.size() > 1 ? words[1] : ""), tuples, 1, parseType(text, words, 2),
-                      onPoints, section);
-    } else if (key == "COLOR_SCALARS") {
-        const int64_t components = parseCount(text, words, 2);
-        if (components < 1 || components > 4) refuseInput("%s: COLOR_SCALARS has %lld components", text.path, (long long)components);
-        const VtkValueType type = text.binary ? VtkValueType{VTK_VALUE_UNSIGNED, 1} : VtkValueType{VTK_VALUE_FLOAT, 4};
-        readDataArray(text, data, mesh, decodeName(words[1]), tuples, int(components), type, onPoints, section);
-    } else if (key == "LOOKUP_TABLE") {
-        const VtkValueType type = text.binary ? VtkValueType{VTK_VALUE_UNSIGNED, 1} : VtkValueType{VTK_VALUE_FLOAT, 4};
-        readValues(text, 4 * parseCount(text, words, 2), type, section, data.scratch);
-    } else if (key == "FIELD") {
+    if (const AttributeForm* form = findAttributeForm(key))
+        readAttributeArray(text, data, mesh, words, *form, tuples, onPoints);
+    else if (key == "LOOKUP_TABLE")
+        readValues(text, 4 * parseCount(text, words, 2), colorByteType(text), "LOOKUP_TABLE", data.scratch);
+    else if (key == "FIELD")
         readFieldArrays(text, data, mesh, words, true, onPoints);
-    } else {
+    else
         return false;
-    }
     return true;
 }
 

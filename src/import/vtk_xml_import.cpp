@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -105,14 +106,70 @@ thread_local struct DecompressorHolder {
     }
 } threadDecompressor;
 
-void inflateBlocks(const XmlLayout& layout, const char* name, const unsigned char* header, const unsigned char* blocks,
-                   int64_t blockCount, unsigned char* out, int64_t blockSize, int64_t lastSize)
+void refuseSize(const XmlLayout& layout, const char* name, int64_t size, int64_t expected)
+{
+    refuseInput("%s: the DataArray %s holds %lld bytes where %lld are needed", layout.path, name, (long long)size,
+                (long long)expected);
+}
+
+// Uncompressed: one header word, the byte count, then the bytes; in base64 both are one stream.
+const unsigned char* decodePlain(const XmlLayout& layout, const char* name, Payload payload, int64_t expected,
+                                 std::vector<unsigned char>& decoded)
+{
+    const int w = layout.headerSize;
+    const Payload start = payload;
+    const int64_t size = headerWord(layout, takeBytes(layout, name, payload, w, decoded));
+    if (size != expected) refuseSize(layout, name, size, expected);
+    if (!payload.base64) return takeBytes(layout, name, payload, size, decoded);
+    payload = start;
+    takeBytes(layout, name, payload, w + size, decoded);
+    return decoded.data() + w;
+}
+
+// The zlib header: the block count, the block size, the last block's size (0 when it is
+// full), then each block's packed size; in base64 it is a stream of its own.
+struct BlockHeader {
+    int64_t blockCount;
+    int64_t blockSize;
+    int64_t lastSize;
+    std::vector<int64_t> packedSizes;
+    int64_t packedTotal;
+};
+
+BlockHeader readBlockHeader(const XmlLayout& layout, const char* name, Payload& payload)
+{
+    const int w = layout.headerSize;
+    std::vector<unsigned char> scratch;
+    const Payload start = payload;
+    BlockHeader header{headerWord(layout, takeBytes(layout, name, payload, 3 * w, scratch)), 0, 0, {}, 0};
+    if (header.blockCount < 0 || header.blockCount > (payload.end - payload.at) / w)
+        refuseInput("%s: the compressed DataArray %s has a broken header", layout.path, name);
+    payload = start;
+    const unsigned char* words = takeBytes(layout, name, payload, (3 + header.blockCount) * w, scratch);
+    header.blockSize = headerWord(layout, words + w);
+    const int64_t partialSize = headerWord(layout, words + 2 * w);
+    header.lastSize = partialSize != 0 ? partialSize : header.blockSize;
+    if (header.blockSize < 0 || header.blockSize > (int64_t(1) << 40) || header.lastSize < 0 ||
+        header.lastSize > header.blockSize)
+        refuseInput("%s: the compressed DataArray %s has a broken header", layout.path, name);
+    for (int64_t b = 0; b < header.blockCount; ++b) {
+        const int64_t packed = headerWord(layout, words + (3 + b) * w);
+        if (packed < 0) refuseInput("%s: the compressed DataArray %s has a broken header", layout.path, name);
+        header.packedTotal += packed;
+        if (header.packedTotal > payload.end - payload.at) refuseInput("%s: the data of %s is cut short", layout.path, name);
+        header.packedSizes.push_back(packed);
+    }
+    return header;
+}
+
+void inflateBlocks(const XmlLayout& layout, const char* name, const BlockHeader& header, const unsigned char* blocks,
+                   unsigned char* out)
 {
     if (!threadDecompressor.decompressor) threadDecompressor.decompressor = libdeflate_alloc_decompressor();
     if (!threadDecompressor.decompressor) throw std::bad_alloc();
-    for (int64_t b = 0; b < blockCount; ++b) {
-        const int64_t packed = headerWord(layout, header + (3 + b) * layout.headerSize);
-        const int64_t size = b + 1 == blockCount ? lastSize : blockSize;
+    for (int64_t b = 0; b < header.blockCount; ++b) {
+        const int64_t packed = header.packedSizes[size_t(b)];
+        const int64_t size = b + 1 == header.blockCount ? header.lastSize : header.blockSize;
         size_t unpacked = 0;
         if (libdeflate_zlib_decompress(threadDecompressor.decompressor, blocks, size_t(packed), out, size_t(size),
                                        &unpacked) != LIBDEFLATE_SUCCESS ||
@@ -123,50 +180,26 @@ void inflateBlocks(const XmlLayout& layout, const char* name, const unsigned cha
     }
 }
 
+const unsigned char* decodeCompressed(const XmlLayout& layout, const char* name, Payload payload, int64_t expected,
+                                      std::vector<unsigned char>& decoded)
+{
+    const BlockHeader header = readBlockHeader(layout, name, payload);
+    const int64_t size = header.blockCount == 0 ? 0 : (header.blockCount - 1) * header.blockSize + header.lastSize;
+    if (size != expected) refuseSize(layout, name, size, expected);
+    if (size > ZLIB_MOST_GROWTH * header.packedTotal + 64) refuseInput("%s: the zlib data of %s is broken", layout.path, name);
+    std::vector<unsigned char> scratch;
+    const unsigned char* blocks = takeBytes(layout, name, payload, header.packedTotal, scratch);
+    decoded.resize(static_cast<size_t>(size));
+    inflateBlocks(layout, name, header, blocks, decoded.data());
+    return decoded.data();
+}
+
 // An array's bytes, `expected` of them, decompressed when the file is.
 const unsigned char* decodePayload(const XmlLayout& layout, const char* name, Payload payload, int64_t expected,
                                    std::vector<unsigned char>& decoded)
 {
-    std::vector<unsigned char> scratch;
-    const int w = layout.headerSize;
-    if (!layout.compressed) {
-        const Payload start = payload;
-        const int64_t size = headerWord(layout, takeBytes(layout, name, payload, w, scratch));
-        if (size != expected)
-            refuseInput("%s: the DataArray %s holds %lld bytes where %lld are needed", layout.path, name,
-                        (long long)size, (long long)expected);
-        if (!payload.base64) return takeBytes(layout, name, payload, size, scratch);
-        payload = start;  // header and data were encoded as one
-        takeBytes(layout, name, payload, w + size, decoded);
-        return decoded.data() + w;
-    }
-    const Payload start = payload;
-    const int64_t blockCount = headerWord(layout, takeBytes(layout, name, payload, 3 * w, scratch));
-    if (blockCount < 0 || blockCount > (payload.end - payload.at) / w)
-        refuseInput("%s: the compressed DataArray %s has a broken header", layout.path, name);
-    payload = start;
-    std::vector<unsigned char> headerBytes;
-    const unsigned char* header = takeBytes(layout, name, payload, (3 + blockCount) * w, scratch);
-    headerBytes.assign(header, header + (3 + blockCount) * w);
-    const int64_t blockSize = headerWord(layout, &headerBytes[size_t(w)]);
-    const int64_t partialSize = headerWord(layout, &headerBytes[size_t(2 * w)]);
-    const int64_t lastSize = partialSize != 0 ? partialSize : blockSize;  // 0: the last block is full
-    int64_t packedTotal = 0;
-    for (int64_t b = 0; b < blockCount; ++b) {
-        const int64_t packed = headerWord(layout, &headerBytes[size_t((3 + b) * w)]);
-        if (packed < 0) refuseInput("%s: the compressed DataArray %s has a broken header", layout.path, name);
-        packedTotal += packed;
-        if (packedTotal > payload.end - payload.at) refuseInput("%s: the data of %s is cut short", layout.path, name);
-    }
-    const int64_t size = blockCount == 0 ? 0 : (blockCount - 1) * blockSize + lastSize;
-    if (blockSize < 0 || lastSize < 0 || lastSize > blockSize || size != expected)
-        refuseInput("%s: the DataArray %s holds %lld bytes where %lld are needed", layout.path, name,
-                    (long long)size, (long long)expected);
-    if (size > ZLIB_MOST_GROWTH * packedTotal + 64) refuseInput("%s: the zlib data of %s is broken", layout.path, name);
-    const unsigned char* blocks = takeBytes(layout, name, payload, packedTotal, scratch);
-    decoded.resize(static_cast<size_t>(size));
-    inflateBlocks(layout, name, headerBytes.data(), blocks, blockCount, decoded.data(), blockSize, lastSize);
-    return decoded.data();
+    return layout.compressed ? decodeCompressed(layout, name, payload, expected, decoded)
+                             : decodePlain(layout, name, payload, expected, decoded);
 }
 
 // A DataArray's `count` values, of whatever type it stores, converted.

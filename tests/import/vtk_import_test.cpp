@@ -221,6 +221,8 @@ std::vector<BrokenVtkCase> brokenVtkCases()
 {
     return {
         {"NotLegacyVtk", "a.vtk", "OFF\n3 1 0\n", "not a legacy VTK file (no \"# vtk DataFile Version\" line)"},
+        {"EmptyLegacy", "a.vtk", "", "not a legacy VTK file (no \"# vtk DataFile Version\" line)"},
+        {"EmptyXml", "a.vtu", "", "not well-formed XML: No document element found at byte 0"},
         {"NeitherAsciiNorBinary", "a.vtk", replaced("polygons_ascii.vtk", "ASCII", "TEXT"),
          "the third line is TEXT, not ASCII or BINARY"},
         {"StructuredPoints", "a.vtk", replaced("polygons_ascii.vtk", "POLYDATA", "STRUCTURED_POINTS"),
