@@ -36,8 +36,10 @@ void readSurfaceFile(const std::string& input, ImportedMesh& mesh)
         readLegacyVtkFile(input.c_str(), mesh);
     else if (extension == "vtp" || extension == "vtu")
         readXmlVtkFile(input.c_str(), mesh);
+    else if (extension == "pvtp" || extension == "pvtu")
+        readParallelVtkFile(input.c_str(), mesh);
     else
-        refuseInput("%s: not a .off, .ply, .obj, .stl, .vtk, .vtp or .vtu file", input.c_str());
+        refuseInput("%s: not a .off, .ply, .obj, .stl, .vtk, .vtp, .vtu, .pvtp or .pvtu file", input.c_str());
     // OpenMesh's reader hands over no other properties: the one asked for is read on its own
     if (extension == "ply" && !mesh.field.wanted.empty()) readPlyField(input.c_str(), mesh);
 }

@@ -98,6 +98,9 @@ void readObjFile(const char* path, ImportedMesh& mesh);
 // polygons, strips and the boundary of volume cells; with `mesh.field.wanted` set, that array.
 void readLegacyVtkFile(const char* path, ImportedMesh& mesh);
 void readXmlVtkFile(const char* path, ImportedMesh& mesh);
+// A parallel file (.pvtp, .pvtu): its pieces' files read into one mesh, their shared points
+// matched by place so that the faces between pieces are no boundary, ghost cells left out.
+void readParallelVtkFile(const char* path, ImportedMesh& mesh);
 
 // ---- ply_field.cpp ----
 // The vertex or face property `mesh.field.wanted` of a PLY file the PLY reader has read.

@@ -137,18 +137,28 @@ static void checkCellList(const VtkSurfaceBuilder& builder, const VtkCellList& c
         if (point < 0 || point >= pointCount)
             refuseInput("%s: a cell has the point %lld outside its %lld points", builder.path, (long long)point,
                         (long long)pointCount);
-    if (pointCount > INT_MAX) refuseInput("%s: more points than a frame holds", builder.path);
+    if (builder.pointOffset + pointCount > INT_MAX) refuseInput("%s: more points than a frame holds", builder.path);
 }
 
+// VTK's mark of a cell that another piece owns and this one repeats.
+constexpr uint8_t DUPLICATE_GHOST_CELL = 1;
+
 void addVtkCells(VtkSurfaceBuilder& builder, ImportedMesh& mesh, const VtkCellList& cells, const uint8_t* types,
-                 VtkCellType allType, int64_t pointCount)
+                 VtkCellType allType, int64_t pointCount, const uint8_t* ghosts)
 {
     checkCellList(builder, cells, pointCount);
     const int64_t cellCount = int64_t(cells.offsets.size()) - 1;
     for (int64_t k = 0; k < cellCount; ++k) {
+        if (ghosts && (ghosts[k] & DUPLICATE_GHOST_CELL)) continue;
         const int64_t start = cells.offsets[size_t(k)];
-        addCell(builder, mesh, types ? int(types[k]) : int(allType), cells.connectivity.data() + start,
-                cells.offsets[size_t(k + 1)] - start, builder.cellsSeen + k);
+        const int64_t count = cells.offsets[size_t(k + 1)] - start;
+        const int64_t* points = cells.connectivity.data() + start;
+        if (builder.pointOffset != 0) {
+            builder.cellPoints.assign(points, points + count);
+            for (int64_t& point : builder.cellPoints) point += builder.pointOffset;
+            points = builder.cellPoints.data();
+        }
+        addCell(builder, mesh, types ? int(types[k]) : int(allType), points, count, builder.cellsSeen + k);
     }
     builder.cellsSeen += cellCount;
 }
@@ -169,13 +179,32 @@ static bool haveSameCorners(const FaceKey& a, const FaceKey& b)
     return std::equal(a.corners, a.corners + 4, b.corners);
 }
 
+// Each point's first twin at the same place, by a sort of the points on their coordinates.
+static std::vector<int64_t> findFirstTwins(const std::vector<float>& vertices)
+{
+    const int64_t count = int64_t(vertices.size() / 3);
+    std::vector<int64_t> order(static_cast<size_t>(count)), twins(static_cast<size_t>(count));
+    for (int64_t k = 0; k < count; ++k) order[size_t(k)] = k;
+    const float* v = vertices.data();
+    auto isBefore = [v](int64_t a, int64_t b) {
+        return std::lexicographical_compare(v + 3 * a, v + 3 * a + 3, v + 3 * b, v + 3 * b + 3);
+    };
+    std::stable_sort(order.begin(), order.end(), isBefore);
+    for (size_t k = 0; k < order.size(); ++k)
+        twins[size_t(order[k])] = k > 0 && !isBefore(order[k - 1], order[k]) ? twins[size_t(order[k - 1])] : order[k];
+    return twins;
+}
+
 void finishVtkSurface(VtkSurfaceBuilder& builder, ImportedMesh& mesh)
 {
     const int64_t faceCount = int64_t(builder.volumeFaceCells.size());
+    const std::vector<int64_t> twins = builder.weldPoints && faceCount > 0 ? findFirstTwins(mesh.vertices) : std::vector<int64_t>();
     std::vector<FaceKey> keys(static_cast<size_t>(faceCount));
     for (int64_t f = 0; f < faceCount; ++f) {
         FaceKey& key = keys[size_t(f)];
         std::copy_n(&builder.volumeFaceCorners[size_t(4 * f)], 4, key.corners);
+        if (!twins.empty())
+            for (int64_t& corner : key.corners) corner = corner < 0 ? corner : twins[size_t(corner)];
         std::sort(key.corners, key.corners + 4);
         key.face = f;
     }
@@ -220,6 +249,22 @@ void keepVtkTuples(VtkFieldChoice& choice, const double* values, int64_t tupleCo
         for (int c = 0; c < components; ++c) sum += tuple[c] * tuple[c];
         choice.values[size_t(t)] = float(std::sqrt(sum));
     }
+}
+
+void mergeVtkPieceField(VtkFieldChoice& all, VtkFieldChoice& piece, const char* path)
+{
+    for (std::string& name : piece.pointNames)
+        if (std::find(all.pointNames.begin(), all.pointNames.end(), name) == all.pointNames.end())
+            all.pointNames.push_back(name);
+    for (std::string& name : piece.cellNames)
+        if (std::find(all.cellNames.begin(), all.cellNames.end(), name) == all.cellNames.end())
+            all.cellNames.push_back(name);
+    if (!piece.found) return;
+    if (all.found && all.onPoints != piece.onPoints)
+        refuseInput("%s: the pieces give the array on points and on cells", path);
+    all.found = true;
+    all.onPoints = piece.onPoints;
+    all.values.insert(all.values.end(), piece.values.begin(), piece.values.end());
 }
 
 static std::string listNames(const std::vector<std::string>& names)

@@ -58,9 +58,13 @@ struct VtkCellList {
 };
 
 // The faces made so far, the cell each came from, and the volume cells' faces waiting to be
-// matched; `cellsSeen` numbers the cells across the lists of a dataset (verts, lines, polys, strips).
+// matched; `cellsSeen` numbers the cells across the lists of a dataset (verts, lines, polys,
+// strips) and across the pieces of a parallel file, whose points follow each other.
 struct VtkSurfaceBuilder {
     const char* path;
+    int64_t pointOffset = 0;  // the points of the pieces before, added to each cell's
+    bool weldPoints = false;  // pieces repeat the points they share: faces match by place
+    std::vector<int64_t> cellPoints;  // one cell's points moved by `pointOffset`
     std::vector<int64_t> faceCells;  // the cell of each face of the mesh
     std::vector<int64_t> volumeFaceCorners;  // four corners per face, the fourth -1 for triangles
     std::vector<int64_t> volumeFaceCells;
@@ -71,9 +75,10 @@ struct VtkSurfaceBuilder {
 
 // Checks the offsets against the connectivity and the points against `pointCount`, then
 // adds the cells: polygons as they are, strips as triangles, volume cells as their faces.
-// `types` holds a type per cell, or is null when all cells are of `allType`.
+// `types` holds a type per cell, or is null when all cells are of `allType`; `ghosts`, when
+// not null, a ghost mark per cell: copies of another piece's cells are left out.
 void addVtkCells(VtkSurfaceBuilder& builder, ImportedMesh& mesh, const VtkCellList& cells, const uint8_t* types,
-                 VtkCellType allType, int64_t pointCount);
+                 VtkCellType allType, int64_t pointCount, const uint8_t* ghosts = nullptr);
 // Adds the faces of volume cells no other cell shares, and notes what was skipped.
 void finishVtkSurface(VtkSurfaceBuilder& builder, ImportedMesh& mesh);
 
@@ -90,6 +95,9 @@ struct VtkFieldChoice {
 bool wantVtkArray(VtkFieldChoice& choice, const ImportedMesh& mesh, const std::string& name, bool onPoints);
 // One value a tuple, the magnitude of several components.
 void keepVtkTuples(VtkFieldChoice& choice, const double* values, int64_t tupleCount, int components, bool onPoints);
+// Adds a piece's arrays and kept values to those of the pieces before; refuses a piece whose
+// array lies on points where the others' lie on cells, or the other way round.
+void mergeVtkPieceField(VtkFieldChoice& all, VtkFieldChoice& piece, const char* path);
 // Hands the kept array to the mesh, cell values through the faces the cells became.
 void attachVtkField(VtkFieldChoice& choice, const VtkSurfaceBuilder& builder, ImportedMesh& mesh,
                     int64_t pointCount, int64_t cellCount);

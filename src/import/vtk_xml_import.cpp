@@ -286,17 +286,17 @@ void readFieldArrays(const XmlLayout& layout, const pugi::xml_node& data, bool o
     }
 }
 
-void readPoints(const XmlLayout& layout, const pugi::xml_node& piece, int64_t pointCount, ImportedMesh& mesh)
+void readPoints(const XmlLayout& layout, const pugi::xml_node& piece, int64_t pointCount, std::vector<float>& points)
 {
-    const pugi::xml_node points = piece.child("Points").child("DataArray");
-    if (!points) refuseInput("%s: no Points", layout.path);
-    if (points.attribute("NumberOfComponents").as_int(1) != 3)
-        refuseInput("%s: the points have %d coordinates, not 3", layout.path, points.attribute("NumberOfComponents").as_int(1));
-    readDataArray(layout, points, 3 * pointCount, mesh.vertices);
+    const pugi::xml_node array = piece.child("Points").child("DataArray");
+    if (!array) refuseInput("%s: no Points", layout.path);
+    if (array.attribute("NumberOfComponents").as_int(1) != 3)
+        refuseInput("%s: the points have %d coordinates, not 3", layout.path, array.attribute("NumberOfComponents").as_int(1));
+    readDataArray(layout, array, 3 * pointCount, points);
 }
 
 void readPolyDataCells(const XmlLayout& layout, const pugi::xml_node& piece, VtkSurfaceBuilder& builder,
-                       ImportedMesh& mesh, int64_t pointCount)
+                       ImportedMesh& mesh, int64_t pointCount, const uint8_t* ghosts)
 {
     // in VTK's order of cells, which the cell data follows
     static const struct {
@@ -310,12 +310,13 @@ void readPolyDataCells(const XmlLayout& layout, const pugi::xml_node& piece, Vtk
         if (cellCount == 0) continue;
         VtkCellList cells;
         readCellList(layout, piece.child(list.element), list.element, cellCount, cells);
-        addVtkCells(builder, mesh, cells, nullptr, list.type, pointCount);
+        addVtkCells(builder, mesh, cells, nullptr, list.type, pointCount, ghosts);
+        if (ghosts) ghosts += cellCount;
     }
 }
 
 void readGridCells(const XmlLayout& layout, const pugi::xml_node& piece, VtkSurfaceBuilder& builder,
-                   ImportedMesh& mesh, int64_t pointCount)
+                   ImportedMesh& mesh, int64_t pointCount, const uint8_t* ghosts)
 {
     const int64_t cellCount = countAttribute(layout, piece, "NumberOfCells");
     if (cellCount == 0) return;
@@ -332,7 +333,7 @@ void readGridCells(const XmlLayout& layout, const pugi::xml_node& piece, VtkSurf
             refuseInput("%s: cell %zu has the cell type %lld, which is not read", layout.path, k, (long long)types[k]);
         smallTypes[k] = uint8_t(types[k]);
     }
-    addVtkCells(builder, mesh, cells, smallTypes.data(), VTK_CELL_EMPTY, pointCount);
+    addVtkCells(builder, mesh, cells, smallTypes.data(), VTK_CELL_EMPTY, pointCount, ghosts);
 }
 
 // The XML before the appended data, closed so that pugixml parses it; the appended bytes are
@@ -368,38 +369,115 @@ void readLayout(const pugi::xml_node& root, XmlLayout& layout)
     layout.compressed = !compressor.empty();
 }
 
+// A parsed XML VTK file: its bytes stay, as appended data is read from them.
+struct XmlFile {
+    std::vector<char> bytes;
+    std::string xml;
+    pugi::xml_document document;
+    XmlLayout layout;
+    pugi::xml_node dataset;
+};
+
+// Parses `path`, whose VTKFile type must be one of `kinds`; returns the index of its kind.
+int openXmlFile(const char* path, XmlFile& file, const char* const (&kinds)[2])
+{
+    file.bytes = readVtkFile(path);
+    file.layout = XmlLayout{path, false, 4, false};
+    file.xml = splitAppendedData(file.bytes, file.layout);
+    const pugi::xml_parse_result parsed = file.document.load_buffer_inplace(&file.xml[0], file.xml.size());
+    if (!parsed)
+        refuseInput("%s: not well-formed XML: %s at byte %lld", path, parsed.description(), (long long)parsed.offset);
+    const pugi::xml_node root = file.document.child("VTKFile");
+    const std::string kind = root.attribute("type").value();
+    for (int k = 0; k < 2; ++k) {
+        if (!root || kind != kinds[k]) continue;
+        readLayout(root, file.layout);
+        file.dataset = root.child(kinds[k]);
+        return k;
+    }
+    refuseInput("%s: not a VTK %s or %s file", path, kinds[0], kinds[1]);
+}
+
+// The cells' ghost marks, when the file has them, one a cell.
+std::vector<uint8_t> readGhostCells(const XmlLayout& layout, const pugi::xml_node& piece, int64_t cellCount)
+{
+    std::vector<uint8_t> ghosts;
+    const pugi::xml_node array = findArray(piece.child("CellData"), "vtkGhostType");
+    if (!array) return ghosts;
+    std::vector<int64_t> marks;
+    readDataArray(layout, array, cellCount, marks);
+    ghosts.assign(marks.begin(), marks.end());
+    return ghosts;
+}
+
+// One piece's points, cells and kept array, after the pieces before it.
+void readPiece(const XmlFile& file, bool polyData, const pugi::xml_node& piece, VtkSurfaceBuilder& builder,
+               ImportedMesh& mesh, VtkFieldChoice& choice)
+{
+    const XmlLayout& layout = file.layout;
+    const int64_t pointCount = countAttribute(layout, piece, "NumberOfPoints");
+    builder.pointOffset = int64_t(mesh.vertices.size() / 3);
+    std::vector<float> points;
+    readPoints(layout, piece, pointCount, points);
+    mesh.vertices.insert(mesh.vertices.end(), points.begin(), points.end());
+    const int64_t firstCell = builder.cellsSeen;
+    int64_t cellCount = countAttribute(layout, piece, "NumberOfCells");
+    if (polyData)
+        for (const char* count : {"NumberOfVerts", "NumberOfLines", "NumberOfPolys", "NumberOfStrips"})
+            cellCount += countAttribute(layout, piece, count);
+    const std::vector<uint8_t> ghosts = readGhostCells(layout, piece, cellCount);
+    const uint8_t* ghostMarks = ghosts.empty() ? nullptr : ghosts.data();
+    if (polyData)
+        readPolyDataCells(layout, piece, builder, mesh, pointCount, ghostMarks);
+    else
+        readGridCells(layout, piece, builder, mesh, pointCount, ghostMarks);
+    VtkFieldChoice pieceChoice;
+    readFieldArrays(layout, piece.child("PointData"), true, pointCount, pieceChoice, mesh);
+    readFieldArrays(layout, piece.child("CellData"), false, builder.cellsSeen - firstCell, pieceChoice, mesh);
+    mergeVtkPieceField(choice, pieceChoice, layout.path);
+}
+
+const char* const SERIAL_KINDS[2] = {"PolyData", "UnstructuredGrid"};
+const char* const PARALLEL_KINDS[2] = {"PPolyData", "PUnstructuredGrid"};
+
 }  // namespace
 
 void readXmlVtkFile(const char* path, ImportedMesh& mesh)
 {
-    const std::vector<char> bytes = readVtkFile(path);
-    XmlLayout layout{path, false, 4, false};
-    std::string xml = splitAppendedData(bytes, layout);
-    pugi::xml_document document;
-    const pugi::xml_parse_result parsed = document.load_buffer_inplace(&xml[0], xml.size());
-    if (!parsed)
-        refuseInput("%s: not well-formed XML: %s at byte %lld", path, parsed.description(), (long long)parsed.offset);
-    const pugi::xml_node root = document.child("VTKFile");
-    const std::string kind = root.attribute("type").value();
-    if (!root || (kind != "PolyData" && kind != "UnstructuredGrid"))
-        refuseInput("%s: not a VTK PolyData or UnstructuredGrid file", path);
-    readLayout(root, layout);
-    const pugi::xml_node dataset = root.child(kind.c_str());
-    const pugi::xml_node piece = dataset.child("Piece");
+    XmlFile file;
+    const bool polyData = openXmlFile(path, file, SERIAL_KINDS) == 0;
+    const pugi::xml_node piece = file.dataset.child("Piece");
     if (!piece) refuseInput("%s: no Piece", path);
     if (piece.next_sibling("Piece")) refuseInput("%s: more than one Piece, which is not read", path);
-
-    const int64_t pointCount = countAttribute(layout, piece, "NumberOfPoints");
-    readPoints(layout, piece, pointCount, mesh);
     VtkSurfaceBuilder builder;
     builder.path = path;
-    if (kind == "PolyData")
-        readPolyDataCells(layout, piece, builder, mesh, pointCount);
-    else
-        readGridCells(layout, piece, builder, mesh, pointCount);
-    finishVtkSurface(builder, mesh);
     VtkFieldChoice choice;
-    readFieldArrays(layout, piece.child("PointData"), true, pointCount, choice, mesh);
-    readFieldArrays(layout, piece.child("CellData"), false, builder.cellsSeen, choice, mesh);
-    attachVtkField(choice, builder, mesh, pointCount, builder.cellsSeen);
+    readPiece(file, polyData, piece, builder, mesh, choice);
+    finishVtkSurface(builder, mesh);
+    attachVtkField(choice, builder, mesh, int64_t(mesh.vertices.size() / 3), builder.cellsSeen);
+}
+
+void readParallelVtkFile(const char* path, ImportedMesh& mesh)
+{
+    XmlFile index;
+    const int kind = openXmlFile(path, index, PARALLEL_KINDS);
+    const std::string text(path);
+    const std::string folder = text.substr(0, text.rfind('/') + 1);
+    VtkSurfaceBuilder builder;
+    builder.path = path;
+    builder.weldPoints = true;
+    VtkFieldChoice choice;
+    for (const pugi::xml_node& entry : index.dataset.children("Piece")) {
+        const std::string source = entry.attribute("Source").value();
+        if (source.empty()) refuseInput("%s: a Piece without its Source", path);
+        const std::string piecePath = source[0] == '/' ? source : folder + source;
+        XmlFile file;
+        if (openXmlFile(piecePath.c_str(), file, SERIAL_KINDS) != kind)
+            refuseInput("%s: the piece %s is not of the file's kind", path, source.c_str());
+        for (const pugi::xml_node& piece : file.dataset.children("Piece"))
+            readPiece(file, kind == 0, piece, builder, mesh, choice);
+    }
+    if (builder.cellsSeen == 0 && mesh.vertices.empty()) refuseInput("%s: no pieces", path);
+    finishVtkSurface(builder, mesh);
+    attachVtkField(choice, builder, mesh, int64_t(mesh.vertices.size() / 3), builder.cellsSeen);
 }

@@ -231,7 +231,7 @@ std::vector<BrokenCase> brokenCases()
          "Failed parse `f' line(e.g. zero value for face index. line 4.)"},
         {"StlAsciiCutShort", "cut.stl", asciiSquareStl().substr(0, 60), "no faces of 3 or more corners"},
         {"StlBinaryCutShort", "cutbinary.stl", binarySquareStl().substr(0, 120), "no faces of 3 or more corners"},
-        {"UnknownExtension", "surface.dat", "# vtk DataFile Version 2.0\n", "not a .off, .ply, .obj, .stl, .vtk, .vtp or .vtu file"},
+        {"UnknownExtension", "surface.dat", "# vtk DataFile Version 2.0\n", "not a .off, .ply, .obj, .stl, .vtk, .vtp, .vtu, .pvtp or .pvtu file"},
     };
 }
 

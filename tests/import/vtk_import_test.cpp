@@ -32,6 +32,8 @@ ImportedMesh readFixtureMesh(const std::string& name, const std::string& field =
     return mesh;
 }
 
+std::string replaced(const std::string& name, const std::string& from, const std::string& to);
+
 double triangleArea(const ImportedMesh& mesh, size_t t)
 {
     const float* a = &mesh.vertices[3 * size_t(mesh.triangles[3 * t])];
@@ -99,7 +101,9 @@ TEST(VtkImport, VolumeGridsGiveTheBoundaryVtkFinds)
         const char* figures;
     } cases[] = {{"tetrahedra_ascii.vtk", "tetrahedra.surface"}, {"tetrahedra_binary.vtk", "tetrahedra.surface"},
                  {"tetrahedra_appended_zlib.vtu", "tetrahedra.surface"}, {"tetrahedra_base64.vtu", "tetrahedra.surface"},
-                 {"mixed_binary.vtk", "mixed.surface"}, {"mixed_appended_zlib.vtu", "mixed.surface"}};
+                 {"mixed_binary.vtk", "mixed.surface"}, {"mixed_appended_zlib.vtu", "mixed.surface"},
+                 // three pieces, each with ghost copies of its neighbours' cells
+                 {"tetrahedra_parallel.pvtu", "tetrahedra.surface"}};
     for (const auto& c : cases) {
         const SurfaceFigures expected = readSurfaceFigures(c.figures);
         ImportedMesh mesh = readFixtureMesh(c.file);
@@ -114,6 +118,34 @@ TEST(VtkImport, VolumeGridsGiveTheBoundaryVtkFinds)
     ImportedMesh block = readFixtureMesh("tetrahedra_appended_zlib.vtu");
     triangulateFaces(block);
     EXPECT_NEAR(enclosedVolume(block), 0.75, 1e-6);
+}
+
+TEST(VtkImport, APieceFileGivesItsPiecesTogether)
+{
+    ImportedMesh mesh = readFixtureMesh("polygons_parallel.pvtp", "velocity");
+    ASSERT_TRUE(mesh.field.found);
+    std::vector<float> speeds = mesh.field.faceValues;
+    std::sort(speeds.begin(), speeds.end());
+    EXPECT_EQ(speeds, std::vector<float>({10, 15, 20, 25, 25}));
+    triangulateFaces(mesh);
+    ASSERT_EQ(mesh.triangles.size() / 3, 6u);
+    double area = 0;
+    for (size_t t = 0; t < 6; ++t) area += triangleArea(mesh, t);
+    EXPECT_NEAR(area, 1.5, 1e-6);
+    EXPECT_EQ(mesh.ignored, std::vector<std::string>({"2 vertex and line cells"}));
+
+    TempDir dir;
+    // the first piece named by its full path, the second missing
+    std::string text = replaced("tetrahedra_parallel.pvtu", "tetrahedra_parallel_1.vtu", "gone.vtu");
+    text.replace(text.find("tetrahedra_parallel_0.vtu"), 25, FIXTURES + "/tetrahedra_parallel_0.vtu");
+    const std::string index = dir.write("a.pvtu", text);
+    ImportedMesh broken;
+    try {
+        readSurfaceFile(index, broken);
+        ADD_FAILURE() << "a missing piece was read";
+    } catch (const InputRefused& refused) {
+        EXPECT_EQ(refused.message, dir.path() + "/gone.vtu: No such file or directory");
+    }
 }
 
 TEST(VtkImport, ArraysAreFoundByNameOnPointsOrCells)
@@ -269,7 +301,7 @@ std::vector<BrokenVtkCase> brokenVtkCases()
          "the section SPHERES 1 is not one of a POLYDATA or UNSTRUCTURED_GRID file"},
         {"NotXml", "a.vtp", cutAfter("polygons_ascii.vtp", "<PointData", 0),
          "not well-formed XML: Error parsing start element tag at byte 242"},
-        {"ImageData", "a.vti", "", "not a .off, .ply, .obj, .stl, .vtk, .vtp or .vtu file"},
+        {"ImageData", "a.vti", "", "not a .off, .ply, .obj, .stl, .vtk, .vtp, .vtu, .pvtp or .pvtu file"},
         {"StructuredGrid", "a.vtu", replaced("polygons_ascii.vtp", "type=\"PolyData\"", "type=\"StructuredGrid\""),
          "not a VTK PolyData or UnstructuredGrid file"},
         {"OtherCompressor", "a.vtp",
