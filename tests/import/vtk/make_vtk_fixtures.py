@@ -185,28 +185,25 @@ write_xml(tets, "tetrahedra_appended_zlib.vtu", "appended", compressed=True)
 write_xml(tets, "tetrahedra_base64.vtu", "binary", compressed=False)
 boundary_figures(tets, "tetrahedra")
 
-# the block of tetrahedra in three pieces with a layer of ghost cells each, as a parallel run
-# writes it, and the surface in two pieces without
-pieces = vtk.vtkExtractUnstructuredGridPiece()
-pieces.SetInputData(tets)
-parallel = vtk.vtkXMLPUnstructuredGridWriter()
-parallel.SetInputConnection(pieces.GetOutputPort())
-parallel.SetFileName(f"{out}/tetrahedra_parallel.pvtu")
-parallel.SetNumberOfPieces(3)
-parallel.SetStartPiece(0)
-parallel.SetEndPiece(2)
-parallel.SetGhostLevel(1)
-parallel.SetCompressorTypeToZLib()
-parallel.Write()
-surface_pieces = vtk.vtkExtractPolyDataPiece()
-surface_pieces.SetInputData(surface)
-parallel_surface = vtk.vtkXMLPPolyDataWriter()
-parallel_surface.SetInputConnection(surface_pieces.GetOutputPort())
-parallel_surface.SetFileName(f"{out}/polygons_parallel.pvtp")
-parallel_surface.SetNumberOfPieces(2)
-parallel_surface.SetStartPiece(0)
-parallel_surface.SetEndPiece(1)
-parallel_surface.Write()
+def write_parallel(data, extract, writer, name, pieces, ghost_level):
+    """The data cut into pieces by VTK's own piece filter, as a parallel run writes them."""
+    cut = extract()
+    cut.SetInputData(data)
+    writer.SetInputConnection(cut.GetOutputPort())
+    writer.SetFileName(f"{out}/{name}")
+    writer.SetNumberOfPieces(pieces)
+    writer.SetStartPiece(0)
+    writer.SetEndPiece(pieces - 1)
+    writer.SetGhostLevel(ghost_level)
+    writer.SetCompressorTypeToZLib()
+    writer.Write()
+
+
+# the block of tetrahedra in three pieces with a layer of ghost cells each, and the surface in
+# two pieces without
+write_parallel(tets, vtk.vtkExtractUnstructuredGridPiece, vtk.vtkXMLPUnstructuredGridWriter(),
+               "tetrahedra_parallel.pvtu", 3, 1)
+write_parallel(surface, vtk.vtkExtractPolyDataPiece, vtk.vtkXMLPPolyDataWriter(), "polygons_parallel.pvtp", 2, 0)
 
 mixed = mixed_grid()
 write_legacy(mixed, "mixed_binary.vtk", binary=True)
