@@ -117,8 +117,8 @@ TEST(BadInput, EndsWithItsMessageAndExitCode)
     // more memory than a test machine has
     const std::string hugeNeed = "137438953408";
     // and two depth-sort entries of 16 bytes for each of the facets and ten spare, and a facet batch
-    // in each of its two buffers, of 32768 facets, 84 bytes and a mark each
-    const std::string hugeNeedWithBuffers = "206164000992";
+    // in each of its two buffers, of 32768 facets, 120 bytes and a mark each
+    const std::string hugeNeedWithBuffers = "206166360288";
     const std::string hugeMessage =
         sizeof(void*) == 8 ? "\nmeshreel error: not enough memory for one frame: the largest frame needs " + hugeNeedWithBuffers +
                                  " bytes with its drawing and file buffers, and three quarters of the available memory is # bytes\n\n"
