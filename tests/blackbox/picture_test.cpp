@@ -335,3 +335,46 @@ TEST_F(Picture, TrueColoursShowAsTheirPaletteTwinsInTextAndBinaryOfEitherByteOrd
     EXPECT_NEAR(middle.green, 2 * middle.red, 3);
     EXPECT_NEAR(middle.blue, 3 * middle.red, 3);
 }
+
+namespace {
+
+// A red triangle lying in one coordinate plane, its corners at 0 and 1 on the plane's axes.
+struct FlatCase {
+    const char* name;
+    std::string frame;
+    double shownShare;  // of the scene's pixels, not the background
+};
+
+std::vector<FlatCase> flatCases()
+{
+    return {
+        // the start view looks along x: these two would be seen edge-on, as nothing
+        {"TriangleInZ0", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 4\n", 0.2},
+        {"TriangleInY0", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 0 1\n3 0 1 2 4\n", 0.2},
+        {"TriangleInX0FacesTheEyeAlready", "OFF\n3 1 0\n0 0 0\n0 1 0\n0 0 1\n3 0 1 2 4\n", 0.2},
+    };
+}
+
+class FlatPicture : public Picture, public testing::WithParamInterface<FlatCase> {};
+
+}  // namespace
+
+TEST_P(FlatPicture, ShowsTheSurfaceAndResetGivesTheSameView)
+{
+    const FlatCase& c = GetParam();
+    const Image start = show({c.frame});
+    const auto notBackground = [](Rgb p) { return !near(p, BACKGROUND, 2); };
+    // the fitted box spans pixels 57 to 343; the triangle is half of it
+    EXPECT_GT(start.share(57, 57, 343, 343, notBackground), c.shownShare);
+    // a rotating drag turns it away; the reset fits it to the start view again
+    viewer->pressButton(200, 200);
+    viewer->movePointer(260, 230);
+    viewer->releaseButton(260, 230);
+    viewer->waitForImage([&](const Image& image) { return !sameSquare(image, start); });
+    viewer->pressKeys({"R"});
+    const Image reset = viewer->waitForImage([&](const Image& image) { return sameSquare(image, start); });
+    EXPECT_TRUE(sameSquare(reset, start));
+}
+
+INSTANTIATE_TEST_SUITE_P(Planes, FlatPicture, testing::ValuesIn(flatCases()),
+                         [](const testing::TestParamInfo<FlatCase>& info) { return info.param.name; });
