@@ -416,3 +416,63 @@ INSTANTIATE_TEST_SUITE_P(Polygons, ImportPolygon, testing::ValuesIn(polygonCases
                          [](const testing::TestParamInfo<PolygonCase>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// Files written by the programs themselves (tests/import/fixtures/make_fixtures.sh): each
+// converts with the report line its content deserves and, where it has colours, with the
+// colours its writer meant.
+struct WrittenCase {
+    const char* name;
+    std::string fileName;
+    std::string report;  // after "INPUT -> FRAME: "
+    uint32_t firstColor;  // of triangle 0; 0 when the file has no colours
+};
+
+void PrintTo(const WrittenCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<WrittenCase> writtenCases()
+{
+    return {
+        // 0..255 colours beside decimal coordinates, alpha 0 for "no transparency"
+        {"FreeCadCoff", "freecad_box.off", "12 triangles, true colours; alpha 0 on every face, taken as opaque",
+         0x555555FF},
+        {"MeshLabCoffOfFreeCadsBox", "meshlab_box.off", "12 triangles, true colours; alpha 0 on every face, taken as opaque",
+         0x555555FF},
+        {"MeshLabObjVertexColours", "meshlab_grid_vc.obj", "12 triangles, true colours", 0x392AC6FF},
+        {"MeshLabObjMaterialTrOne", "meshlab_box_fc.obj", "12 triangles, true colours", 0xFFFFFFFF},
+        {"BlenderLetterC", "blender_letter_c.obj", "65 triangles, no colours", 0},
+        {"BlenderPlaneWithMaterial", "blender_plane.obj", "2 triangles, true colours", 0xFF8000FF},
+        {"BlenderPlaneWithoutItsLibrary", "blender_plane_no_mtl.obj",
+         "2 triangles, no colours; material library missing_library.mtl not found", 0},
+        {"BlenderBinaryStl", "blender_plane.stl", "2 triangles, no colours", 0},
+        {"FreeCadObj", "freecad_box.obj", "12 triangles, no colours; ignored vertex normals", 0},
+        {"VtkPlyVertexColours", "vtk_grid.ply", "12 triangles, true colours; ignored texture coordinates", 0x392AC6FF},
+        {"VtkBinaryStl", "vtk_grid.stl", "12 triangles, no colours", 0},
+        {"GmshAsciiStl", "gmsh_square.stl", "14 triangles, no colours", 0},
+    };
+}
+
+class ImportWrittenFile : public testing::TestWithParam<WrittenCase> {};
+
+TEST_P(ImportWrittenFile, ConvertsAsItsWriterMeantIt)
+{
+    const WrittenCase& c = GetParam();
+    TempDir dir;
+    const std::string input = std::string(FIXTURE_DIR) + "/" + c.fileName;
+    const std::string output = dir.makeDirectory("out") + "/frame_0001.off";
+    const ImportResult result = convertFile(input, output, false);
+    EXPECT_EQ(result.line, input + " -> " + output + ": " + c.report);
+    ImportedMesh mesh;
+    readSurfaceFile(input, mesh);
+    triangulateFaces(mesh);
+    EXPECT_EQ(mesh.triangleColors.empty() ? 0 : mesh.triangleColors[0], c.firstColor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ImportWrittenFile, testing::ValuesIn(writtenCases()),
+                         [](const testing::TestParamInfo<WrittenCase>& info) { return info.param.name; });
+
+}  // namespace
