@@ -108,16 +108,19 @@ static double turn(const PolygonScratch& plane, int a, int b, int c)
 static bool isConvex(const PolygonScratch& plane)
 {
     const int n = int(plane.u.size());
+    for (int k = 0; k < n; ++k)
+        if (turn(plane, (k + n - 1) % n, k, (k + 1) % n) < 0) return false;
+    // left turns of less than pi each go round once in four corners or fewer; a star of five
+    // or more can go round twice, 4 pi
+    if (n <= 4) return true;
     double turning = 0;
     for (int k = 0; k < n; ++k) {
         const int a = (k + n - 1) % n, c = (k + 1) % n;
-        const double cross = turn(plane, a, k, c);
-        if (cross < 0) return false;
         const double dot = (plane.u[k] - plane.u[a]) * (plane.u[c] - plane.u[k]) +
                            (plane.v[k] - plane.v[a]) * (plane.v[c] - plane.v[k]);
-        turning += std::atan2(cross, dot);
+        turning += std::atan2(turn(plane, a, k, c), dot);
     }
-    return turning < 3 * M_PI;  // a star's corners go round twice: 4 pi
+    return turning < 3 * M_PI;
 }
 
 static bool crossesProperly(const PolygonScratch& plane, int a, int b, int c, int d)
