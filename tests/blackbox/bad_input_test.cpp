@@ -125,6 +125,7 @@ TEST(BadInput, EndsWithItsMessageAndExitCode)
     // and two depth-sort entries of 16 bytes for each of the facets and ten spare, and a facet batch
     // in each of its two buffers, of 32768 facets, 84 bytes and a mark each
     const std::string hugeNeedWithBuffers = "206164000992";
+    const std::string vtk = FIXTURE_DIR "/vtk_grid.vtk";
     const std::string hugeMessage =
         sizeof(void*) == 8 ? "\nmeshreel error: not enough memory for one frame: the largest frame needs " + hugeNeedWithBuffers +
                                  " bytes with its drawing and file buffers, and three quarters of the available memory is # bytes\n\n"
@@ -197,6 +198,9 @@ TEST(BadInput, EndsWithItsMessageAndExitCode)
         {"STL file in capitals", "", {"shape.STL"}, false, 2,
          "shape.STL is not an OFF file; bad first line, no OFF.\n"
          "meshreel: meshreel-import converts .stl files: meshreel-import shape.STL OUTDIR, then meshreel OUTDIR\n"},
+        {"legacy VTK file written by VTK", "", {vtk}, false, 2,
+         vtk + " is not an OFF file; bad first line, no OFF.\nmeshreel: meshreel-import converts .vtk files: "
+               "meshreel-import " + vtk + " OUTDIR, then meshreel OUTDIR\n"},
         {"folder of PLY and OBJ files", "", {"others"}, false, 2,
          "\nmeshreel: Cannot find any image files (*.off*) in 'others'\n\n"
          "meshreel: it holds 2 .ply, .obj, .stl, .vtk or .vtp files, which meshreel-import converts: "
