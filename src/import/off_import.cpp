@@ -147,12 +147,6 @@ static bool takePrefix(const char*& at, const char* end, const char* prefix)
     return true;
 }
 
-static bool startsNumber(const Record& record)
-{
-    const char c = *record.at;
-    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
-}
-
 static bool isWholeNumber(const char* at, const char* end)
 {
     if (at < end && (*at == '+' || *at == '-')) ++at;
@@ -196,6 +190,12 @@ static VertexLayout readHeaderWord(OffText& text, Record& header)
     }
     layout.coordinates += layout.homogeneous;
     return layout;
+}
+
+static bool startsNumber(const Record& record)
+{
+    const char c = *record.at;
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
 }
 
 // The vertex and face counts, on the header line or the next record; the edge count is ignored,
