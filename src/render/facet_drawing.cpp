@@ -101,10 +101,12 @@ static int facetAt(int position, bool blended)
 constexpr int LIGHTING_PIECE_FACETS = FACET_BATCH_FACETS / 2;
 constexpr int BATCH_PIECES = FACET_BATCH_FACETS / LIGHTING_PIECE_FACETS;
 // A facet left to OpenGL's lighting inside a lit piece costs a draw call and two switches of
-// the lighting, some 4 to 8 microseconds in Mesa, while lighting a whole piece in OpenGL costs
-// some 50 nanoseconds a facet more than drawing it lit: past about 1 in 128 facets of a piece
-// (a surface seen edge on), the piece goes to OpenGL whole, in one draw.
-constexpr int MAX_FACETS_LEFT_IN_LIT_PIECE = LIGHTING_PIECE_FACETS / 128;
+// the lighting, several microseconds in Mesa, while lighting a whole piece in OpenGL costs
+// some tens of nanoseconds a facet more than drawing it lit: past 1 in 512 facets of a piece
+// (a surface seen edge on), the piece goes to OpenGL whole, in one draw. Measured on a
+// million-facet height field seen from the side: 1 in 32 redrew in 230 ms, 1 in 128 in 180 to
+// 210, 1 in 512 in 160, 1 in 2048 and 1 in 16384 in about 205 (on a loaded machine).
+constexpr int MAX_FACETS_LEFT_IN_LIT_PIECE = LIGHTING_PIECE_FACETS / 512;
 
 struct BatchLighting {
     const FrameRecord* frame;
