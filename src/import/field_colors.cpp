@@ -96,9 +96,9 @@ void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring)
         }
     }
     if (undefined > 0)
-        noteIgnored(mesh, "the colour of " + std::to_string(undefined) + (undefined == 1 ? " triangle" : " triangles") +
-                              (coloring.logScale ? " with undefined or non-positive values (NaN, or 0 and below), drawn grey"
-                                                 : " with undefined values (NaN), drawn grey"));
+        addNote(mesh, std::to_string(undefined) + (undefined == 1 ? " triangle" : " triangles") +
+                          (coloring.logScale ? " with undefined or non-positive values (NaN, or 0 and below) drawn grey"
+                                             : " with undefined values (NaN) drawn grey"));
     mesh.headerItems += makeLegendItem(coloring);
 }
 

@@ -224,7 +224,8 @@ void finishVtkSurface(VtkSurfaceBuilder& builder, ImportedMesh& mesh)
     }
     if (builder.skippedCells > 0) noteIgnored(mesh, std::to_string(builder.skippedCells) + (builder.skippedCells == 1 ? " vertex or line cell" : " vertex and line cells"));
     if (builder.quadraticCells > 0)
-        noteIgnored(mesh, "the mid-edge points of " + std::to_string(builder.quadraticCells) + " quadratic cells");
+        addNote(mesh, std::to_string(builder.quadraticCells) +
+                          (builder.quadraticCells == 1 ? " quadratic cell drawn by its corners" : " quadratic cells drawn by their corners"));
 }
 
 bool wantVtkArray(VtkFieldChoice& choice, const ImportedMesh& mesh, const std::string& name, bool onPoints)

@@ -83,7 +83,7 @@ TEST(FieldColors, UndefinedValuesAreGreyAndCounted)
     const uint32_t grey = packFloatColor(UNDEFINED_VALUE_GREY, UNDEFINED_VALUE_GREY, UNDEFINED_VALUE_GREY, 1);
     EXPECT_EQ(std::count(mesh.triangleColors.begin(), mesh.triangleColors.end(), grey), 1);
     EXPECT_EQ(mesh.triangleColors[5], grey);
-    EXPECT_EQ(mesh.ignored.back(), "the colour of 1 triangle with undefined values (NaN), drawn grey");
+    EXPECT_EQ(mesh.notes, std::vector<std::string>({"1 triangle with undefined values (NaN) drawn grey"}));
 }
 
 TEST(FieldColors, TheRangeIsTheWholeMoviesLeavingNaNAndFailuresOut)

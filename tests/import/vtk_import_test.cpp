@@ -120,6 +120,14 @@ TEST(VtkImport, VolumeGridsGiveTheBoundaryVtkFinds)
     EXPECT_NEAR(enclosedVolume(block), 0.75, 1e-6);
 }
 
+TEST(VtkImport, QuadraticCellsAreDrawnByTheirCorners)
+{
+    ImportedMesh mesh = readFixtureMesh("quadratic_tetra.vtu");
+    triangulateFaces(mesh);
+    EXPECT_EQ(mesh.triangles, std::vector<int>({0, 2, 1, 0, 1, 3, 1, 2, 3, 2, 0, 3}));
+    EXPECT_EQ(mesh.notes, std::vector<std::string>({"1 quadratic cell drawn by its corners"}));
+}
+
 TEST(VtkImport, APieceFileGivesItsPiecesTogether)
 {
     ImportedMesh mesh = readFixtureMesh("polygons_parallel.pvtp", "velocity");

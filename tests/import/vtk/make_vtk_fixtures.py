@@ -210,6 +210,17 @@ write_legacy(mixed, "mixed_binary.vtk", binary=True)
 write_xml(mixed, "mixed_appended_zlib.vtu", "appended", compressed=True)
 boundary_figures(mixed, "mixed")
 
+# one quadratic tetrahedron: its corners, then its mid-edge points
+quadratic = vtk.vtkUnstructuredGrid()
+quadratic_points = vtk.vtkPoints()
+corners = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1)]
+edges = [(0, 1), (1, 2), (2, 0), (0, 3), (1, 3), (2, 3)]
+for p in corners + [tuple((corners[a][k] + corners[b][k]) / 2 for k in range(3)) for a, b in edges]:
+    quadratic_points.InsertNextPoint(p)
+quadratic.SetPoints(quadratic_points)
+quadratic.InsertNextCell(vtk.VTK_QUADRATIC_TETRA, 10, tuple(range(10)))
+write_xml(quadratic, "quadratic_tetra.vtu", "ascii", compressed=False)
+
 # a series of three steps, the surface raised by its time
 for step, time in enumerate([0.0, 0.25, 0.5]):
     moved = polygon_surface()
