@@ -2,7 +2,14 @@
 // facets, and the viewer, which draws their legend.
 #pragma once
 
-enum ColorMapId { COLOR_MAP_VIRIDIS, COLOR_MAP_CIVIDIS, COLOR_MAP_INFERNO, COLOR_MAP_COOLWARM, COLOR_MAP_GREY, COLOR_MAP_COUNT };
+enum ColorMapId {
+    COLOR_MAP_VIRIDIS,
+    COLOR_MAP_CIVIDIS,
+    COLOR_MAP_INFERNO,
+    COLOR_MAP_COOLWARM,
+    COLOR_MAP_GREY,
+    COLOR_MAP_COUNT
+};
 
 // A published table of colours, evenly spaced from the low end to the high end.
 struct ColorMap {

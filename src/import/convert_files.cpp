@@ -149,7 +149,8 @@ static void printFinishedInOrder(ConversionRun& run)
         std::fflush(stdout);
         result.line = std::string();
     }
-    if (run.showProgress && run.finishedCount < run.inputs.size()) drawProgressBar(run.finishedCount, run.inputs.size());
+    if (run.showProgress && run.finishedCount < run.inputs.size())
+        drawProgressBar(run.finishedCount, run.inputs.size());
 }
 
 static void convertUntilDone(ConversionRun& run)

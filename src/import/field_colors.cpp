@@ -50,8 +50,8 @@ static uint32_t colorOfValue(double value, const FieldColoring& coloring, int ma
 // holding one would switch it on, so such words are written in small letters.
 static std::string makeLegendTitle(const std::string& field)
 {
-    static const char* const KEYWORDS[] = {"OPACITY", "BBOX", "LOOP", "CYCLE", "PLAY", "CLIP", "SMOOTH",
-                                           "SHOW_EDGES", "FACETS_OFF", "VIEW", "TEXT", "TRUECOLOR", "LEGEND"};
+    static const char* const KEYWORDS[] = {"OPACITY",    "BBOX",       "LOOP", "CYCLE", "PLAY",      "CLIP",  "SMOOTH",
+                                           "SHOW_EDGES", "FACETS_OFF", "VIEW", "TEXT",  "TRUECOLOR", "LEGEND"};
     std::string title = field;
     std::replace(title.begin(), title.end(), '"', '\'');
     std::replace(title.begin(), title.end(), '\n', ' ');
@@ -91,7 +91,8 @@ void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring)
         const std::vector<float>& values = field.pointValues;
         mesh.triangleColors.resize(t.size() / 3);
         for (size_t k = 0; k < mesh.triangleColors.size(); ++k) {
-            const double mean = (double(values[size_t(t[3 * k])]) + values[size_t(t[3 * k + 1])] + values[size_t(t[3 * k + 2])]) / 3;
+            const double mean =
+                (double(values[size_t(t[3 * k])]) + values[size_t(t[3 * k + 1])] + values[size_t(t[3 * k + 2])]) / 3;
             mesh.triangleColors[k] = colorOfValue(mean, coloring, map, undefined);
         }
     }

@@ -44,8 +44,8 @@ static unsigned char* putWord(unsigned char* at, const void* word)
 static std::vector<unsigned char> encodeFrame(const ImportedMesh& mesh, bool paletteColors)
 {
     const auto [colored, trueColor, opacity] = chooseFrameStyle(mesh, paletteColors);
-    const std::string header = std::string("OFF BINARY") + (trueColor ? " TRUECOLOR" : "") + (opacity ? " OPACITY" : "") +
-                               mesh.headerItems + "\n";
+    const std::string header = std::string("OFF BINARY") + (trueColor ? " TRUECOLOR" : "") +
+                               (opacity ? " OPACITY" : "") + mesh.headerItems + "\n";
     const int64_t triangleCount = int64_t(mesh.triangles.size() / 3);
     std::vector<unsigned char> bytes(header.size() + 12 + 4 * mesh.vertices.size() +
                                      size_t(triangleCount) * (opacity ? 24 : 20));

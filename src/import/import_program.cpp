@@ -21,7 +21,8 @@ static const char* const DESCRIPTION =
     "one frame per input file, numbered in the natural order of the inputs (f2 before f10).\n"
     "It reads OFF (with comments, blank lines, polygons, COFF/NOFF/4OFF/nOFF and colours),\n"
     "PLY (ASCII and binary, face and vertex colours), OBJ (material colours), STL (ASCII\n"
-    "and binary), legacy VTK (.vtk), XML VTK (.vtp, .vtu) and .pvd collections of them.";
+    "and binary), legacy VTK (.vtk), XML VTK (.vtp, .vtu, parallel .pvtp, .pvtu) and .pvd\n"
+    "collections of them.";
 
 static const char* const FOOTER =
     "Polygons are split into triangles; a vertex-coloured face takes the mean of its corners'\n"
@@ -62,7 +63,9 @@ static std::string parseRange(const std::string& text, FieldColoring& coloring)
 static CLI::Option* addColoringOptions(CLI::App& app, FieldColoring& coloring)
 {
     CLI::Option* colorBy =
-        app.add_option("--color-by", coloring.field, "colour facets by the point or cell array NAME of VTK files")
+        app.add_option("--color-by", coloring.field,
+                       "colour facets by the point or cell array NAME of VTK files, or the vertex or face property "
+                       "of PLY files")
             ->type_name("NAME");
     app.add_option("--range", "the values the colour map's ends stand for (default: the whole movie's range)")
         ->type_name("LOW:HIGH")
@@ -91,8 +94,8 @@ static void parseImportOptions(int argc, char** argv, ImportOptions& options)
     // one list, as the parser gives a list positional every word: the last word is OUTDIR
     std::vector<std::string> paths;
     app.add_option(PATHS_NAME, paths,
-                   "input files, folders (their .off, .ply, .obj and .stl files) or quoted wildcards, "
-                   "then the folder the frames go to, made if missing")
+                   "input files, folders (their .off, .ply, .obj, .stl, .vtk, .vtp and .vtu files) or quoted "
+                   "wildcards, then the folder the frames go to, made if missing")
         ->required();
     CLI::Option* palette =
         app.add_flag("-p,--palette", options.paletteColors, "map colours to the nearest of the 16 palette colours");

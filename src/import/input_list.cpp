@@ -68,7 +68,8 @@ static void addFolderFiles(const std::string& folder, std::vector<std::string>& 
             files.push_back(base + name), ++found;
     }
     if (found == 0)
-        fatalError(EXIT_CODE_NOT_OFF, "meshreel-import error: no .off, .ply, .obj, .stl, .vtk, .vtp or .vtu files in folder %s\n",
+        fatalError(EXIT_CODE_NOT_OFF,
+                   "meshreel-import error: no .off, .ply, .obj, .stl, .vtk, .vtp or .vtu files in folder %s\n",
                    folder.c_str());
 }
 

@@ -35,9 +35,9 @@ bool findPlyType(const std::string& name, VtkValueType& type)
     static const struct {
         const char* names[2];
         VtkValueType type;
-    } TYPES[] = {{{"char", "int8"}, {VTK_VALUE_SIGNED, 1}},     {{"uchar", "uint8"}, {VTK_VALUE_UNSIGNED, 1}},
-                 {{"short", "int16"}, {VTK_VALUE_SIGNED, 2}},   {{"ushort", "uint16"}, {VTK_VALUE_UNSIGNED, 2}},
-                 {{"int", "int32"}, {VTK_VALUE_SIGNED, 4}},     {{"uint", "uint32"}, {VTK_VALUE_UNSIGNED, 4}},
+    } TYPES[] = {{{"char", "int8"}, {VTK_VALUE_SIGNED, 1}},    {{"uchar", "uint8"}, {VTK_VALUE_UNSIGNED, 1}},
+                 {{"short", "int16"}, {VTK_VALUE_SIGNED, 2}},  {{"ushort", "uint16"}, {VTK_VALUE_UNSIGNED, 2}},
+                 {{"int", "int32"}, {VTK_VALUE_SIGNED, 4}},    {{"uint", "uint32"}, {VTK_VALUE_UNSIGNED, 4}},
                  {{"float", "float32"}, {VTK_VALUE_FLOAT, 4}}, {{"double", "float64"}, {VTK_VALUE_FLOAT, 8}}};
     for (const auto& entry : TYPES)
         if (name == entry.names[0] || name == entry.names[1]) return type = entry.type, true;
@@ -164,8 +164,8 @@ void readPlyField(const char* path, ImportedMesh& mesh)
     }
     const size_t expected = onPoints ? mesh.vertices.size() / 3 : mesh.faceEnds.size();
     if (values.size() != expected)
-        refuseInput("%s: the property %s has %zu values for %zu %s", path, field.wanted.c_str(), values.size(), expected,
-                    onPoints ? "vertices" : "faces");
+        refuseInput("%s: the property %s has %zu values for %zu %s", path, field.wanted.c_str(), values.size(),
+                    expected, onPoints ? "vertices" : "faces");
     field.found = true;
     field.onPoints = onPoints;
 }

@@ -10,7 +10,8 @@
 
 static bool isCollection(const std::string& path)
 {
-    return path.size() > 4 && (path.compare(path.size() - 4, 4, ".pvd") == 0 || path.compare(path.size() - 4, 4, ".PVD") == 0);
+    return path.size() > 4 &&
+           (path.compare(path.size() - 4, 4, ".pvd") == 0 || path.compare(path.size() - 4, 4, ".PVD") == 0);
 }
 
 // One DataSet entry: its time as written, the time as a number for the order, its file.
@@ -51,8 +52,10 @@ static std::vector<TimeStep> readTimeSteps(const std::string& path)
         const std::string time = dataset.attribute("timestep").value();
         steps.push_back({time, dataset.attribute("timestep").as_double(0), file[0] == '/' ? file : folder + file});
     }
-    if (steps.empty()) fatalError(EXIT_CODE_NOT_OFF, "meshreel-import error: %s: the collection lists no files\n", path.c_str());
-    std::stable_sort(steps.begin(), steps.end(), [](const TimeStep& a, const TimeStep& b) { return a.value < b.value; });
+    if (steps.empty())
+        fatalError(EXIT_CODE_NOT_OFF, "meshreel-import error: %s: the collection lists no files\n", path.c_str());
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const TimeStep& a, const TimeStep& b) { return a.value < b.value; });
     return steps;
 }
 

@@ -43,19 +43,19 @@ static const VolumeCellFaces* findVolumeFaces(int type)
 static int linearTypeOf(int type)
 {
     switch (type) {
-    case 22: return VTK_CELL_TRIANGLE;      // quadratic triangle
-    case 23: return VTK_CELL_QUAD;          // quadratic quad
-    case 24: return VTK_CELL_TETRA;         // quadratic tetra
-    case 25: return VTK_CELL_HEXAHEDRON;    // quadratic hexahedron
-    case 26: return VTK_CELL_WEDGE;         // quadratic wedge
-    case 27: return VTK_CELL_PYRAMID;       // quadratic pyramid
-    case 28: return VTK_CELL_QUAD;          // bi-quadratic quad
-    case 29: return VTK_CELL_HEXAHEDRON;    // tri-quadratic hexahedron
-    case 30: return VTK_CELL_QUAD;          // quadratic linear quad
-    case 31: return VTK_CELL_WEDGE;         // quadratic linear wedge
-    case 32: return VTK_CELL_WEDGE;         // bi-quadratic quadratic wedge
-    case 33: return VTK_CELL_HEXAHEDRON;    // bi-quadratic quadratic hexahedron
-    case 34: return VTK_CELL_TRIANGLE;      // bi-quadratic triangle
+    case 22: return VTK_CELL_TRIANGLE;  // quadratic triangle
+    case 23: return VTK_CELL_QUAD;  // quadratic quad
+    case 24: return VTK_CELL_TETRA;  // quadratic tetra
+    case 25: return VTK_CELL_HEXAHEDRON;  // quadratic hexahedron
+    case 26: return VTK_CELL_WEDGE;  // quadratic wedge
+    case 27: return VTK_CELL_PYRAMID;  // quadratic pyramid
+    case 28: return VTK_CELL_QUAD;  // bi-quadratic quad
+    case 29: return VTK_CELL_HEXAHEDRON;  // tri-quadratic hexahedron
+    case 30: return VTK_CELL_QUAD;  // quadratic linear quad
+    case 31: return VTK_CELL_WEDGE;  // quadratic linear wedge
+    case 32: return VTK_CELL_WEDGE;  // bi-quadratic quadratic wedge
+    case 33: return VTK_CELL_HEXAHEDRON;  // bi-quadratic quadratic hexahedron
+    case 34: return VTK_CELL_TRIANGLE;  // bi-quadratic triangle
     default: return -1;
     }
 }
@@ -110,7 +110,8 @@ static void addCell(VtkSurfaceBuilder& builder, ImportedMesh& mesh, int type, co
     if (count < minimumPointsOf(type))
         refuseInput("%s: cell %lld of type %d has only %lld points", builder.path, (long long)cell, type,
                     (long long)count);
-    if (type == VTK_CELL_TRIANGLE || type == VTK_CELL_QUAD) return addFace(builder, mesh, points, type == VTK_CELL_QUAD ? 4 : 3, cell);
+    if (type == VTK_CELL_TRIANGLE || type == VTK_CELL_QUAD)
+        return addFace(builder, mesh, points, type == VTK_CELL_QUAD ? 4 : 3, cell);
     if (type == VTK_CELL_POLYGON) return addFace(builder, mesh, points, int(std::min<int64_t>(count, INT_MAX)), cell);
     if (type == VTK_CELL_TRIANGLE_STRIP) return addStrip(builder, mesh, points, count, cell);
     if (type == VTK_CELL_PIXEL) {
@@ -198,7 +199,8 @@ static std::vector<int64_t> findFirstTwins(const std::vector<float>& vertices)
 void finishVtkSurface(VtkSurfaceBuilder& builder, ImportedMesh& mesh)
 {
     const int64_t faceCount = int64_t(builder.volumeFaceCells.size());
-    const std::vector<int64_t> twins = builder.weldPoints && faceCount > 0 ? findFirstTwins(mesh.vertices) : std::vector<int64_t>();
+    const std::vector<int64_t> twins =
+        builder.weldPoints && faceCount > 0 ? findFirstTwins(mesh.vertices) : std::vector<int64_t>();
     std::vector<FaceKey> keys(static_cast<size_t>(faceCount));
     for (int64_t f = 0; f < faceCount; ++f) {
         FaceKey& key = keys[size_t(f)];
@@ -222,10 +224,13 @@ void finishVtkSurface(VtkSurfaceBuilder& builder, ImportedMesh& mesh)
         const int64_t* corners = &builder.volumeFaceCorners[size_t(4 * f)];
         addFace(builder, mesh, corners, corners[3] < 0 ? 3 : 4, builder.volumeFaceCells[size_t(f)]);
     }
-    if (builder.skippedCells > 0) noteIgnored(mesh, std::to_string(builder.skippedCells) + (builder.skippedCells == 1 ? " vertex or line cell" : " vertex and line cells"));
+    if (builder.skippedCells > 0)
+        noteIgnored(mesh, std::to_string(builder.skippedCells) +
+                              (builder.skippedCells == 1 ? " vertex or line cell" : " vertex and line cells"));
     if (builder.quadraticCells > 0)
-        addNote(mesh, std::to_string(builder.quadraticCells) +
-                          (builder.quadraticCells == 1 ? " quadratic cell drawn by its corners" : " quadratic cells drawn by their corners"));
+        addNote(mesh, std::to_string(builder.quadraticCells) + (builder.quadraticCells == 1
+                                                                    ? " quadratic cell drawn by its corners"
+                                                                    : " quadratic cells drawn by their corners"));
 }
 
 bool wantVtkArray(VtkFieldChoice& choice, const ImportedMesh& mesh, const std::string& name, bool onPoints)
@@ -275,8 +280,8 @@ static std::string listNames(const std::vector<std::string>& names)
     return list.empty() ? "none" : list;
 }
 
-void attachVtkField(VtkFieldChoice& choice, const VtkSurfaceBuilder& builder, ImportedMesh& mesh,
-                    int64_t pointCount, int64_t cellCount)
+void attachVtkField(VtkFieldChoice& choice, const VtkSurfaceBuilder& builder, ImportedMesh& mesh, int64_t pointCount,
+                    int64_t cellCount)
 {
     MeshField& field = mesh.field;
     field.available = "point data: " + listNames(choice.pointNames) + "; cell data: " + listNames(choice.cellNames);
@@ -292,5 +297,6 @@ void attachVtkField(VtkFieldChoice& choice, const VtkSurfaceBuilder& builder, Im
         return;
     }
     field.faceValues.resize(builder.faceCells.size());
-    for (size_t f = 0; f < builder.faceCells.size(); ++f) field.faceValues[f] = choice.values[size_t(builder.faceCells[f])];
+    for (size_t f = 0; f < builder.faceCells.size(); ++f)
+        field.faceValues[f] = choice.values[size_t(builder.faceCells[f])];
 }

@@ -99,8 +99,8 @@ void keepVtkTuples(VtkFieldChoice& choice, const double* values, int64_t tupleCo
 // array lies on points where the others' lie on cells, or the other way round.
 void mergeVtkPieceField(VtkFieldChoice& all, VtkFieldChoice& piece, const char* path);
 // Hands the kept array to the mesh, cell values through the faces the cells became.
-void attachVtkField(VtkFieldChoice& choice, const VtkSurfaceBuilder& builder, ImportedMesh& mesh,
-                    int64_t pointCount, int64_t cellCount);
+void attachVtkField(VtkFieldChoice& choice, const VtkSurfaceBuilder& builder, ImportedMesh& mesh, int64_t pointCount,
+                    int64_t cellCount);
 
 // The whole file in memory.
 std::vector<char> readVtkFile(const char* path);

@@ -126,14 +126,14 @@ void readValues(LegacyText& text, int64_t count, VtkValueType type, const char* 
 
 // What a file gives, gathered before its cells become faces.
 struct LegacyDataset {
-    std::string kind;          // POLYDATA or UNSTRUCTURED_GRID
+    std::string kind;  // POLYDATA or UNSTRUCTURED_GRID
     VtkCellList polyLists[4];  // VERTICES, LINES, POLYGONS, TRIANGLE_STRIPS, in VTK's cell order
     bool hasPolyList[4] = {false, false, false, false};
     VtkCellList cells;
     std::vector<int64_t> cellTypes;
     bool hasCells = false;
     bool hasPoints = false;
-    int64_t cellCount = -1;    // from CELL_DATA
+    int64_t cellCount = -1;  // from CELL_DATA
     VtkFieldChoice choice;
     std::vector<double> scratch;
 };
@@ -177,13 +177,12 @@ void readCellList(LegacyText& text, const std::vector<std::string>& words, VtkCe
 void skipMetadata(LegacyText& text)
 {
     Line line;
-    while (takeRawLine(text, line) && line.at < line.end) {
-    }
+    while (takeRawLine(text, line) && line.at < line.end) {}
 }
 
 // An array of the point or cell data: kept when it is the one asked for, otherwise read past.
-void readDataArray(LegacyText& text, LegacyDataset& data, ImportedMesh& mesh, const std::string& name,
-                   int64_t tuples, int components, VtkValueType type, bool onPoints, const char* section)
+void readDataArray(LegacyText& text, LegacyDataset& data, ImportedMesh& mesh, const std::string& name, int64_t tuples,
+                   int components, VtkValueType type, bool onPoints, const char* section)
 {
     readValues(text, tuples * components, type, section, data.scratch);
     if (wantVtkArray(data.choice, mesh, name, onPoints))
@@ -206,7 +205,8 @@ void readFieldArrays(LegacyText& text, LegacyDataset& data, ImportedMesh& mesh, 
         }
         const int64_t components = parseCount(text, array, 1);
         const int64_t tuples = parseCount(text, array, 2);
-        if (components < 1 || components > 64) refuseInput("%s: a FIELD array has %lld components", text.path, (long long)components);
+        if (components < 1 || components > 64)
+            refuseInput("%s: a FIELD array has %lld components", text.path, (long long)components);
         const VtkValueType type = parseType(text, array, 3);
         if (attribute)
             readDataArray(text, data, mesh, decodeName(array[0]), tuples, int(components), type, onPoints, "FIELD");
@@ -218,13 +218,13 @@ void readFieldArrays(LegacyText& text, LegacyDataset& data, ImportedMesh& mesh, 
 // The attribute arrays by their line: "KEY name [type] [components]" in one of these orders.
 struct AttributeForm {
     const char* key;
-    int components;      // fixed, or the default when the line's word is missing (0: never)
+    int components;  // fixed, or the default when the line's word is missing (0: never)
     int componentsWord;  // the word that gives them, or -1
-    int typeWord;        // the word of the value type, or -1 for a colour's bytes (text: floats)
+    int typeWord;  // the word of the value type, or -1 for a colour's bytes (text: floats)
 };
 const AttributeForm ATTRIBUTE_FORMS[] = {
-    {"SCALARS", 1, 3, 2},  {"VECTORS", 3, -1, 2},     {"NORMALS", 3, -1, 2},
-    {"TENSORS", 9, -1, 2}, {"TENSORS6", 6, -1, 2},    {"TEXTURE_COORDINATES", 0, 2, 3},
+    {"SCALARS", 1, 3, 2},     {"VECTORS", 3, -1, 2},      {"NORMALS", 3, -1, 2},
+    {"TENSORS", 9, -1, 2},    {"TENSORS6", 6, -1, 2},     {"TEXTURE_COORDINATES", 0, 2, 3},
     {"GLOBAL_IDS", 1, -1, 2}, {"PEDIGREE_IDS", 1, -1, 2}, {"COLOR_SCALARS", 0, 2, -1},
 };
 
@@ -240,11 +240,12 @@ VtkValueType colorByteType(const LegacyText& text)
     return text.binary ? VtkValueType{VTK_VALUE_UNSIGNED, 1} : VtkValueType{VTK_VALUE_FLOAT, 4};
 }
 
-void readAttributeArray(LegacyText& text, LegacyDataset& data, ImportedMesh& mesh, const std::vector<std::string>& words,
-                        const AttributeForm& form, int64_t tuples, bool onPoints)
+void readAttributeArray(LegacyText& text, LegacyDataset& data, ImportedMesh& mesh,
+                        const std::vector<std::string>& words, const AttributeForm& form, int64_t tuples, bool onPoints)
 {
     const char* section = form.key;
-    const bool componentsGiven = form.componentsWord >= 0 && (form.components == 0 || int(words.size()) > form.componentsWord);
+    const bool componentsGiven =
+        form.componentsWord >= 0 && (form.components == 0 || int(words.size()) > form.componentsWord);
     const int64_t components = componentsGiven ? parseCount(text, words, size_t(form.componentsWord)) : form.components;
     if (components < 1 || components > 9)
         refuseInput("%s: %s has %lld components", text.path, section, (long long)components);

@@ -18,18 +18,25 @@ struct NamedValueType {
 
 // `long` is 8 bytes, as VTK's own writer on a 64-bit system wrote it
 static const NamedValueType LEGACY_TYPES[] = {
-    {"unsigned_char", {VTK_VALUE_UNSIGNED, 1}}, {"char", {VTK_VALUE_SIGNED, 1}},
-    {"unsigned_short", {VTK_VALUE_UNSIGNED, 2}}, {"short", {VTK_VALUE_SIGNED, 2}},
-    {"unsigned_int", {VTK_VALUE_UNSIGNED, 4}}, {"int", {VTK_VALUE_SIGNED, 4}},
-    {"unsigned_long", {VTK_VALUE_UNSIGNED, 8}}, {"long", {VTK_VALUE_SIGNED, 8}},
-    {"vtktypeuint64", {VTK_VALUE_UNSIGNED, 8}}, {"vtktypeint64", {VTK_VALUE_SIGNED, 8}},
-    {"vtkIdType", {VTK_VALUE_SIGNED, 4}}, {"float", {VTK_VALUE_FLOAT, 4}}, {"double", {VTK_VALUE_FLOAT, 8}},
+    {"unsigned_char", {VTK_VALUE_UNSIGNED, 1}},
+    {"char", {VTK_VALUE_SIGNED, 1}},
+    {"unsigned_short", {VTK_VALUE_UNSIGNED, 2}},
+    {"short", {VTK_VALUE_SIGNED, 2}},
+    {"unsigned_int", {VTK_VALUE_UNSIGNED, 4}},
+    {"int", {VTK_VALUE_SIGNED, 4}},
+    {"unsigned_long", {VTK_VALUE_UNSIGNED, 8}},
+    {"long", {VTK_VALUE_SIGNED, 8}},
+    {"vtktypeuint64", {VTK_VALUE_UNSIGNED, 8}},
+    {"vtktypeint64", {VTK_VALUE_SIGNED, 8}},
+    {"vtkIdType", {VTK_VALUE_SIGNED, 4}},
+    {"float", {VTK_VALUE_FLOAT, 4}},
+    {"double", {VTK_VALUE_FLOAT, 8}},
 };
 
 static const NamedValueType XML_TYPES[] = {
-    {"Int8", {VTK_VALUE_SIGNED, 1}}, {"UInt8", {VTK_VALUE_UNSIGNED, 1}}, {"Int16", {VTK_VALUE_SIGNED, 2}},
-    {"UInt16", {VTK_VALUE_UNSIGNED, 2}}, {"Int32", {VTK_VALUE_SIGNED, 4}}, {"UInt32", {VTK_VALUE_UNSIGNED, 4}},
-    {"Int64", {VTK_VALUE_SIGNED, 8}}, {"UInt64", {VTK_VALUE_UNSIGNED, 8}}, {"Float32", {VTK_VALUE_FLOAT, 4}},
+    {"Int8", {VTK_VALUE_SIGNED, 1}},     {"UInt8", {VTK_VALUE_UNSIGNED, 1}},  {"Int16", {VTK_VALUE_SIGNED, 2}},
+    {"UInt16", {VTK_VALUE_UNSIGNED, 2}}, {"Int32", {VTK_VALUE_SIGNED, 4}},    {"UInt32", {VTK_VALUE_UNSIGNED, 4}},
+    {"Int64", {VTK_VALUE_SIGNED, 8}},    {"UInt64", {VTK_VALUE_UNSIGNED, 8}}, {"Float32", {VTK_VALUE_FLOAT, 4}},
     {"Float64", {VTK_VALUE_FLOAT, 8}},
 };
 

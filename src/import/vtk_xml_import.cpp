@@ -156,7 +156,8 @@ BlockHeader readBlockHeader(const XmlLayout& layout, const char* name, Payload& 
         const int64_t packed = headerWord(layout, words + (3 + b) * w);
         if (packed < 0) refuseInput("%s: the compressed DataArray %s has a broken header", layout.path, name);
         header.packedTotal += packed;
-        if (header.packedTotal > payload.end - payload.at) refuseInput("%s: the data of %s is cut short", layout.path, name);
+        if (header.packedTotal > payload.end - payload.at)
+            refuseInput("%s: the data of %s is cut short", layout.path, name);
         header.packedSizes.push_back(packed);
     }
     return header;
@@ -186,7 +187,8 @@ const unsigned char* decodeCompressed(const XmlLayout& layout, const char* name,
     const BlockHeader header = readBlockHeader(layout, name, payload);
     const int64_t size = header.blockCount == 0 ? 0 : (header.blockCount - 1) * header.blockSize + header.lastSize;
     if (size != expected) refuseSize(layout, name, size, expected);
-    if (size > ZLIB_MOST_GROWTH * header.packedTotal + 64) refuseInput("%s: the zlib data of %s is broken", layout.path, name);
+    if (size > ZLIB_MOST_GROWTH * header.packedTotal + 64)
+        refuseInput("%s: the zlib data of %s is broken", layout.path, name);
     std::vector<unsigned char> scratch;
     const unsigned char* blocks = takeBytes(layout, name, payload, header.packedTotal, scratch);
     decoded.resize(static_cast<size_t>(size));
@@ -237,7 +239,8 @@ void readDataArray(const XmlLayout& layout, const pugi::xml_node& array, int64_t
     // a count the file's bytes cannot hold, even inflated, is refused before anything is allocated
     const int64_t room = (payload.end - payload.at) * (layout.compressed ? ZLIB_MOST_GROWTH : 1) + 64;
     if (count < 0 || count > room / type.size)
-        refuseInput("%s: the DataArray %s holds fewer than the %lld values needed", layout.path, name, (long long)count);
+        refuseInput("%s: the DataArray %s holds fewer than the %lld values needed", layout.path, name,
+                    (long long)count);
     out.resize(size_t(count));
     std::vector<unsigned char> decoded;
     const unsigned char* bytes = decodePayload(layout, name, payload, count * type.size, decoded);
@@ -268,7 +271,8 @@ void readCellList(const XmlLayout& layout, const pugi::xml_node& parent, const c
     cells.offsets.assign(1, 0);
     cells.offsets.insert(cells.offsets.end(), ends.begin(), ends.end());
     const int64_t size = cellCount > 0 ? ends.back() : 0;
-    if (size < 0 || size > (int64_t(1) << 40)) refuseInput("%s: the offsets of %s end at %lld", layout.path, section, (long long)size);
+    if (size < 0 || size > (int64_t(1) << 40))
+        refuseInput("%s: the offsets of %s end at %lld", layout.path, section, (long long)size);
     readDataArray(layout, connectivity, size, cells.connectivity);
 }
 
@@ -279,7 +283,8 @@ void readFieldArrays(const XmlLayout& layout, const pugi::xml_node& data, bool o
         if (!wantVtkArray(choice, mesh, array.attribute("Name").value(), onPoints)) continue;
         const int components = array.attribute("NumberOfComponents").as_int(1);
         if (components < 1 || components > 64)
-            refuseInput("%s: the DataArray %s has %d components", layout.path, array.attribute("Name").value(), components);
+            refuseInput("%s: the DataArray %s has %d components", layout.path, array.attribute("Name").value(),
+                        components);
         std::vector<double> values;
         readDataArray(layout, array, tuples * components, values);
         keepVtkTuples(choice, values.data(), tuples, components, onPoints);
@@ -291,7 +296,8 @@ void readPoints(const XmlLayout& layout, const pugi::xml_node& piece, int64_t po
     const pugi::xml_node array = piece.child("Points").child("DataArray");
     if (!array) refuseInput("%s: no Points", layout.path);
     if (array.attribute("NumberOfComponents").as_int(1) != 3)
-        refuseInput("%s: the points have %d coordinates, not 3", layout.path, array.attribute("NumberOfComponents").as_int(1));
+        refuseInput("%s: the points have %d coordinates, not 3", layout.path,
+                    array.attribute("NumberOfComponents").as_int(1));
     readDataArray(layout, array, 3 * pointCount, points);
 }
 
@@ -303,8 +309,10 @@ void readPolyDataCells(const XmlLayout& layout, const pugi::xml_node& piece, Vtk
         const char* element;
         const char* count;
         VtkCellType type;
-    } LISTS[4] = {{"Verts", "NumberOfVerts", VTK_CELL_POLY_VERTEX}, {"Lines", "NumberOfLines", VTK_CELL_POLY_LINE},
-                  {"Polys", "NumberOfPolys", VTK_CELL_POLYGON}, {"Strips", "NumberOfStrips", VTK_CELL_TRIANGLE_STRIP}};
+    } LISTS[4] = {{"Verts", "NumberOfVerts", VTK_CELL_POLY_VERTEX},
+                  {"Lines", "NumberOfLines", VTK_CELL_POLY_LINE},
+                  {"Polys", "NumberOfPolys", VTK_CELL_POLYGON},
+                  {"Strips", "NumberOfStrips", VTK_CELL_TRIANGLE_STRIP}};
     for (const auto& list : LISTS) {
         const int64_t cellCount = countAttribute(layout, piece, list.count);
         if (cellCount == 0) continue;
@@ -315,8 +323,8 @@ void readPolyDataCells(const XmlLayout& layout, const pugi::xml_node& piece, Vtk
     }
 }
 
-void readGridCells(const XmlLayout& layout, const pugi::xml_node& piece, VtkSurfaceBuilder& builder,
-                   ImportedMesh& mesh, int64_t pointCount, const uint8_t* ghosts)
+void readGridCells(const XmlLayout& layout, const pugi::xml_node& piece, VtkSurfaceBuilder& builder, ImportedMesh& mesh,
+                   int64_t pointCount, const uint8_t* ghosts)
 {
     const int64_t cellCount = countAttribute(layout, piece, "NumberOfCells");
     if (cellCount == 0) return;

@@ -73,8 +73,7 @@ static void drawColorBar(double bottom, double top)
 static double valueAt(int k)
 {
     const double fraction = double(k) / (VALUE_COUNT - 1);
-    if (viewer.legendLogScale)
-        return viewer.legendLow * std::pow(viewer.legendHigh / viewer.legendLow, fraction);
+    if (viewer.legendLogScale) return viewer.legendLow * std::pow(viewer.legendHigh / viewer.legendLow, fraction);
     return viewer.legendLow + fraction * (viewer.legendHigh - viewer.legendLow);
 }
 

@@ -77,9 +77,9 @@ TEST_F(Legend, BarShowsTheMapsColoursAtItsEndsAndMiddle)
         const Image image = show(square(std::string("LEGEND 0 10 \"speed\" ") + colorMaps[map].name));
         for (int row : {BAR_BOTTOM_ROW - 2, (BAR_TOP_ROW + BAR_BOTTOM_ROW) / 2, BAR_TOP_ROW + 1}) {
             const Rgb shown = image.at(BAR_COLUMN, row), expected = mapColor(map, positionOfRow(row));
-            EXPECT_TRUE(near(shown, expected, 3)) << "row " << row << ": " << shown.red << " " << shown.green << " "
-                                                  << shown.blue << ", not " << expected.red << " " << expected.green
-                                                  << " " << expected.blue;
+            EXPECT_TRUE(near(shown, expected, 3))
+                << "row " << row << ": " << shown.red << " " << shown.green << " " << shown.blue << ", not "
+                << expected.red << " " << expected.green << " " << expected.blue;
         }
     }
 }
@@ -91,9 +91,9 @@ TEST_F(Legend, TheBarScalesWithTheExportsSize)
         SCOPED_TRACE(side);
         const std::string out = "out" + std::to_string(side);
         dir.makeDirectory(out);
-        const RunResult run =
-            runProgram({MESHREEL_BINARY, "--export", out + "/f%04d.png", "--size", std::to_string(side), "--strip", "f.off"},
-                       dir.path(), 60);
+        const RunResult run = runProgram(
+            {MESHREEL_BINARY, "--export", out + "/f%04d.png", "--size", std::to_string(side), "--strip", "f.off"},
+            dir.path(), 60);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const Image image = readPng(dir.path() + "/" + out + "/f0001.png");
         // the bar's rows scale with the side: 0.2 to 0.8 of it from the bottom
@@ -115,7 +115,9 @@ TEST_F(Legend, TitleAndValuesAreDrawnBesideTheBar)
     const struct {
         const char* name;
         int x0, y0, x1, y1;
-    } texts[] = {{"title", 320, 56, 380, 74}, {"high end", 340, 72, 358, 88}, {"middle", 340, 192, 358, 208},
+    } texts[] = {{"title", 320, 56, 380, 74},
+                 {"high end", 340, 72, 358, 88},
+                 {"middle", 340, 192, 358, 208},
                  {"low end", 340, 312, 358, 328}};
     for (const auto& text : texts) {
         EXPECT_GT(legend.share(text.x0, text.y0, text.x1, text.y1, isBlack), 0.03) << text.name;
@@ -131,8 +133,7 @@ TEST_F(Legend, WithoutTheItemOrWithNoLegendThePictureIsAsBefore)
     // the legend changes nothing left of its values
     const Image legend = show(square("LEGEND 0 10 \"speed\" viridis TEXT 0.1 0.8 0.05 \"Hq\""));
     for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < 300; ++x)
-            ASSERT_TRUE(near(legend.at(x, y), bare.at(x, y), 0)) << x << ", " << y;
+        for (int x = 0; x < 300; ++x) ASSERT_TRUE(near(legend.at(x, y), bare.at(x, y), 0)) << x << ", " << y;
 }
 
 TEST_F(Legend, AMalformedItemIsToldAndThePictureHasNoLegend)

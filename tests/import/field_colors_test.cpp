@@ -92,8 +92,8 @@ TEST(FieldColors, TheRangeIsTheWholeMoviesLeavingNaNAndFailuresOut)
     const std::string broken = dir.write("broken.vtp", "<VTKFile");
     FieldColoring coloring;
     coloring.field = "temperature";
-    const std::vector<std::string> inputs = {FIXTURES + "/polygons_nan.vtp", broken, FIXTURES + "/tetrahedra_base64.vtu",
-                                             FIXTURES + "/series_1.vtp"};
+    const std::vector<std::string> inputs = {FIXTURES + "/polygons_nan.vtp", broken,
+                                             FIXTURES + "/tetrahedra_base64.vtu", FIXTURES + "/series_1.vtp"};
     ASSERT_TRUE(measureFieldRange(inputs, coloring, 3, false));
     EXPECT_EQ(coloring.low, 0);
     EXPECT_EQ(coloring.high, 90);
@@ -138,14 +138,16 @@ TEST(FieldColors, TheProgramPrintsTheRangeAndWritesTheLegendOnEveryFrame)
     TempDir dir;
     const RunResult run = runImporter({"--color-by", "temperature", FIXTURES + "/series.pvd", dir.path() + "/out"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "meshreel-import: colouring by temperature from 0 to 90, the range of all files");
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
+              "meshreel-import: colouring by temperature from 0 to 90, the range of all files");
     EXPECT_EQ(firstLineOf(dir.path() + "/out/frame_0002.off"),
               "OFF BINARY TRUECOLOR LEGEND 0 90 \"temperature\" viridis TEXT 0.03 0.03 0.04 \"t = 0.25\"");
     const RunResult given = runImporter({"--color-by", "pressure", "--range", "-5:5.5", "--colormap", "cividis",
                                          FIXTURES + "/polygons_v42.vtk", dir.path() + "/given"});
     ASSERT_EQ(given.exitCode, 0) << given.err;
     EXPECT_EQ(given.out.substr(0, given.out.find('\n')), "meshreel-import: colouring by pressure from -5 to 5.5");
-    EXPECT_EQ(firstLineOf(dir.path() + "/given/frame_0001.off"), "OFF BINARY TRUECOLOR LEGEND -5 5.5 \"pressure\" cividis");
+    EXPECT_EQ(firstLineOf(dir.path() + "/given/frame_0001.off"),
+              "OFF BINARY TRUECOLOR LEGEND -5 5.5 \"pressure\" cividis");
 }
 
 TEST(FieldColors, AMissingFieldListsTheFieldsTheFileHas)
@@ -156,9 +158,11 @@ TEST(FieldColors, AMissingFieldListsTheFieldsTheFileHas)
         std::string input;
         std::string reason;
     } cases[] = {
-        {FIXTURES + "/polygons_binary.vtk", "no field speed; the file has point data: temperature; cell data: velocity, pressure"},
+        {FIXTURES + "/polygons_binary.vtk",
+         "no field speed; the file has point data: temperature; cell data: velocity, pressure"},
         {FIXTURES + "/mixed_appended_zlib.vtu", "no field speed; the file has point data: none; cell data: cell_id"},
-        {FIXTURES + "/sphere_quality.ply", "no field speed; the file has vertex properties: x, y, z, quality; face properties: none"},
+        {FIXTURES + "/sphere_quality.ply",
+         "no field speed; the file has vertex properties: x, y, z, quality; face properties: none"},
         {off, "no field speed; only VTK and PLY files have fields"},
     };
     for (const auto& c : cases) {
@@ -174,8 +178,9 @@ TEST(FieldColors, KeywordsInTheTitleAreWrittenInSmallLetters)
 {
     TempDir dir;
     const std::string input = dir.write(
-        "a.vtk", "# vtk DataFile Version 3.0\nt\nASCII\nDATASET POLYDATA\nPOINTS 3 float\n0 0 0 1 0 0 0 1 0\n"
-                 "POLYGONS 1 4\n3 0 1 2\nPOINT_DATA 3\nSCALARS DISPLAY_CLIP%20\"TEXT\" float\nLOOKUP_TABLE default\n1 2 3\n");
+        "a.vtk",
+        "# vtk DataFile Version 3.0\nt\nASCII\nDATASET POLYDATA\nPOINTS 3 float\n0 0 0 1 0 0 0 1 0\n"
+        "POLYGONS 1 4\n3 0 1 2\nPOINT_DATA 3\nSCALARS DISPLAY_CLIP%20\"TEXT\" float\nLOOKUP_TABLE default\n1 2 3\n");
     const RunResult run = runImporter({"--color-by", "DISPLAY_CLIP \"TEXT\"", input, dir.path() + "/out"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(firstLineOf(dir.path() + "/out/frame_0001.off"),

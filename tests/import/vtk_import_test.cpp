@@ -53,7 +53,8 @@ double enclosedVolume(const ImportedMesh& mesh)
         const float* b = &mesh.vertices[3 * size_t(mesh.triangles[3 * t + 1])];
         const float* c = &mesh.vertices[3 * size_t(mesh.triangles[3 * t + 2])];
         volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-                   a[2] * (b[0] * c[1] - b[1] * c[0])) / 6;
+                   a[2] * (b[0] * c[1] - b[1] * c[0])) /
+                  6;
     }
     return volume;
 }
@@ -99,9 +100,12 @@ TEST(VtkImport, VolumeGridsGiveTheBoundaryVtkFinds)
     const struct {
         const char* file;
         const char* figures;
-    } cases[] = {{"tetrahedra_ascii.vtk", "tetrahedra.surface"}, {"tetrahedra_binary.vtk", "tetrahedra.surface"},
-                 {"tetrahedra_appended_zlib.vtu", "tetrahedra.surface"}, {"tetrahedra_base64.vtu", "tetrahedra.surface"},
-                 {"mixed_binary.vtk", "mixed.surface"}, {"mixed_appended_zlib.vtu", "mixed.surface"},
+    } cases[] = {{"tetrahedra_ascii.vtk", "tetrahedra.surface"},
+                 {"tetrahedra_binary.vtk", "tetrahedra.surface"},
+                 {"tetrahedra_appended_zlib.vtu", "tetrahedra.surface"},
+                 {"tetrahedra_base64.vtu", "tetrahedra.surface"},
+                 {"mixed_binary.vtk", "mixed.surface"},
+                 {"mixed_appended_zlib.vtu", "mixed.surface"},
                  // three pieces, each with ghost copies of its neighbours' cells
                  {"tetrahedra_parallel.pvtu", "tetrahedra.surface"}};
     for (const auto& c : cases) {
@@ -158,8 +162,8 @@ TEST(VtkImport, APieceFileGivesItsPiecesTogether)
 
 TEST(VtkImport, ArraysAreFoundByNameOnPointsOrCells)
 {
-    for (const char* name : {"polygons_ascii.vtk", "polygons_binary.vtk", "polygons_appended_zlib.vtp",
-                             "polygons_base64_big_u32.vtp"}) {
+    for (const char* name :
+         {"polygons_ascii.vtk", "polygons_binary.vtk", "polygons_appended_zlib.vtp", "polygons_base64_big_u32.vtp"}) {
         const ImportedMesh temperature = readFixtureMesh(name, "temperature");
         ASSERT_TRUE(temperature.field.found) << name;
         EXPECT_TRUE(temperature.field.onPoints);
@@ -193,7 +197,8 @@ TEST(VtkImport, ACollectionPlaysInTimestepOrderWithItsTimes)
     const char* times[3] = {"0", "0.25", "0.5"};
     for (int k = 0; k < 3; ++k) {
         const std::string frame = dir.path() + "/out/frame_000" + std::to_string(k + 1) + ".off";
-        EXPECT_NE(run.out.find(FIXTURES + "/series_" + std::to_string(k) + ".vtp -> " + frame), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(FIXTURES + "/series_" + std::to_string(k) + ".vtp -> " + frame), std::string::npos)
+            << run.out;
         std::ifstream file(frame, std::ios::binary);
         std::string header;
         std::getline(file, header);
@@ -237,7 +242,8 @@ std::string cutAfter(const std::string& name, const std::string& mark, size_t ke
 std::string withAppendedByte(const std::string& name, size_t offset, char byte)
 {
     std::string bytes = readFixture(name);
-    bytes[bytes.find("encoding=\"raw\">") + bytes.substr(bytes.find("encoding=\"raw\">")).find('_') + 1 + offset] = byte;
+    bytes[bytes.find("encoding=\"raw\">") + bytes.substr(bytes.find("encoding=\"raw\">")).find('_') + 1 + offset] =
+        byte;
     return bytes;
 }
 
@@ -274,12 +280,15 @@ std::vector<BrokenVtkCase> brokenVtkCases()
         {"CutInScalars", "a.vtk", cutAfter("polygons_ascii.vtk", "LOOKUP_TABLE default\n", 6), "cut short in SCALARS"},
         {"CutInCells", "a.vtk", cutAfter("tetrahedra_ascii.vtk", "CELLS 61 240\nOFFSETS vtktypeint64\n", 10),
          "cut short in CELLS"},
-        {"CutInVectors", "a.vtk", cutAfter("polygons_ascii.vtk", "VECTORS velocity double\n", 8), "cut short in VECTORS"},
+        {"CutInVectors", "a.vtk", cutAfter("polygons_ascii.vtk", "VECTORS velocity double\n", 8),
+         "cut short in VECTORS"},
         {"CutInFieldArray", "a.vtk", cutAfter("polygons_ascii.vtk", "pressure 1 6 double\n", 5), "cut short in FIELD"},
         {"CutInBinaryConnectivity", "a.vtk", cutAfter("polygons_binary.vtk", "CONNECTIVITY vtktypeint64\n", 4),
          "cut short in VERTICES"},
-        {"CutInBinaryPoints", "a.vtk", cutAfter("polygons_binary.vtk", "POINTS 10 float\n", 100), "cut short in POINTS"},
-        {"CutInBinaryCells", "a.vtk", cutAfter("tetrahedra_binary.vtk", "CELL_TYPES 60\n", 20), "cut short in CELL_TYPES"},
+        {"CutInBinaryPoints", "a.vtk", cutAfter("polygons_binary.vtk", "POINTS 10 float\n", 100),
+         "cut short in POINTS"},
+        {"CutInBinaryCells", "a.vtk", cutAfter("tetrahedra_binary.vtk", "CELL_TYPES 60\n", 20),
+         "cut short in CELL_TYPES"},
         // counts far past what the file holds are refused before anything is allocated for them
         {"HugePointCount", "a.vtk", replaced("polygons_binary.vtk", "POINTS 10 float", "POINTS 100000000000 float"),
          "cut short in POINTS"},
@@ -317,11 +326,15 @@ std::vector<BrokenVtkCase> brokenVtkCases()
          "the compressor vtkLZ4DataCompressor is not read, only vtkZLibDataCompressor"},
         {"AsciiCutShort", "a.vtp", replaced("polygons_ascii.vtp", "2 0 0 2 1 0", "2 0 0 2 1"),
          "the DataArray Points has fewer than 30 numbers"},
-        {"BadBase64", "a.vtp", replaced("polygons_base64.vtp", "eAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA/", "eAAAAAAAAAAAAAAAAAAAAAAAAAAAAA*/"),
+        {"BadBase64", "a.vtp",
+         replaced("polygons_base64.vtp", "eAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA/", "eAAAAAAAAAAAAAAAAAAAAAAAAAAAAA*/"),
          "the data of Points is not base64"},
-        {"Base64CutShort", "a.vtp", cutAfter("polygons_base64.vtp", "eAAAAAAAAAAAAAAAAAAA", 0) + "\n</DataArray></Points></Piece></PolyData></VTKFile>",
+        {"Base64CutShort", "a.vtp",
+         cutAfter("polygons_base64.vtp", "eAAAAAAAAAAAAAAAAAAA", 0) +
+             "\n</DataArray></Points></Piece></PolyData></VTKFile>",
          "the DataArray Points holds fewer than the 30 values needed"},
-        {"WrongPointCount", "a.vtp", replaced("polygons_appended.vtp", "NumberOfPoints=\"10\"", "NumberOfPoints=\"11\""),
+        {"WrongPointCount", "a.vtp",
+         replaced("polygons_appended.vtp", "NumberOfPoints=\"10\"", "NumberOfPoints=\"11\""),
          "the DataArray Points holds 120 bytes where 132 are needed"},
         {"CompressedWrongPointCount", "a.vtp",
          replaced("polygons_appended_zlib.vtp", "NumberOfPoints=\"10\"", "NumberOfPoints=\"11\""),
@@ -337,7 +350,8 @@ std::vector<BrokenVtkCase> brokenVtkCases()
          "the DataArray Points points outside the appended data"},
         {"UnknownGridCell", "a.vtu",
          "<VTKFile type=\"UnstructuredGrid\"><UnstructuredGrid><Piece NumberOfPoints=\"3\" NumberOfCells=\"1\">"
-         "<Points><DataArray type=\"Float32\" NumberOfComponents=\"3\" format=\"ascii\">0 0 0 1 0 0 0 1 0</DataArray></Points>"
+         "<Points><DataArray type=\"Float32\" NumberOfComponents=\"3\" format=\"ascii\">0 0 0 1 0 0 0 1 "
+         "0</DataArray></Points>"
          "<Cells><DataArray type=\"Int32\" Name=\"connectivity\" format=\"ascii\">0 1 2</DataArray>"
          "<DataArray type=\"Int32\" Name=\"offsets\" format=\"ascii\">3</DataArray>"
          "<DataArray type=\"UInt8\" Name=\"types\" format=\"ascii\">77</DataArray></Cells>"
