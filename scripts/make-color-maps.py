@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # Writes src/core/color_map_tables.cpp, the colour maps' published tables, from the copies
 # Debian's python3-matplotlib installs (matplotlib/_cm_listed.py and matplotlib/_cm.py):
+#   scripts/setup.sh python3-matplotlib
 #   /usr/bin/python3 scripts/make-color-maps.py > src/core/color_map_tables.cpp
 import ast
 import pathlib

@@ -7,7 +7,7 @@
 # Run by hand after a change to how the program looks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh netpbm
+scripts/setup.sh netpbm python3-vtk9
 scripts/build.sh normal
 
 work="$(mktemp -d)"

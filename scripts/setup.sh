@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libgtest-dev libbenchmark-dev
-  libopenmesh-dev libtinyobjloader-dev libcli11-dev libpugixml-dev libdeflate-dev python3-vtk9
+  libopenmesh-dev libtinyobjloader-dev libcli11-dev libpugixml-dev libdeflate-dev
   clang
   xvfb xdotool x11-apps x11-utils
   groff-base

@@ -100,7 +100,7 @@ TEST(VtkImport, VolumeGridsGiveTheBoundaryVtkFinds)
     const struct {
         const char* file;
         const char* figures;
-    } cases[] = {{"tetrahedra_ascii.vtk", "tetrahedra.surface"},
+    } cases[] = {{"tetrahedra_ascii.vtk", "tetrahedra.surface"}, {"tetrahedra_v42.vtk", "tetrahedra.surface"},
                  {"tetrahedra_binary.vtk", "tetrahedra.surface"},
                  {"tetrahedra_appended_zlib.vtu", "tetrahedra.surface"},
                  {"tetrahedra_base64.vtu", "tetrahedra.surface"},

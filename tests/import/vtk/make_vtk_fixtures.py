@@ -3,6 +3,7 @@
 # python3-vtk9, VTK 9.1), and beside the volume grids the boundary surface VTK's geometry
 # filter finds: its facet count, its triangle count and its area.
 #
+#   scripts/setup.sh python3-vtk9 meshlab   # what it runs besides the build's packages
 #   /usr/bin/python3 tests/import/vtk/make_vtk_fixtures.py tests/import/vtk
 #
 # Only the .pvd files are written by this script itself, as VTK's writer of collections
@@ -181,6 +182,7 @@ write_xml(with_nan, "polygons_nan.vtp", "appended", compressed=True)
 tets = tetrahedra_grid()
 write_legacy(tets, "tetrahedra_ascii.vtk", binary=False)
 write_legacy(tets, "tetrahedra_binary.vtk", binary=True)
+write_legacy(tets, "tetrahedra_v42.vtk", binary=False, version=4.2)
 write_xml(tets, "tetrahedra_appended_zlib.vtu", "appended", compressed=True)
 write_xml(tets, "tetrahedra_base64.vtu", "binary", compressed=False)
 boundary_figures(tets, "tetrahedra")
