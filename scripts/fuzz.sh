@@ -19,17 +19,19 @@ root="$PWD/build-fuzz"
 rm -rf "$root/seeds"
 "$root/fuzz/make_seeds" "$root/seeds"
 # the VTK and PLY property readers' seeds are the test fixtures VTK's and MeshLab's writers made
-mkdir -p "$root/seeds/vtk-legacy" "$root/seeds/vtk-xml" "$root/seeds/ply"
+mkdir -p "$root/seeds/vtk-legacy" "$root/seeds/vtk-xml" "$root/seeds/ply" "$root/seeds/series"
 cp tests/import/vtk/*.vtk "$root/seeds/vtk-legacy"
 cp tests/import/vtk/*.vtp tests/import/vtk/*.vtu "$root/seeds/vtk-xml"
 cp tests/import/vtk/*.ply "$root/seeds/ply"
+cp tests/import/vtk/*.series "$root/seeds/series"
 dict="$PWD/fuzz/keywords.dict"
 rm -rf "$root/findings"
 mkdir -p "$root/findings"
 
 declare -A pids
 for pair in header_line_fuzz:header text_off_fuzz:text binary_off_fuzz:binary import_off_fuzz:text \
-    import_vtk_legacy_fuzz:vtk-legacy import_vtk_xml_fuzz:vtk-xml import_ply_field_fuzz:ply; do
+    import_vtk_legacy_fuzz:vtk-legacy import_vtk_xml_fuzz:vtk-xml import_ply_field_fuzz:ply \
+    import_series_fuzz:series; do
   target="${pair%%:*}"
   kind="${pair#*:}"
   logs="$root/logs/$target"

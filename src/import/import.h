@@ -112,7 +112,7 @@ void readParallelVtkFile(const char* path, ImportedMesh& mesh);
 void readPlyField(const char* path, ImportedMesh& mesh);
 
 // ---- pvd_collection.cpp ----
-// The files with each .pvd collection replaced by its DataSet files in timestep order;
+// The files with each .pvd collection or .series file replaced by its files in time order;
 // `timeLabels` gets each file's "t = TIME", empty for files not from a collection.
 std::vector<std::string> expandCollections(const std::vector<std::string>& files, std::vector<std::string>& timeLabels);
 

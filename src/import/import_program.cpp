@@ -21,8 +21,8 @@ static const char* const DESCRIPTION =
     "one frame per input file, numbered in the natural order of the inputs (f2 before f10).\n"
     "It reads OFF (with comments, blank lines, polygons, COFF/NOFF/4OFF/nOFF and colours),\n"
     "PLY (ASCII and binary, face and vertex colours), OBJ (material colours), STL (ASCII\n"
-    "and binary), legacy VTK (.vtk), XML VTK (.vtp, .vtu, parallel .pvtp, .pvtu) and .pvd\n"
-    "collections of them.";
+    "and binary), legacy VTK (.vtk), XML VTK (.vtp, .vtu, parallel .pvtp, .pvtu), and .pvd\n"
+    "collections and .series file series of them.";
 
 static const char* const FOOTER =
     "Polygons are split into triangles; a vertex-coloured face takes the mean of its corners'\n"

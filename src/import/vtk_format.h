@@ -104,3 +104,13 @@ void attachVtkField(VtkFieldChoice& choice, const VtkSurfaceBuilder& builder, Im
 
 // The whole file in memory.
 std::vector<char> readVtkFile(const char* path);
+
+// One time step of a collection: its time as written, as a number for the order, its file.
+struct TimeStep {
+    std::string time;
+    double value;
+    std::string file;
+};
+// The entries of a .series file (JSON) in the order it lists them, their files beside it; a
+// file that is not one ends the run.
+std::vector<TimeStep> readSeriesTimeSteps(const std::string& path, const std::vector<char>& bytes);

@@ -100,7 +100,8 @@ TEST(VtkImport, VolumeGridsGiveTheBoundaryVtkFinds)
     const struct {
         const char* file;
         const char* figures;
-    } cases[] = {{"tetrahedra_ascii.vtk", "tetrahedra.surface"}, {"tetrahedra_v42.vtk", "tetrahedra.surface"},
+    } cases[] = {{"tetrahedra_ascii.vtk", "tetrahedra.surface"},
+                 {"tetrahedra_v42.vtk", "tetrahedra.surface"},
                  {"tetrahedra_binary.vtk", "tetrahedra.surface"},
                  {"tetrahedra_appended_zlib.vtu", "tetrahedra.surface"},
                  {"tetrahedra_base64.vtu", "tetrahedra.surface"},
@@ -191,18 +192,22 @@ std::string programOutput(const RunResult& run)
 
 TEST(VtkImport, ACollectionPlaysInTimestepOrderWithItsTimes)
 {
-    TempDir dir;
-    const RunResult run = runProgram({MESHREEL_IMPORT_BINARY, FIXTURES + "/series.pvd", dir.path() + "/out"}, "", 60);
-    ASSERT_EQ(run.exitCode, 0) << programOutput(run);
-    const char* times[3] = {"0", "0.25", "0.5"};
-    for (int k = 0; k < 3; ++k) {
-        const std::string frame = dir.path() + "/out/frame_000" + std::to_string(k + 1) + ".off";
-        EXPECT_NE(run.out.find(FIXTURES + "/series_" + std::to_string(k) + ".vtp -> " + frame), std::string::npos)
-            << run.out;
-        std::ifstream file(frame, std::ios::binary);
-        std::string header;
-        std::getline(file, header);
-        EXPECT_EQ(header, std::string("OFF BINARY TEXT 0.03 0.03 0.04 \"t = ") + times[k] + "\"");
+    for (const char* collection : {"series.pvd", "series.vtp.series"}) {
+        SCOPED_TRACE(collection);
+        TempDir dir;
+        const RunResult run =
+            runProgram({MESHREEL_IMPORT_BINARY, FIXTURES + "/" + collection, dir.path() + "/out"}, "", 60);
+        ASSERT_EQ(run.exitCode, 0) << programOutput(run);
+        const char* times[3] = {"0", "0.25", "0.5"};
+        for (int k = 0; k < 3; ++k) {
+            const std::string frame = dir.path() + "/out/frame_000" + std::to_string(k + 1) + ".off";
+            EXPECT_NE(run.out.find(FIXTURES + "/series_" + std::to_string(k) + ".vtp -> " + frame), std::string::npos)
+                << run.out;
+            std::ifstream file(frame, std::ios::binary);
+            std::string header;
+            std::getline(file, header);
+            EXPECT_EQ(header, std::string("OFF BINARY TEXT 0.03 0.03 0.04 \"t = ") + times[k] + "\"");
+        }
     }
 }
 
@@ -217,7 +222,12 @@ TEST(VtkImport, BrokenCollectionsEndTheRun)
     run = runProgram({MESHREEL_IMPORT_BINARY, empty, dir.path() + "/out"}, "", 60);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "meshreel-import error: " + empty + ": the collection lists no files\n");
-    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>({"bad.pvd", "empty.pvd"}));
+    const std::string badSeries = dir.write("bad.series", "{\"files\": [{\"name\": \"a.vtp\", \"time\": }]}");
+    run = runProgram({MESHREEL_IMPORT_BINARY, badSeries, dir.path() + "/out"}, "", 60);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "meshreel-import error: " + badSeries +
+                           ": not a readable file series: a value that is no number where a time belongs\n");
+    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>({"bad.pvd", "bad.series", "empty.pvd"}));
 }
 
 // A fixture's bytes with the first `from` replaced by `to`, or cut at the first `cutAt`

@@ -6,8 +6,9 @@
 #   scripts/setup.sh python3-vtk9 meshlab   # what it runs besides the build's packages
 #   /usr/bin/python3 tests/import/vtk/make_vtk_fixtures.py tests/import/vtk
 #
-# Only the .pvd files are written by this script itself, as VTK's writer of collections
-# belongs to ParaView; their entries are listed out of timestep order on purpose.
+# Only the collections are written by this script itself (series.pvd, and series.vtp.series as
+# ParaView's and OpenFOAM's file series), as VTK has no writer of them; their entries are
+# listed out of time order on purpose.
 #
 # sphere_quality.ply, a PLY file with a vertex property other than colour, is MeshLab's:
 # meshlabserver (Debian's meshlab, under xvfb-run) computes the mean curvature of VTK's
@@ -261,3 +262,9 @@ with tempfile.TemporaryDirectory() as work:
     subprocess.run(["xvfb-run", "-a", "meshlabserver", "-i", f"{work}/sphere.ply", "-o",
                     os.path.abspath(f"{out}/sphere_quality.ply"), "-m", "vq", "-s", f"{work}/curvature.mlx"],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+with open(f"{out}/series.vtp.series", "w") as series:
+    series.write('{\n  "file-series-version" : "1.0",\n  "files" : [\n'
+                 '    { "name" : "series_2.vtp", "time" : 0.5 },\n'
+                 '    { "name" : "series_0.vtp", "time" : 0 },\n'
+                 '    { "name" : "series_1.vtp", "time" : 0.25 }\n'
+                 '  ]\n}\n')
