@@ -478,8 +478,8 @@ cell() {
   local figures="$1" unit="$2" middle low high
   case "$figures" in *[0-9]*) ;; *-*) echo "-"; return ;; *) echo failed; return ;; esac
   read -r middle low high <<<"$(echo "$figures" | median)"
-  if [ "$low" = "$high" ]; then echo "$(number "$middle" "$unit") $unit"; else
-    echo "$(number "$middle" "$unit") $unit ($(number "$low" "$unit")-$(number "$high" "$unit"))"; fi
+  middle="$(number "$middle" "$unit")" low="$(number "$low" "$unit")" high="$(number "$high" "$unit")"
+  if [ "$low" = "$high" ]; then echo "$middle $unit"; else echo "$middle $unit ($low-$high)"; fi
 }
 
 number() {
