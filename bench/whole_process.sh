@@ -22,7 +22,7 @@ readonly HERE REPO
 readonly FRAMES=50
 readonly WINDOW_TIMEOUT=120
 readonly HALTED_SECONDS=3
-readonly SETTLE_SECONDS=1  # after a forward run, before the halted program is watched
+readonly SETTLE_SECONDS=1  # after a run or the start, before a program's state is read
 readonly RESIDENT_SECONDS=2
 readonly MESHREEL_BACKGROUND=4dccff  # the window's light blue
 readonly GEOMVIEW_BACKGROUND=555555,c4c4c4  # its camera's grey, and the widget's before that
@@ -276,6 +276,7 @@ reread_meshreel() {
 many_meshreel() {
   local peak
   start_meshreel "${BINARY[$PROGRAM]}" "$(movie off-text 1k border 10000)" || { finish q; echo "x x"; return; }
+  sleep "$SETTLE_SECONDS"
   peak="$(peak_megabytes "$PID")"
   finish q
   echo "$SECONDS_TO_PIXELS $peak"
@@ -528,7 +529,11 @@ selected() {
 describe_run() {
   local program
   for program in "${PROGRAMS[@]}"; do
-    if [ -n "${BINARY[$program]:-}" ]; then echo "- $program: ${BINARY[$program]}"; else echo "- $program: $(command -v "$program")"; fi
+    if [ -n "${BINARY[$program]:-}" ]; then
+      echo "- $program: ${BINARY[$program]} (its checkout at $(git -C "$(dirname "${BINARY[$program]}")" log -1 --format=%h 2>/dev/null || echo '?'))"
+    else
+      echo "- $program: $(command -v "$program") ($(dpkg-query -W -f='${Version}' "$program" 2>/dev/null))"
+    fi
   done
   echo "- runs: $RUNS each, interleaved; medians, (lowest-highest); ratios above 1 mean ${PROGRAMS[0]} is faster or uses less"
   echo "- cores: ${CPUS:-all} ($(nproc) usable); load average at start: $1"

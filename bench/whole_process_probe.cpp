@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -259,8 +260,12 @@ int writeMovie(char** args)
     const Movie movie = {args[0], int(std::lround(std::sqrt(triangles / 2))), std::atoi(args[3]),
                          std::strcmp(args[4], "side") == 0, std::strcmp(args[5], "facet") == 0};
     const char* suffix = movie.format.compare(0, 3, "ply") == 0 ? "ply" : "off";
+    // numbers of the same width keep the frames in order: at least three digits
+    const int digits = std::max(3, int(std::to_string(movie.frames - 1).size()));
     for (int index = 0; index < movie.frames; ++index) {
-        const std::string path = std::string(args[1]) + "/frame_" + std::to_string(1000 + index).substr(1) + "." + suffix;
+        std::string number = std::to_string(index);
+        number.insert(0, size_t(digits) - number.size(), '0');
+        const std::string path = std::string(args[1]) + "/frame_" + number + "." + suffix;
         FILE* file = std::fopen(path.c_str(), "wb");
         if (!file) throw std::runtime_error("cannot write " + path);
         writeFrame(file, movie, makeFrame(movie, index));
