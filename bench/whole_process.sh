@@ -171,10 +171,11 @@ first_file() {
 
 # ---- one program's run ----
 
-# Starts a program in the background: PID and STARTED (Unix time) for the probe.
+# Starts a program in the background, its output to PROGRAM_OUTPUT: PID and STARTED (Unix
+# time) for the probe.
 launch() {
   STARTED="$EPOCHREALTIME"
-  "$@" >"$TMP/program.log" 2>&1 &
+  "$@" >"${PROGRAM_OUTPUT:-$TMP/program.log}" 2>&1 &
   PID=$!
 }
 
@@ -220,6 +221,11 @@ cores_used() {
 process_ticks() {
   # user and system time are fields 14 and 15; the name in parentheses may hold spaces
   sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
+}
+
+# Frames per second of N frames from the Unix time FROM to TO.
+rate() {
+  awk -v n="$1" -v a="$2" -v b="$3" 'BEGIN { printf "%.3f", n / (b - a) }'
 }
 
 peak_megabytes() {
@@ -382,8 +388,7 @@ time_geomview_frames() {
   local from to
   from="$(geomview_do start)" || return 1
   to="$(geomview_do end "${FRAME_COMMANDS[@]}")" || return 1
-  awk -v n="${#FRAME_COMMANDS[@]}" -v s="$(awk -v a="$from" -v b="$to" 'BEGIN { print b - a }')" \
-    'BEGIN { printf "%.3f", n / s }'
+  rate "${#FRAME_COMMANDS[@]}" "$from" "$to"
 }
 
 play_geomview() {
@@ -441,6 +446,39 @@ first_f3d() {
   wait_for_pixels "F3D" "$F3D_BACKGROUND" || { finish; echo x; return; }
   finish
   echo "$SECONDS_TO_PIXELS"
+}
+
+# f3d stepping from file to file with its Right key, each read from disk as it is shown,
+# timed from the line it prints as it starts reading each (the first two left out: their
+# lines may wait in the pipe until the keys are sent).
+reread_f3d() {
+  local kind size fps
+  IFS=/ read -r _ kind size <<<"$ROW"
+  rm -f "$TMP/f3d-out"
+  mkfifo "$TMP/f3d-out"
+  exec {F3D_OUT}<>"$TMP/f3d-out"
+  PROGRAM_OUTPUT="$TMP/f3d-out" launch stdbuf -oL f3d --verbose --resolution=400,400 "$(movie "ply-$kind" "$size")"
+  if wait_for_pixels "F3D" "$F3D_BACKGROUND"; then
+    # shellcheck disable=SC2046
+    xdotool windowfocus --sync "$WINDOW" key --delay 0 $(printf 'Right %.0s' $(seq $((FRAMES - 1))))
+    fps="$(time_f3d_steps)" || fps=x
+  else
+    fps=x
+  fi
+  finish
+  exec {F3D_OUT}<&-
+  echo "$fps"
+}
+
+time_f3d_steps() {
+  local line count=0 from='' to=''
+  while read -r -t "$WINDOW_TIMEOUT" -u "$F3D_OUT" line; do
+    case "$line" in Loading:*) count=$((count + 1)) ;; *) continue ;; esac
+    [ "$count" = 3 ] && from="$EPOCHREALTIME"
+    [ "$count" = "$FRAMES" ] && to="$EPOCHREALTIME" && break
+  done
+  [ -n "$to" ] || return 1
+  rate $((FRAMES - 3)) "$from" "$to"
 }
 
 # ---- rows and the table ----
