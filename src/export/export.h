@@ -47,20 +47,30 @@ unsigned char* takePngBuffer();
 void queuePngFrame(unsigned char* rgb, const std::string& path);
 // Waits for every queued frame; ends the program if one failed.
 void finishPngWriters();
+// Drops the queued frames no encoder has begun and waits for the rest: the number of frames
+// complete under their names, counted from the first, as the encoders take them in order.
+// Ends the program if one failed.
+int abandonPngWriters();
 
 // ---- video_pipe.cpp ----
 // Starts ffmpeg reading raw RGB frames of side x side at fps from a pipe into the target.
 void openVideoPipe(const ExportTarget& target, int side, double fps);
 void sendVideoFrame(const unsigned char* rgb, int side);
-// Ends ffmpeg's input, waits for it and renames the video into place.
-void closeVideoPipe();
+// Ends ffmpeg's input, waits for it and renames the video into place; false, with ffmpeg
+// still running, when a stop signal comes first.
+bool closeVideoPipe();
+// Stops ffmpeg and removes what it wrote; nothing when it is not running.
+void abandonVideoPipe();
 
 // ---- export_progress.cpp ----
+// Called as the first frame begins: the frames per second count from then.
 void startExportProgress(int total);
 // After `done` of the total frames: a bar on a terminal, nothing otherwise.
 void showExportProgress(int done);
-// The closing summary line.
+// The bar redrawn with the final figure, then the closing summary line.
 void finishExportProgress(const std::string& target);
+// Ends the bar's line, for a message after it.
+void endExportProgressLine();
 
 // ---- export_movie.cpp ----
 // Checks --export, --size and --frames against the movie; ends the program when they do not fit.

@@ -33,19 +33,20 @@ static void removePartialVideo()
     std::remove(partialPath(finalPath).c_str());
 }
 
-// A fatal error elsewhere, a frame that cannot be read say, ends the program with ffmpeg still
-// running: it would finish a video of the frames so far, so it is stopped and its file goes.
-static void abandonVideoAtExit()
+// A fatal error elsewhere, a frame that cannot be read say, or a stop signal ends the program
+// with ffmpeg still running: it would finish a video of the frames so far, so it is killed,
+// which leaves it no time to write a trailer or complain, and its file goes.
+void abandonVideoPipe()
 {
     if (encoder.pid <= 0) return;
-    stopChild(encoder);
+    killChild(encoder);
     removePartialVideo();
 }
 
 void openVideoPipe(const ExportTarget& target, int side, double fps)
 {
     static bool abandonsAtExit = false;
-    if (!abandonsAtExit) std::atexit(abandonVideoAtExit);
+    if (!abandonsAtExit) std::atexit(abandonVideoPipe);
     abandonsAtExit = true;
     finalPath = target.path;
     char size[32], rate[32];
@@ -76,9 +77,11 @@ void sendVideoFrame(const unsigned char* rgb, int side)
     if (!writeToChild(encoder, rgb, size_t(side) * size_t(side) * 3)) failVideo(waitForChild(encoder));
 }
 
-void closeVideoPipe()
+bool closeVideoPipe()
 {
-    const int exitCode = waitForChild(encoder);
+    // a GIF's palette is made from the whole movie once its input ends, which can take long
+    const int exitCode = waitForChildUnlessStopped(encoder);
+    if (exitCode == CHILD_STILL_RUNNING) return false;
     if (exitCode != 0) failVideo(exitCode);
     const std::string partial = partialPath(finalPath);
     if (std::rename(partial.c_str(), finalPath.c_str()) != 0) {
@@ -87,4 +90,5 @@ void closeVideoPipe()
         fatalError(EXIT_CODE_EXPORT_WRITE, "meshreel: cannot rename %s to %s: %s\n", partial.c_str(),
                    finalPath.c_str(), reason.c_str());
     }
+    return true;
 }
