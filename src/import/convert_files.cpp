@@ -2,6 +2,9 @@
 // in input order under a progress bar.
 #include "import/import.h"
 
+#include "core/fatal.h"
+#include "platform/platform.h"
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -129,8 +132,10 @@ static void printFinishedInOrder(ConversionRun& run)
 
 static void convertUntilDone(ConversionRun& run)
 {
-    for (size_t k; (k = run.nextFile++) < run.inputs.size();) {
+    // after a stop signal no file is begun, and one refused for it is not told
+    for (size_t k; receivedStopSignal() == 0 && (k = run.nextFile++) < run.inputs.size();) {
         ImportResult result = convertFile(run.inputs[k], run.outputs[k], run.paletteColors);
+        if (!result.converted && receivedStopSignal() != 0) return;
         std::lock_guard<std::mutex> guard(run.lock);
         run.failed += !result.converted;
         run.results[k] = std::move(result);
@@ -149,5 +154,10 @@ int64_t convertFiles(const std::vector<std::string>& inputs, const std::vector<s
     for (size_t k = 1; k < threadCount; ++k) workers.emplace_back(convertUntilDone, std::ref(run));
     convertUntilDone(run);
     for (std::thread& worker : workers) worker.join();
+    if (const int signal = receivedStopSignal()) {
+        if (run.showProgress) clearProgressBar();
+        fatalError(stopSignalExitCode(signal), "meshreel-import: stopped by %s after %lld of %zu frames; those are complete\n",
+                   nameStopSignal(signal), (long long)(run.finishedCount - size_t(run.failed)), run.inputs.size());
+    }
     return run.failed;
 }
