@@ -314,6 +314,67 @@ TEST_F(Export, ViewSavedFromTheMenuIsTheExportsView)
     EXPECT_EQ(differingPixels(readPng(at("out/f1.png")), turned), 0u);
 }
 
+// After each change of a display setting in the window, the view saved from the menu gives an
+// export equal to the window, and an old file of the matrix alone still reads.
+TEST_F(Export, ViewSavedAfterEachSettingChangeExportsTheWindowsPicture)
+{
+    const std::string movie = writeMovie({tent("OPACITY", " 0.5")});
+    ViewerWindow window(MESHREEL_BINARY, {movie}, dir.path());
+    ASSERT_TRUE(window.waitForWindow());
+    steadyPicture(window);
+    struct Change {
+        const char* name;
+        std::vector<std::string> keys;
+        bool drag;  // then a drag from the middle
+    } changes[] = {
+        {"background", {"G"}, false},     {"shading", {"g"}, false},  {"translucency", {"T"}, false},
+        {"opacity", {"o"}, false},        {"outlines", {"e"}, false}, {"edge width", {"W", "W", "W"}, false},
+        {"bounding box", {"b"}, false},   {"clip shift", {"l"}, true}, {"clip turn", {"k"}, true},
+        {"faces", {"f"}, false},
+    };
+    const std::string saved = at("meshreel-view.txt");
+    std::string before;
+    dir.makeDirectory("out");
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        window.pressKeys(change.keys);
+        if (change.drag) {
+            window.pressButton(200, 200);
+            window.releaseButton(240, 170);
+        }
+        window.chooseMenuEntry(200, 200, 27, 28);
+        std::string now = before;
+        for (int i = 0; i < 200 && now == before; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            now = readBytes(saved);
+        }
+        ASSERT_NE(now, before) << "the saved view did not change";
+        before = now;
+        Image last;
+        const Image shown = window.waitForImage([&](const Image& image) {
+            const bool steady = image.width == 400 && image.rgb == last.rgb;
+            last = image;
+            return steady;
+        });
+        const RunResult run = runMeshreel({"--export", "out/f%d.png", "--strip", "--view", "meshreel-view.txt", movie}, dir.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(differingPixels(readPng(at("out/f1.png")), shown), 0u) << now;
+    }
+    window.pressKeys({"q"});
+    window.waitForExit();
+
+    // the matrix alone: the settings come from the header, as before
+    // its heading and the matrix's four rows: a file as older versions saved it
+    size_t end = 0;
+    for (int line = 0; line < 5; ++line) end = before.find('\n', end) + 1;
+    dir.write("old-view.txt", before.substr(0, end));
+    dir.makeDirectory("old");
+    const RunResult old = runMeshreel({"--export", "old/f%d.png", "--view", "old-view.txt", movie}, dir.path());
+    ASSERT_EQ(old.exitCode, 0) << old.err;
+    // the default background in the corner, not the one the last view file gave
+    EXPECT_TRUE(isBackground(readPng(at("old/f1.png")).at(2, 2)));
+}
+
 // ---- bad input ----
 
 TEST_F(Export, BadInputEndsWithAMessageAndLeavesNoPartialFile)
