@@ -12,6 +12,8 @@
 
 static ExportTarget target;
 
+static const int MAX_GIF_FPS = 50;
+
 void checkExportRequest()
 {
     std::string problem;
@@ -22,6 +24,12 @@ void checkExportRequest()
     if ((target.format == EXPORT_MP4 || target.format == EXPORT_WEBM) && viewer.exportSide % 2 != 0)
         fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --size %d: a .mp4 or .webm video needs an even size\n",
                    viewer.exportSide);
+    // a GIF counts each frame's delay in whole hundredths of a second: 2 is the shortest
+    // that players keep, and one shorter they show at about 10 frames a second
+    if (target.format == EXPORT_GIF && viewer.exportFps > MAX_GIF_FPS)
+        fatalError(EXIT_CODE_BAD_OPTION,
+                   "meshreel: --fps %g: a .gif plays at most %d frames a second, as it counts its delays in hundredths of a second\n",
+                   viewer.exportFps, MAX_GIF_FPS);
     if (viewer.exportLastFrame == 0) viewer.exportLastFrame = viewer.frameCount;
     if (viewer.exportLastFrame > viewer.frameCount)
         fatalError(EXIT_CODE_FRAME_RANGE, "meshreel: --frames %d:%d reaches past the movie's %d frames\n",

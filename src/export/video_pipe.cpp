@@ -43,6 +43,17 @@ void abandonVideoPipe()
     removePartialVideo();
 }
 
+// The partial file made before ffmpeg starts, which then writes it: a folder that is missing or
+// not writable gets the message a PNG export gives, not ffmpeg's.
+static void checkVideoWritable()
+{
+    const std::string partial = partialPath(finalPath);
+    std::FILE* file = std::fopen(partial.c_str(), "wb");
+    if (!file)
+        fatalError(EXIT_CODE_EXPORT_WRITE, "meshreel: cannot write %s: %s\n", partial.c_str(), std::strerror(errno));
+    std::fclose(file);
+}
+
 void openVideoPipe(const ExportTarget& target, int side, double fps)
 {
     static bool abandonsAtExit = false;
@@ -58,10 +69,14 @@ void openVideoPipe(const ExportTarget& target, int side, double fps)
     for (const std::string& argument : codecArguments(target.format)) command.push_back(argument);
     // "file:" keeps a path that starts with "-" or names a protocol a plain file
     command.push_back("file:" + partialPath(finalPath));
-    if (!startChildProcess(command, PIPE_TO_CHILD_STDIN, encoder))
+    checkVideoWritable();
+    if (!startChildProcess(command, PIPE_TO_CHILD_STDIN, encoder)) {
+        const std::string reason = std::strerror(errno);
+        removePartialVideo();
         fatalError(EXIT_CODE_EXPORT_WRITE,
                    "meshreel: cannot run ffmpeg to write %s: %s (install the ffmpeg package)\n",
-                   finalPath.c_str(), std::strerror(errno));
+                   finalPath.c_str(), reason.c_str());
+    }
 }
 
 // ffmpeg has said why on the error stream; the partial file goes.

@@ -221,6 +221,12 @@ TEST_F(Export, ProgressBarOnATerminal)
     EXPECT_NE(run.out.find("\r[------------------------------] frame 1 of 36, "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\r[##############################] frame 36 of 36, "), std::string::npos);
     EXPECT_NE(run.out.find(" s left \r\nmeshreel: exported 36 frames to out/f%04d.png in "), std::string::npos);
+    // the bar ends on the summary's figure
+    const size_t lastBar = run.out.rfind("frame 36 of 36, ");
+    const size_t summary = run.out.rfind(" s (");
+    ASSERT_NE(summary, std::string::npos);
+    const std::string barFps = run.out.substr(lastBar + 16, run.out.find(" fps", lastBar) - lastBar - 16);
+    EXPECT_EQ(run.out.substr(summary + 4, run.out.find(" fps)", summary) - summary - 4), barFps) << run.out;
 }
 
 TEST_F(Export, ExampleMovieToVideos)
@@ -382,6 +388,7 @@ TEST_F(Export, BadInputEndsWithAMessageAndLeavesNoPartialFile)
     const std::string movie = writeMovie({tent(""), tent(""), tent("")});
     dir.write("plain.txt", "not a folder\n");
     dir.write("bad-view.txt", "1 2 3\n");
+    dir.write("bad-setting.txt", "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\nbackground blue\n");
     const std::string empty = dir.makeDirectory("empty-path");
     dir.makeDirectory("out");
     struct Case {
@@ -407,9 +414,15 @@ TEST_F(Export, BadInputEndsWithAMessageAndLeavesNoPartialFile)
         {"a file for a folder", {"--export", "plain.txt/f%d.png", movie}, 20,
          "meshreel: cannot write plain.txt/f1.png.part: Not a directory\n"},
         {"video into a missing folder", {"--export", "nowhere/talk.mp4", movie}, 20,
-         "meshreel: ffmpeg failed (exit code 1) writing nowhere/talk.mp4\n"},
+         "meshreel: cannot write nowhere/talk.mp4.part: No such file or directory\n"},
+        {"gif faster than its delays count", {"--export", "out/talk.gif", "--fps", "50.5", movie}, 100,
+         "meshreel: --fps 50.5: a .gif plays at most 50 frames a second, as it counts its delays in hundredths of a second\n"},
         {"bad view file", {"--export", "out/f%d.png", "--view", "bad-view.txt", movie}, 1,
          "meshreel: 'bad-view.txt' does not hold a view matrix of 16 numbers\n"},
+        {"bad view setting", {"--export", "out/f%d.png", "--view", "bad-setting.txt", movie}, 1,
+         "meshreel: 'bad-setting.txt' line 2: background takes a palette number from 0 to 15\n"},
+        {"missing view file", {"--export", "out/f%d.png", "--view", "nothere.txt", movie}, 1,
+         "meshreel: --view 'nothere.txt': No such file or directory\n"},
         {"no ffmpeg", {"env", "PATH=" + empty, MESHREEL_BINARY, "--export", "out/talk.mp4", movie}, 20,
          "meshreel: cannot run ffmpeg to write out/talk.mp4: No such file or directory (install the ffmpeg package)\n"},
         {"no display and no Xvfb",
