@@ -53,7 +53,7 @@ static void openMovieAndFitView()
 static int runExport()
 {
     checkExportRequest();
-    createOffscreenTarget(viewer.exportSide);
+    createOffscreenTarget(viewer.exportSide, viewer.exportAntialias);
     openMovieAndFitView();
     exportMovie();
     return 0;

@@ -32,11 +32,18 @@ std::string partialPath(const std::string& path);
 void ensureExportDisplay();
 
 // ---- offscreen_target.cpp ----
-// GLUT's window for the OpenGL context and the fonts, never shown, and a framebuffer of
-// side x side pixels to draw into, not bounded by the screen.
-void createOffscreenTarget(int side);
-// The framebuffer's pixels, RGB, rows from the top, into side * side * 3 bytes.
-void readOffscreenPixels(unsigned char* rgb);
+// GLUT's window for the OpenGL context and the fonts, never shown, and a framebuffer to draw
+// into, not bounded by the screen: of side x side pixels, or with `antialias` above 1 that
+// many times larger on each side; ends the program when OpenGL draws nothing that large.
+void createOffscreenTarget(int side, int antialias);
+// Draws the current frame, already resident, as the window does (smoothed when antialiased)
+// and reads it, RGB, rows from the top, into side * side * 3 bytes.
+void drawOffscreenFrame(bool withStrip, unsigned char* rgb);
+
+// ---- pixel_blocks.cpp ----
+// `small` (side x side RGBA, alpha opaque) from `large` (side * n on each side, RGBA): each
+// pixel the mean of its n x n block in linear light, on the worker pool.
+void averagePixelBlocks(const unsigned char* large, int side, int n, unsigned char* small);
 
 // ---- png_writer.cpp ----
 // Encoder threads that write each queued frame to a partial file and rename it when complete.

@@ -86,8 +86,7 @@ static void drawExportFrame(int index, unsigned char* rgb)
 {
     viewer.currentFrame = index;
     makeFrameResident(index);
-    drawFrameScene(viewer.showStrip == SWITCH_ON);
-    readOffscreenPixels(rgb);
+    drawOffscreenFrame(viewer.showStrip == SWITCH_ON, rgb);
 }
 
 void exportMovie()

@@ -119,6 +119,10 @@ void setPlaybackCallback(void (*callback)());
 // The current frame, already resident, as the window shows it, from the clear to the labels,
 // with or without the control strip: the display callback and the export both draw with it.
 void drawFrameScene(bool withStrip);
+// The frame cleared and drawn as drawFrameScene draws it, but without the strip and the labels
+// and with every line `lineScale` times as wide: a picture drawn that many times larger, to be
+// averaged down, whose strip and labels then go over it at their own size.
+void drawSurfaceOnly(float lineScale);
 // Blending and the depth test for the frame's facets, and for a blended redraw their depth
 // order; true when the redraw is blended.
 bool prepareFacetDrawing(const FrameRecord& frame);
