@@ -41,9 +41,19 @@ void createOffscreenTarget(int side, int antialias);
 void drawOffscreenFrame(bool withStrip, unsigned char* rgb);
 
 // ---- pixel_blocks.cpp ----
-// `small` (side x side RGBA, alpha opaque) from `large` (side * n on each side, RGBA): each
-// pixel the mean of its n x n block in linear light, on the worker pool.
-void averagePixelBlocks(const unsigned char* large, int side, int n, unsigned char* small);
+// An antialiased picture's parts: the large picture drawn n times its side, and what goes
+// over it at the picture's own size (RGBA, only its opaque pixels count), both RGBA with rows
+// from the bottom as OpenGL reads them.
+struct PixelBlocks {
+    const unsigned char* large;
+    const unsigned char* overlay;  // null when nothing goes over the picture
+    int side;
+    int n;
+    unsigned char* rgb;  // the picture: side x side RGB, rows from the top
+};
+// Each pixel of the picture the mean of its n x n block of the large one in linear light, or
+// the overlay's opaque pixel; on the worker pool.
+void averagePixelBlocks(const PixelBlocks& blocks);
 
 // ---- png_writer.cpp ----
 // Encoder threads that write each queued frame to a partial file and rename it when complete.

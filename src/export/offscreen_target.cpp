@@ -4,6 +4,7 @@
 
 #include "core/fatal.h"
 #include "render/render.h"
+#include "surface/frame_record.h"
 
 #include <GL/freeglut.h>
 #include <GL/glext.h>
@@ -137,9 +138,35 @@ static void readPictureRows(unsigned char* rgb)
     }
 }
 
-// Drawn n times larger without the strip and the labels, averaged down, and then given the
-// strip and the labels at the picture's own size: they come out as without antialiasing,
-// and only the surface is smoothed.
+// Whether anything goes over the scene: the strip, or a label of the current frame.
+static bool hasOverlay(bool withStrip)
+{
+    if (withStrip) return true;
+    for (const TextLabel* label : frameTable[viewer.currentFrame].labels)
+        if (label) return true;
+    return false;
+}
+
+// The strip and the labels alone at the picture's size, on pixels cleared transparent, so
+// that the averaging takes their opaque pixels over the scene's; drawn unblended, as over the
+// scene, they are opaque wherever they are.
+static void drawOverlayAlone(bool withStrip)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreen.overlay);
+    setDrawingSize(offscreen.side, offscreen.side);
+    glPushAttrib(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPopAttrib();
+    glDisable(GL_BLEND);
+    if (withStrip) drawControlPanel();
+    drawTextLabels();
+    glReadPixels(0, 0, offscreen.side, offscreen.side, GL_RGBA, GL_UNSIGNED_BYTE, offscreen.bottomUpRows.data());
+}
+
+// Drawn n times larger without the strip and the labels and averaged down, with the strip and
+// the labels over it as drawn at the picture's own size: they come out as without
+// antialiasing, and only the scene is smoothed.
 static void drawAntialiasedFrame(bool withStrip, unsigned char* rgb)
 {
     const int side = offscreen.side, n = offscreen.antialias;
@@ -147,16 +174,9 @@ static void drawAntialiasedFrame(bool withStrip, unsigned char* rgb)
     setDrawingSize(side * n, side * n);
     drawSurfaceOnly(float(n));
     glReadPixels(0, 0, side * n, side * n, GL_RGBA, GL_UNSIGNED_BYTE, offscreen.largeRows.data());
-    averagePixelBlocks(offscreen.largeRows.data(), side, n, offscreen.bottomUpRows.data());
-
-    glBindFramebuffer(GL_FRAMEBUFFER, offscreen.overlay);
-    setDrawingSize(side, side);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glWindowPos2i(0, 0);
-    glDrawPixels(side, side, GL_RGBA, GL_UNSIGNED_BYTE, offscreen.bottomUpRows.data());
-    if (withStrip) drawControlPanel();
-    drawTextLabels();
-    readPictureRows(rgb);
+    const bool overlay = hasOverlay(withStrip);
+    if (overlay) drawOverlayAlone(withStrip);
+    averagePixelBlocks({offscreen.largeRows.data(), overlay ? offscreen.bottomUpRows.data() : nullptr, side, n, rgb});
 }
 
 void drawOffscreenFrame(bool withStrip, unsigned char* rgb)

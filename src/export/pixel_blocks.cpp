@@ -63,16 +63,22 @@ static bool isUniformBlock(const unsigned char* from, size_t stride, int n)
     return true;
 }
 
-// One row of the small picture from n rows of the large one.
-static void averageRow(const unsigned char* large, int side, int n, int row, unsigned char* small,
-                       const LightTables& tables)
+// One row of the picture from n rows of the large one, counted from the bottom as OpenGL
+// counts them, into the picture's row from the top; where the overlay's pixel is opaque, it
+// is taken instead.
+static void averageRow(const PixelBlocks& blocks, int row, const LightTables& tables)
 {
+    const int side = blocks.side, n = blocks.n;
     const size_t stride = size_t(side) * size_t(n) * 4;
     const uint32_t samples = uint32_t(n * n);
-    const unsigned char* block = large + size_t(row) * size_t(n) * stride;
-    unsigned char* to = small + size_t(row) * size_t(side) * 4;
-    for (int x = 0; x < side; ++x, to += 4, block += size_t(n) * 4) {
-        to[3] = 255;
+    const unsigned char* block = blocks.large + size_t(row) * size_t(n) * stride;
+    const unsigned char* over = blocks.overlay ? blocks.overlay + size_t(row) * size_t(side) * 4 : nullptr;
+    unsigned char* to = blocks.rgb + size_t(side - 1 - row) * size_t(side) * 3;
+    for (int x = 0; x < side; ++x, to += 3, block += size_t(n) * 4) {
+        if (over && over[4 * x + 3] == 255) {
+            std::memcpy(to, over + 4 * x, 3);
+            continue;
+        }
         if (isUniformBlock(block, stride, n)) {
             std::memcpy(to, block, 3);
             continue;
@@ -87,14 +93,14 @@ static void averageRow(const unsigned char* large, int side, int n, int row, uns
     }
 }
 
-void averagePixelBlocks(const unsigned char* large, int side, int n, unsigned char* small)
+void averagePixelBlocks(const PixelBlocks& blocks)
 {
     const LightTables& tables = lightTables();
     // pieces of a few rows each, so that the pool's threads share the work evenly
     const int rowsPerPiece = 8;
-    const int64_t pieces = (side + rowsPerPiece - 1) / rowsPerPiece;
+    const int64_t pieces = (blocks.side + rowsPerPiece - 1) / rowsPerPiece;
     runPieces(pieces, [&](int64_t piece) {
-        const int end = std::min(side, int(piece + 1) * rowsPerPiece);
-        for (int row = int(piece) * rowsPerPiece; row < end; ++row) averageRow(large, side, n, row, small, tables);
+        const int end = std::min(blocks.side, int(piece + 1) * rowsPerPiece);
+        for (int row = int(piece) * rowsPerPiece; row < end; ++row) averageRow(blocks, row, tables);
     });
 }
