@@ -15,8 +15,7 @@
 #include <vector>
 
 // The framebuffer drawn into, `antialias` times the picture's side, and for an antialiased
-// picture one of the picture's own size, which takes the averaged pixels and then the strip
-// and the labels over them.
+// picture one of the picture's own size for the strip and the labels that go over it.
 static struct {
     int side = 0;
     int antialias = 1;
