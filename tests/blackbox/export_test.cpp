@@ -369,8 +369,17 @@ TEST_F(Export, ViewSavedAfterEachSettingChangeExportsTheWindowsPicture)
     window.pressKeys({"q"});
     window.waitForExit();
 
-    // the matrix alone: the settings come from the header, as before
-    // its heading and the matrix's four rows: a file as older versions saved it
+    // a window started with the last file shows what the first one showed
+    const Image exported = readPng(at("out/f1.png"));
+    ViewerWindow again(MESHREEL_BINARY, {"--view", "meshreel-view.txt", movie}, dir.path());
+    ASSERT_TRUE(again.waitForWindow());
+    const Image restored = again.waitForImage([&](const Image& image) { return differingPixels(image, exported) == 0; });
+    EXPECT_EQ(differingPixels(restored, exported), 0u);
+    again.pressKeys({"q"});
+    again.waitForExit();
+
+    // its heading and the matrix's four rows, a file as older versions saved it: the settings
+    // come from the header, as before
     size_t end = 0;
     for (int line = 0; line < 5; ++line) end = before.find('\n', end) + 1;
     dir.write("old-view.txt", before.substr(0, end));
