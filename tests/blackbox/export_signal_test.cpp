@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -54,6 +53,13 @@ int processesNaming(const std::string& text)
         count += content.str().find(text) != std::string::npos ? 1 : 0;
     }
     return count;
+}
+
+// The text's last line, without its newline.
+std::string lastLine(std::string text)
+{
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text.substr(text.rfind('\n') + 1);
 }
 
 bool waitForPath(const std::string& path)
@@ -99,17 +105,20 @@ TEST_P(ExportStopped, KeepsTheCompleteFramesAndNothingElse)
     EXPECT_EQ(ended.exitCode, c.exitCode) << ended.err;
 
     // the last line says how far it came and what is complete
-    std::smatch said;
-    const std::regex line(std::string("meshreel: export stopped by ") + c.signalName + " after ([0-9]+) frames?; (.*)\n$");
-    ASSERT_TRUE(std::regex_search(ended.err, said, line)) << ended.err;
-    const int done = std::stoi(said[1]);
+    const std::string line = lastLine(ended.err);
+    int done = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), ("meshreel: export stopped by " + std::string(c.signalName) + " after %d frame").c_str(), &done), 1)
+        << ended.err;
+    const std::string said = line.substr(line.find("; ") + 2);
     const std::vector<std::string> left = namesIn(out);
     if (std::string(c.out).find(".png") != std::string::npos) {
-        ASSERT_GE(done, 1);
+        // frame 2 was there when the signal came
+        ASSERT_GE(done, 2);
         EXPECT_LT(done, MOVIE_FRAMES);
         char last[512];
         std::snprintf(last, sizeof last, "/out/f0001.png to %s/out/f%04d.png are complete", dir.path().c_str(), done);
-        EXPECT_EQ(said[2], dir.path() + last);
+        EXPECT_EQ(line, std::string("meshreel: export stopped by ") + c.signalName + " after " + std::to_string(done) +
+                            " frames; " + dir.path() + last);
         // frames 1 to N, each whole
         ASSERT_EQ(left.size(), size_t(done));
         for (int i = 0; i < done; ++i) {
@@ -119,7 +128,7 @@ TEST_P(ExportStopped, KeepsTheCompleteFramesAndNothingElse)
         }
         EXPECT_EQ(readPng(out + "/" + left.back()).height, 1080);
     } else {
-        EXPECT_EQ(said[2], target + " is not written");
+        EXPECT_EQ(said, target + " is not written");
         EXPECT_TRUE(left.empty());
         // ffmpeg was killed, so it had no word to say
         EXPECT_EQ(ended.err.find("ffmpeg"), std::string::npos) << ended.err;
@@ -128,9 +137,10 @@ TEST_P(ExportStopped, KeepsTheCompleteFramesAndNothingElse)
     EXPECT_EQ(processesNaming(out), 0);
     if (!c.display) {
         // Xvfb takes its lock file away when it stops
-        std::smatch number;
-        ASSERT_TRUE(std::regex_search(ended.err, number, std::regex("private Xvfb at :([0-9]+)\n")));
-        EXPECT_FALSE(std::filesystem::exists("/tmp/.X" + number[1].str() + "-lock"));
+        const size_t at = ended.err.find("private Xvfb at :");
+        ASSERT_NE(at, std::string::npos) << ended.err;
+        const int number = std::stoi(ended.err.substr(at + 17));
+        EXPECT_FALSE(std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"));
     }
 }
 

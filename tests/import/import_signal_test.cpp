@@ -10,7 +10,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <thread>
 
 namespace {
@@ -53,12 +52,11 @@ TEST(ImportStopped, KeepsTheFinishedFramesWholeAndNoPartialOne)
         const RunResult ended = run.waitForExit(60);
         ASSERT_FALSE(ended.timedOut);
         EXPECT_EQ(ended.exitCode, c.exitCode) << ended.err;
-        std::smatch said;
-        ASSERT_TRUE(std::regex_search(ended.err, said,
-                                      std::regex(std::string("meshreel-import: stopped by ") + c.name +
-                                                 " after ([0-9]+) of 200 frames; those are complete\n$")))
-            << ended.err;
-        const int done = std::stoi(said[1]);
+        const std::string opening = std::string("meshreel-import: stopped by ") + c.name + " after ";
+        const size_t at = ended.err.rfind(opening);
+        ASSERT_NE(at, std::string::npos) << ended.err;
+        const int done = std::stoi(ended.err.substr(at + opening.size()));
+        EXPECT_EQ(ended.err.substr(at), opening + std::to_string(done) + " of 200 frames; those are complete\n");
         EXPECT_GE(done, 2);
         EXPECT_LT(done, files);
         // every frame left is a whole one, and nothing else is there, a hidden partial one included
@@ -66,7 +64,9 @@ TEST(ImportStopped, KeepsTheFinishedFramesWholeAndNoPartialOne)
         const auto whole = std::filesystem::file_size(out + "/frame_0001.off");
         for (const auto& entry : std::filesystem::directory_iterator(out)) {
             const std::string name = entry.path().filename();
-            EXPECT_TRUE(std::regex_match(name, std::regex("frame_[0-9]{4}\\.off"))) << name;
+            EXPECT_TRUE(name.size() == 14 && name.compare(0, 6, "frame_") == 0 && name.compare(10, 4, ".off") == 0 &&
+                        name.find_first_not_of("0123456789", 6) == 10)
+                << name;
             EXPECT_EQ(entry.file_size(), whole) << name;
             ++frames;
         }
