@@ -29,6 +29,16 @@ std::string gridOff(int n)
     return off;
 }
 
+// The frames under their names in `folder`, a partial one, whose name starts with a dot, aside.
+std::vector<std::string> framesIn(const std::string& folder)
+{
+    std::vector<std::string> frames;
+    if (!std::filesystem::exists(folder)) return frames;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string()[0] != '.') frames.push_back(entry.path());
+    return frames;
+}
+
 TEST(ImportStopped, KeepsTheFinishedFramesWholeAndNoPartialOne)
 {
     TempDir dir;
@@ -46,8 +56,8 @@ TEST(ImportStopped, KeepsTheFinishedFramesWholeAndNoPartialOne)
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(out);
         ViewerWindow run(MESHREEL_IMPORT_BINARY, {"-j", "2", in, out}, dir.path());
-        for (int i = 0; i < 600 && !std::filesystem::exists(out + "/frame_0002.off"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // two frames finished, whichever they are: the two threads finish them in no fixed order
+        for (int i = 0; i < 3000 && framesIn(out).size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         kill(run.pid(), c.signal);
         const RunResult ended = run.waitForExit(60);
         ASSERT_FALSE(ended.timedOut);
@@ -61,7 +71,7 @@ TEST(ImportStopped, KeepsTheFinishedFramesWholeAndNoPartialOne)
         EXPECT_LT(done, files);
         // every frame left is a whole one, and nothing else is there, a hidden partial one included
         int frames = 0;
-        const auto whole = std::filesystem::file_size(out + "/frame_0001.off");
+        const auto whole = std::filesystem::file_size(framesIn(out).at(0));
         for (const auto& entry : std::filesystem::directory_iterator(out)) {
             const std::string name = entry.path().filename();
             EXPECT_TRUE(name.size() == 14 && name.compare(0, 6, "frame_") == 0 && name.compare(10, 4, ".off") == 0 &&
