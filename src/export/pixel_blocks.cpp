@@ -56,6 +56,15 @@ static uint32_t loadPixel(const unsigned char* at)
 // background and the inside of a facet are: its pixel is then that colour, as it stands.
 static bool isUniformBlock(const unsigned char* from, size_t stride, int n)
 {
+    if (n == 2) {
+        // the common case in two 8-byte words, alpha aside
+        const uint64_t colours = 0x00FFFFFF00FFFFFFull;
+        uint64_t top, bottom;
+        std::memcpy(&top, from, 8);
+        std::memcpy(&bottom, from + stride, 8);
+        top &= colours;
+        return top == (bottom & colours) && uint32_t(top) == uint32_t(top >> 32);
+    }
     const uint32_t first = loadPixel(from) | 0xFF000000u;
     for (int dy = 0; dy < n; ++dy)
         for (int dx = 0; dx < n; ++dx)
