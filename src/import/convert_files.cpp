@@ -118,16 +118,19 @@ static void clearProgressBar()
     std::fputs("\r\033[K", stderr);
 }
 
-static void printFinishedInOrder(ConversionRun& run)
+// Prints the lines of the files finished since, up to the first one still under way; past it
+// too with `pastGaps`, when no more will finish.
+static void printFinishedInOrder(ConversionRun& run, bool pastGaps = false)
 {
     if (run.showProgress) clearProgressBar();
-    for (; run.printed < run.inputs.size() && run.finished[run.printed]; ++run.printed) {
+    for (; run.printed < run.inputs.size() && (pastGaps || run.finished[run.printed]); ++run.printed) {
+        if (!run.finished[run.printed]) continue;
         ImportResult& result = run.results[run.printed];
         std::fprintf(result.converted ? stdout : stderr, "%s\n", result.line.c_str());
         std::fflush(stdout);
         result.line = std::string();
     }
-    if (run.showProgress && run.finishedCount < run.inputs.size()) drawProgressBar(run);
+    if (run.showProgress && !pastGaps && run.finishedCount < run.inputs.size()) drawProgressBar(run);
 }
 
 static void convertUntilDone(ConversionRun& run)
@@ -155,7 +158,7 @@ int64_t convertFiles(const std::vector<std::string>& inputs, const std::vector<s
     convertUntilDone(run);
     for (std::thread& worker : workers) worker.join();
     if (const int signal = receivedStopSignal()) {
-        if (run.showProgress) clearProgressBar();
+        printFinishedInOrder(run, true);
         fatalError(stopSignalExitCode(signal), "meshreel-import: stopped by %s after %lld of %zu frames; those are complete\n",
                    nameStopSignal(signal), (long long)(run.finishedCount - size_t(run.failed)), run.inputs.size());
     }

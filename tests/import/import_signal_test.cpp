@@ -81,6 +81,10 @@ TEST(ImportStopped, KeepsTheFinishedFramesWholeAndNoPartialOne)
             ++frames;
         }
         EXPECT_EQ(frames, done);
+        // and each has its line, also one finished after another that was not
+        size_t lines = 0;
+        for (size_t at = 0; (at = ended.out.find(" -> ", at)) != std::string::npos; ++at) ++lines;
+        EXPECT_EQ(lines, size_t(done)) << ended.out;
     }
 }
 
