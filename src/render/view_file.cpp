@@ -96,19 +96,26 @@ static const char* readWord(const char* p, char* word, size_t size)
     return p;
 }
 
-// "on" or "off" and nothing after it; false for anything else.
-static bool readOnOff(const char* p, bool& on, const char** after = nullptr)
+// One of the two words `yes` and `no`, telling `isYes` which; where the line goes on after it,
+// or null for any other word.
+static const char* readEitherWord(const char* p, const char* yes, const char* no, bool& isYes)
 {
     char word[8];
     p = readWord(p, word, sizeof word);
-    const bool known = std::strcmp(word, "on") == 0 || std::strcmp(word, "off") == 0;
-    on = std::strcmp(word, "on") == 0;
-    if (after) {
-        *after = p;
-        return known;
-    }
+    isYes = std::strcmp(word, yes) == 0;
+    return isYes || std::strcmp(word, no) == 0 ? p : nullptr;
+}
+
+// True when nothing but blanks follows on the line; false for null too.
+static bool endsLine(const char* p)
+{
     double none[1];
-    return known && readNumbers(p, none, 0) == 0;
+    return p && readNumbers(p, none, 0) == 0;
+}
+
+static bool readOnOff(const char* p, bool& on)
+{
+    return endsLine(readEitherWord(p, "on", "off", on));
 }
 
 static TriSwitch toSwitch(bool on)
@@ -128,14 +135,10 @@ static bool readSettingValue(ViewSettingLine line, const char* p, ViewFile& view
             return false;
         view.backgroundColor = int(numbers[0]);
         return true;
-    case LINE_SHADING: {
-        char word[8];
-        p = readWord(p, word, sizeof word);
-        const bool smooth = std::strcmp(word, "smooth") == 0;
-        if ((!smooth && std::strcmp(word, "flat") != 0) || readNumbers(p, numbers, 0) != 0) return false;
-        view.smoothShading = toSwitch(smooth);
+    case LINE_SHADING:
+        if (!endsLine(readEitherWord(p, "smooth", "flat", on))) return false;
+        view.smoothShading = toSwitch(on);
         return true;
-    }
     case LINE_TRANSLUCENCY: return readOnOff(p, view.translucent);
     case LINE_OPACITY: return readOnOff(p, view.useOpacity);
     case LINE_FACES: return readOnOff(p, view.showFacets);
@@ -152,8 +155,8 @@ static bool readSettingValue(ViewSettingLine line, const char* p, ViewFile& view
         view.showBoundingBox = toSwitch(on);
         return true;
     case LINE_CLIP:
-        if (!readOnOff(p, view.clipEnabled, &p) || readNumbers(p, view.clipPlane, 4) != 4) return false;
-        return true;
+        p = readEitherWord(p, "on", "off", view.clipEnabled);
+        return p && readNumbers(p, view.clipPlane, 4) == 4;
     default: return false;
     }
 }
