@@ -71,6 +71,7 @@ bool waitForPath(const std::string& path)
 struct StopCase {
     const char* name;
     const char* out;      // under the test's folder
+    int first;            // the range's first frame
     const char* started;  // a file whose presence shows the export under way
     int signal;
     bool display;
@@ -95,7 +96,8 @@ TEST_P(ExportStopped, KeepsTheCompleteFramesAndNothingElse)
     const std::string out = dir.makeDirectory("out");
     // the whole path, so that an ffmpeg left behind would show it on its command line
     const std::string target = dir.path() + "/" + c.out;
-    std::vector<std::string> args = {"-u", "DISPLAY", MESHREEL_BINARY, "--export", target, "--size", "1080", movie};
+    std::vector<std::string> args = {"-u", "DISPLAY", MESHREEL_BINARY, "--export", target, "--size", "1080",
+                                     "--frames", std::to_string(c.first) + ":", movie};
     if (c.display) args.erase(args.begin(), args.begin() + 2);
     ViewerWindow run("/usr/bin/env", args, dir.path());
     ASSERT_TRUE(waitForPath(dir.path() + "/" + c.started));
@@ -112,18 +114,19 @@ TEST_P(ExportStopped, KeepsTheCompleteFramesAndNothingElse)
     const std::string said = line.substr(line.find("; ") + 2);
     const std::vector<std::string> left = namesIn(out);
     if (std::string(c.out).find(".png") != std::string::npos) {
-        // frame 2 was there when the signal came
+        // the range's second frame was there when the signal came
         ASSERT_GE(done, 2);
-        EXPECT_LT(done, MOVIE_FRAMES);
+        EXPECT_LT(done, MOVIE_FRAMES - c.first + 1);
         char last[512];
-        std::snprintf(last, sizeof last, "/out/f0001.png to %s/out/f%04d.png are complete", dir.path().c_str(), done);
+        std::snprintf(last, sizeof last, "/out/f%04d.png to %s/out/f%04d.png are complete", c.first, dir.path().c_str(),
+                      c.first + done - 1);
         EXPECT_EQ(line, std::string("meshreel: export stopped by ") + c.signalName + " after " + std::to_string(done) +
                             " frames; " + dir.path() + last);
-        // frames 1 to N, each whole
+        // the range's first N frames, each whole
         ASSERT_EQ(left.size(), size_t(done));
         for (int i = 0; i < done; ++i) {
             char name[32];
-            std::snprintf(name, sizeof name, "f%04d.png", i + 1);
+            std::snprintf(name, sizeof name, "f%04d.png", c.first + i);
             EXPECT_EQ(left[size_t(i)], name);
         }
         EXPECT_EQ(readPng(out + "/" + left.back()).height, 1080);
@@ -145,11 +148,12 @@ TEST_P(ExportStopped, KeepsTheCompleteFramesAndNothingElse)
 }
 
 const StopCase STOP_CASES[] = {
-    {"png_sigint", "out/f%04d.png", "out/f0002.png", SIGINT, true, 130, "SIGINT"},
-    {"png_sigterm_headless", "out/f%04d.png", "out/f0002.png", SIGTERM, false, 143, "SIGTERM"},
-    {"png_sighup_headless", "out/f%04d.png", "out/f0002.png", SIGHUP, false, 129, "SIGHUP"},
-    {"mp4_sigterm", "out/talk.mp4", "out/talk.mp4.part", SIGTERM, true, 143, "SIGTERM"},
-    {"mp4_sigint_headless", "out/talk.mp4", "out/talk.mp4.part", SIGINT, false, 130, "SIGINT"},
+    {"png_sigint", "out/f%04d.png", 1, "out/f0002.png", SIGINT, true, 130, "SIGINT"},
+    {"png_sigterm_headless", "out/f%04d.png", 1, "out/f0002.png", SIGTERM, false, 143, "SIGTERM"},
+    {"png_sighup_headless", "out/f%04d.png", 1, "out/f0002.png", SIGHUP, false, 129, "SIGHUP"},
+    {"png_range_sigint", "out/f%04d.png", 101, "out/f0102.png", SIGINT, true, 130, "SIGINT"},
+    {"mp4_sigterm", "out/talk.mp4", 1, "out/talk.mp4.part", SIGTERM, true, 143, "SIGTERM"},
+    {"mp4_sigint_headless", "out/talk.mp4", 1, "out/talk.mp4.part", SIGINT, false, 130, "SIGINT"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Signals, ExportStopped, testing::ValuesIn(STOP_CASES),
