@@ -44,9 +44,6 @@ static void openMovieAndFitView()
 
     // the settings the view was saved with, which the headers read so far no longer change
     if (viewSaved) applyViewSettings(saved);
-
-    // the driver's first redraw takes its working memory from the heap after all of ours
-    offerHugePagesToHeap();
 }
 
 // --export: the same movie and view as the window's, drawn offscreen frame by frame.
@@ -75,7 +72,7 @@ int runViewer(int argc, char** argv)
     // 3. options and the sorted frame list; ends the program on any failure
     collectFileNames(argc, argv);
     // the readers' threads are there before the address space is measured, their stacks with them
-    startWorkerPool();
+    startWorkerPool(countProcessors());
     checkRoomForGraphicsDriver();
     if (!viewer.exportPath.empty()) return runExport();
 
