@@ -17,14 +17,14 @@ static const char* const USAGE_LINES =
     "   where filelist is a list of off images or binary off images.\n";
 
 static const char* const EXPORT_USAGE_LINE =
-    "Usage:  meshreel --export OUT [--size N] [--frames A:B] [--fps F] [--strip | --no-strip]\n"
-    "                 [--view FILE] [-b] [-m] filelist\n";
+    "Usage:  meshreel --export OUT [--size N] [--frames A:B] [--fps F] [--antialias N]\n"
+    "                 [--strip | --no-strip] [--view FILE] [-b] [-m] filelist\n";
 
 // Long options: the whole word counts, and the options that take a value take the next
 // argument, whatever it begins with.
 enum LongOption {
     OPTION_EXPORT, OPTION_SIZE, OPTION_FRAMES, OPTION_FPS, OPTION_STRIP, OPTION_NO_STRIP,
-    OPTION_VIEW, OPTION_NO_READ_AHEAD, LONG_OPTION_COUNT
+    OPTION_VIEW, OPTION_NO_READ_AHEAD, OPTION_ANTIALIAS, LONG_OPTION_COUNT
 };
 struct LongOptionEntry {
     const char* name;
@@ -35,6 +35,7 @@ static const LongOptionEntry LONG_OPTIONS[LONG_OPTION_COUNT] = {
     {"--export", true, false}, {"--size", true, true},    {"--frames", true, true},
     {"--fps", true, true},     {"--strip", false, false}, {"--no-strip", false, false},
     {"--view", true, false},   {"--no-read-ahead", false, false},
+    {"--antialias", true, true},
 };
 
 static bool isLongOption(const char* argument)
@@ -102,6 +103,10 @@ static void applyLongOption(int option, const char* value)
     case OPTION_NO_STRIP: viewer.showStrip = SWITCH_OFF; break;
     case OPTION_VIEW: viewer.viewFile = value; break;
     case OPTION_NO_READ_AHEAD: viewer.readAhead = false; break;
+    case OPTION_ANTIALIAS:
+        if (!parseIntValue(value, 1, MAX_EXPORT_ANTIALIAS, viewer.exportAntialias))
+            failOptionValue("--antialias", value, "give 1 (off), 2, 3 or 4 samples a side");
+        break;
     }
 }
 
@@ -134,7 +139,7 @@ static int scanOptions(int argc, char** argv)
         ++next;
     }
     if (exportOnlyGiven && viewer.exportPath.empty())
-        fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --size, --frames and --fps go with --export\n%s",
+        fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --size, --frames, --fps and --antialias go with --export\n%s",
                    EXPORT_USAGE_LINE);
     return next;
 }

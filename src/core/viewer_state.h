@@ -57,6 +57,7 @@ using GlMatrix = double[16];
 constexpr int MIN_EXPORT_SIDE = 16;
 constexpr int MAX_EXPORT_SIDE = 16384;
 constexpr int MAX_FRAME_NUMBER = 2147483647;
+constexpr int MAX_EXPORT_ANTIALIAS = 4;
 
 constexpr int PALETTE_SIZE = 16;
 extern const float palette[PALETTE_SIZE][4];  // red, green, blue, alpha
@@ -84,6 +85,7 @@ struct ViewerState {
     int exportFirstFrame = 1;            // --frames A:B, counted from 1 as the title counts
     int exportLastFrame = 0;             // 0: the movie's last frame
     double exportFps = 20;               // --fps: one frame per start frameDelayMs
+    int exportAntialias = 1;             // --antialias N: drawn N x N times larger and averaged
 
     // display switches
     bool showFacets = true;

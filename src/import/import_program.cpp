@@ -98,6 +98,7 @@ int runImport(int argc, char** argv)
     for (std::string& output : outputs) output = (folder.back() == '/' ? folder : folder + "/") + output;
 
     const int jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
+    watchStopSignals();
     const int64_t failed = convertFiles(inputs, outputs, options.paletteColors, jobs, isTerminal(stderr));
     if (failed > 0) {
         std::fprintf(stderr, "meshreel-import: %lld of %zu files could not be converted\n", (long long)failed,
