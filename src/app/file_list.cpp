@@ -17,13 +17,13 @@ static const char* const USAGE_LINES =
 
 static const char* const EXPORT_USAGE_LINE =
     "Usage:  meshreel --export OUT [--size N] [--frames A:B] [--fps F] [--strip | --no-strip]\n"
-    "                 [--view FILE] [-b] [-m] filelist\n";
+    "                 [--quantize] [--view FILE] [-b] [-m] filelist\n";
 
 // Long options: the whole word counts, and the options that take a value take the next
 // argument, whatever it begins with.
 enum LongOption {
     OPTION_EXPORT, OPTION_SIZE, OPTION_FRAMES, OPTION_FPS, OPTION_STRIP, OPTION_NO_STRIP,
-    OPTION_VIEW, OPTION_NO_READ_AHEAD, LONG_OPTION_COUNT
+    OPTION_VIEW, OPTION_NO_READ_AHEAD, OPTION_QUANTIZE, LONG_OPTION_COUNT
 };
 struct LongOptionEntry {
     const char* name;
@@ -34,6 +34,7 @@ static const LongOptionEntry LONG_OPTIONS[LONG_OPTION_COUNT] = {
     {"--export", true, false}, {"--size", true, true},    {"--frames", true, true},
     {"--fps", true, true},     {"--strip", false, false}, {"--no-strip", false, false},
     {"--view", true, false},   {"--no-read-ahead", false, false},
+    {"--quantize", false, true},
 };
 
 static bool isLongOption(const char* argument)
@@ -101,6 +102,7 @@ static void applyLongOption(int option, const char* value)
     case OPTION_NO_STRIP: viewer.showStrip = SWITCH_OFF; break;
     case OPTION_VIEW: viewer.viewFile = value; break;
     case OPTION_NO_READ_AHEAD: viewer.readAhead = false; break;
+    case OPTION_QUANTIZE: viewer.exportQuantize = true; break;
     }
 }
 
@@ -133,7 +135,7 @@ static int scanOptions(int argc, char** argv)
         ++next;
     }
     if (exportOnlyGiven && viewer.exportPath.empty())
-        fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --size, --frames and --fps go with --export\n%s",
+        fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --size, --frames, --fps and --quantize go with --export\n%s",
                    EXPORT_USAGE_LINE);
     return next;
 }

@@ -80,6 +80,7 @@ struct ViewerState {
     int exportFirstFrame = 1;            // --frames A:B, counted from 1 as the title counts
     int exportLastFrame = 0;             // 0: the movie's last frame
     double exportFps = 20;               // --fps: one frame per start frameDelayMs
+    bool exportQuantize = false;         // --quantize: a page keeps positions in 16 bits
 
     // display switches
     bool showFacets = true;

@@ -25,6 +25,8 @@ void checkExportRequest()
     if (viewer.exportLastFrame > viewer.frameCount)
         fatalError(EXIT_CODE_FRAME_RANGE, "meshreel: --frames %d:%d reaches past the movie's %d frames\n",
                    viewer.exportFirstFrame, viewer.exportLastFrame, viewer.frameCount);
+    if (viewer.exportQuantize && target.format != EXPORT_HTML)
+        fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --quantize goes with a page, an --export OUT ending in .html\n");
     if (viewer.exportFirstFrame > viewer.exportLastFrame)
         fatalError(EXIT_CODE_FRAME_RANGE, "meshreel: --frames %d: starts past the movie's %d frames\n",
                    viewer.exportFirstFrame, viewer.frameCount);
@@ -51,6 +53,7 @@ void exportMovie()
     const int side = viewer.exportSide;
     const int first = viewer.exportFirstFrame, last = viewer.exportLastFrame;
     loadFramesBeforeRange();
+    if (target.format == EXPORT_HTML) return exportMoviePage(target);
     startExportProgress(last - first + 1);
     if (target.format == EXPORT_PNG) {
         startPngWriters(side);

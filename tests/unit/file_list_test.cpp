@@ -246,7 +246,7 @@ TEST(CollectFileNames, LongOptionFailuresEndWithCode100)
         "Usage:  meshreel filelist\n   where filelist is a list of off images or binary off images.\n";
     const std::string exportUsage =
         "Usage:  meshreel --export OUT [--size N] [--frames A:B] [--fps F] [--strip | --no-strip]\n"
-        "                 [--view FILE] [-b] [-m] filelist\n";
+        "                 [--quantize] [--view FILE] [-b] [-m] filelist\n";
     const std::string range = "give the frames as A:B, counted from 1, with A <= B\n";
     struct Case {
         std::vector<std::string> args;
@@ -268,7 +268,8 @@ TEST(CollectFileNames, LongOptionFailuresEndWithCode100)
          "meshreel: --fps '0': give frames per second from 0.01 to 1000\n" + exportUsage},
         {{"--export", "f%d.png", "--fps", "nan", "a.off"},
          "meshreel: --fps 'nan': give frames per second from 0.01 to 1000\n" + exportUsage},
-        {{"--size", "400", "a.off"}, "meshreel: --size, --frames and --fps go with --export\n" + exportUsage},
+        {{"--size", "400", "a.off"}, "meshreel: --size, --frames, --fps and --quantize go with --export\n" + exportUsage},
+        {{"--quantize", "a.off"}, "meshreel: --size, --frames, --fps and --quantize go with --export\n" + exportUsage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
