@@ -29,7 +29,6 @@ in vec3 normal;
 uniform mat4 view;
 uniform mat3 normalMatrix;
 uniform vec4 clipPlane;
-uniform bool smoothShading;
 uniform bool halfAlpha;
 out vec3 eye;
 out float clipSide;
@@ -42,7 +41,7 @@ void main() {
   eye = e.xyz;
   clipSide = dot(clipPlane, vec4(position, 1.0));
   facetColour = vec4(colour.rgb, halfAlpha ? 0.5 : colour.a);
-  if (smoothShading) {
+  if (SMOOTH_SHADING) {
     vec3 n = normalMatrix * normal;
     float size = length(n);
     n = size > 0.0 ? n / size : vec3(0.0);
@@ -59,13 +58,12 @@ in float clipSide;
 flat in vec4 facetColour;
 in vec4 frontColour;
 in vec4 backColour;
-uniform bool smoothShading;
 uniform bool clipOn;
 out vec4 pixel;
 ${SHADING_CODE}
 void main() {
   if (clipOn && clipSide < 0.0) discard;
-  if (smoothShading) {
+  if (SMOOTH_SHADING) {
     pixel = gl_FrontFacing ? frontColour : backColour;
     return;
   }
@@ -112,9 +110,9 @@ void main() {
   clipSide = dot(clipPlane, vec4(p, 1.0));
   vec4 ea = view * vec4(a, 1.0), eb = view * vec4(b, 1.0), ep = view * vec4(p, 1.0);
   ep.x += depthOffset;
-  vec2 along = (project(eb.xyz).xy - project(ea.xyz).xy) * side;
-  float size = length(along);
-  vec2 across = size > 0.0 ? vec2(-along.y, along.x) / size : vec2(0.0, 1.0);
+  // widened along the minor axis as OpenGL widens its lines: one pixel a column or row
+  vec2 along = project(eb.xyz).xy - project(ea.xyz).xy;
+  vec2 across = abs(along.x) >= abs(along.y) ? vec2(0.0, 1.0) : vec2(1.0, 0.0);
   vec4 position = project(ep.xyz);
   position.xy += across * SIDES[corner] * halfWidth * 2.0 / side;
   gl_Position = position;
@@ -131,11 +129,12 @@ void main() {
   pixel = colour;
 }`;
 
-function compileProgram(gl, vertexSource, fragmentSource) {
+// `definitions` go after the version line, which must come first.
+function compileProgram(gl, vertexSource, fragmentSource, definitions) {
   const program = gl.createProgram();
   for (const [type, source] of [[gl.VERTEX_SHADER, vertexSource], [gl.FRAGMENT_SHADER, fragmentSource]]) {
     const shader = gl.createShader(type);
-    gl.shaderSource(shader, source);
+    gl.shaderSource(shader, source.replace('\n', '\n' + (definitions || '') + '\n'));
     gl.compileShader(shader);
     if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) throw new Error(gl.getShaderInfoLog(shader));
     gl.attachShader(program, shader);
@@ -183,7 +182,8 @@ function outlinePairs(facets) {
 function createSceneDrawing(canvas) {
   const gl = canvas.getContext('webgl2', { alpha: false, antialias: false, preserveDrawingBuffer: true });
   if (!gl) return null;
-  const facetProgram = compileProgram(gl, FACET_VERTEX_SHADER, FACET_FRAGMENT_SHADER);
+  const facetPrograms = [false, true].map(smooth => compileProgram(gl, FACET_VERTEX_SHADER, FACET_FRAGMENT_SHADER,
+    '#define SMOOTH_SHADING ' + smooth));
   const lineProgram = compileProgram(gl, LINE_VERTEX_SHADER, LINE_FRAGMENT_SHADER);
   const buffers = { position: gl.createBuffer(), colour: gl.createBuffer(), normal: gl.createBuffer() };
   const textures = { positions: gl.createTexture(), pairs: gl.createTexture(), outlines: gl.createTexture() };
@@ -237,7 +237,7 @@ function createSceneDrawing(canvas) {
   }
 
   function drawFacets(frame, scene) {
-    const p = facetProgram;
+    const p = facetPrograms[scene.smooth ? 1 : 0];
     gl.useProgram(p.program);
     // the corners are laid out again only when the frame, the order or the shading changed
     const key = [frame.record.number, scene.orderStamp, scene.smooth].join();
@@ -251,7 +251,6 @@ function createSceneDrawing(canvas) {
     else gl.disableVertexAttribArray(2);
     setSceneUniforms(p, scene);
     gl.uniformMatrix3fv(p.uniforms.normalMatrix, false, scene.normalMatrix);
-    gl.uniform1i(p.uniforms.smoothShading, scene.smooth ? 1 : 0);
     gl.uniform1i(p.uniforms.halfAlpha, scene.translucent ? 1 : 0);
     gl.drawArrays(gl.TRIANGLES, 0, 3 * frame.record.facetCount);
     gl.disableVertexAttribArray(0);
@@ -350,5 +349,5 @@ function createSceneDrawing(canvas) {
     if (scene.showBoundingBox) drawBoundingBox(scene.box, scene);
   }
 
-  return { drawScene, gl };
+  return { drawScene };
 }

@@ -1,0 +1,64 @@
+// The page's first frame beside meshreel's own PNG of the same frame at the same size.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import * as support from './support.mjs';
+
+const SIDE = 400;
+let browser, dir;
+before(async () => { browser = await support.launchBrowser(); dir = support.makeTempDir(); });
+after(async () => { await browser.close(); fs.rmSync(dir, { recursive: true, force: true }); });
+
+function sphereMovie(name, header, frames = 1) {
+  const folder = path.join(dir, name);
+  fs.mkdirSync(folder);
+  for (let f = 0; f < frames; ++f) {
+    const { vertices, facets } = support.sphere(16, 32, 1 + 0.2 * f);
+    support.writeOff(path.join(folder, `s_${String(f).padStart(2, '0')}.off`), header, vertices, facets);
+  }
+  return [folder];
+}
+
+const CASES = [
+  // [name, files, options, frame number, label rows left out]
+  ['the example movie', () => [support.EXAMPLE_MOVIE], [], 1, 60],
+  ['the example movie later on', () => [support.EXAMPLE_MOVIE], [], 17, 60],
+  ['the example movie quantized', () => [support.EXAMPLE_MOVIE], ['--quantize'], 1, 60],
+  ['a flat sphere', () => sphereMovie('flat', 'OFF'), [], 1, 0],
+  ['a smooth sphere with outlines and its box', () => sphereMovie('smooth', 'OFF SMOOTH SHOW_EDGES BBOX'), [], 1, 0],
+  ['a sphere seen through its clipping plane', () => sphereMovie('clip', 'OFF CLIP 0 1 0 0.2'), [], 1, 0],
+];
+
+for (const [name, files, options, number, skipRows] of CASES) {
+  test(`the first frame drawn matches the window's picture: ${name}`, async () => {
+    const movie = files();
+    const page = path.join(dir, name.replace(/ /g, '_') + '.html');
+    support.exportPage(page, movie, options);
+    const window = support.exportPng(dir, movie, number, SIDE);
+    const tab = await support.openPage(browser.browser, page, SIDE, `#frame=${number}`);
+    assert.deepEqual(tab.problems, []);
+    assert.equal(await support.frameNumber(tab), number);
+    const picture = await support.scenePicture(tab, SIDE);
+    support.keepPictures(name, window, picture);
+    const agreement = support.comparePictures(window, picture, support.BACKGROUND_9, skipRows);
+    assert.ok(agreement.overlap >= 0.98, `silhouettes overlap ${agreement.overlap}`);
+    assert.ok(agreement.worstMean <= 3, `mean colours differ by ${agreement.worstMean} / 255`);
+    await tab.close();
+  });
+}
+
+test('the example movie\'s page is under 1 MB and shows its first frame within a second', async () => {
+  const page = path.join(dir, 'example.html');
+  const run = support.exportPage(page, [support.EXAMPLE_MOVIE]);
+  const bytes = fs.statSync(page).size;
+  assert.ok(bytes < 1 << 20, `${bytes} bytes`);
+  assert.match(run.stderr, new RegExp(`meshreel: the page ${page} is [0-9.]+ MB \\(${bytes} bytes\\)`));
+  const tab = await browser.browser.newPage();
+  await tab.setViewport({ width: SIDE, height: 420 });
+  const started = Date.now();
+  await tab.goto('file://' + page);
+  await tab.waitForFunction(() => window.meshreel && window.meshreel.drawnFrames > 0, { timeout: 10000 });
+  assert.ok(Date.now() - started < 1000, `${Date.now() - started} ms to the first frame`);
+  await tab.close();
+});
