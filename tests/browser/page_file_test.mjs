@@ -1,0 +1,89 @@
+// The page as a file: its size, what shares arrays, what the export says, and a damaged page.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import * as support from './support.mjs';
+
+let browser, dir;
+before(async () => { browser = await support.launchBrowser(); dir = support.makeTempDir(); });
+after(async () => { await browser.close(); fs.rmSync(dir, { recursive: true, force: true }); });
+
+// A moving sphere; with `renumber` each frame lists its facets from another corner, so no two
+// frames share a facet list although they show the same surface.
+function movingSphere(name, renumber) {
+  const folder = path.join(dir, name);
+  fs.mkdirSync(folder);
+  for (let f = 0; f < 8; ++f) {
+    const { vertices, facets } = support.sphere(24, 48, 1 + 0.05 * f);
+    const listed = renumber ? facets.map(([a, b, c, colour]) => (f % 3 === 0 ? [a, b, c] : f % 3 === 1 ? [b, c, a] : [c, a, b])
+      .concat(colour)) : facets;
+    support.writeOff(path.join(folder, `m_${f}.off`), 'OFF', vertices, listed);
+  }
+  return [folder];
+}
+
+test('a movie whose frames share their facets makes a smaller page', async () => {
+  const shared = path.join(dir, 'shared.html'), apart = path.join(dir, 'apart.html');
+  support.exportPage(shared, movingSphere('shared', false));
+  support.exportPage(apart, movingSphere('apart', true));
+  const sharedBytes = fs.statSync(shared).size, apartBytes = fs.statSync(apart).size;
+  assert.ok(sharedBytes < apartBytes, `${sharedBytes} against ${apartBytes} bytes`);
+  const movie = JSON.parse(/<script type="application\/json" id="meshreel-movie">(.*?)<\/script>/s
+    .exec(fs.readFileSync(shared, 'utf8'))[1]);
+  assert.equal(new Set(movie.frames.map(frame => frame.facets)).size, 1, 'one facet list for every frame');
+  // both play the same pictures
+  for (const page of [shared, apart]) {
+    const tab = await support.openPage(browser.browser, page, 200, '#frame=8');
+    assert.equal(await support.frameNumber(tab), 8);
+    await tab.close();
+  }
+});
+
+test('--quantize keeps positions in 16 bits, says so, and makes a smaller page', async () => {
+  const files = movingSphere('quantized', false);
+  const plain = path.join(dir, 'plain.html'), small = path.join(dir, 'small.html');
+  support.exportPage(plain, files);
+  const run = support.exportPage(small, files, ['--quantize']);
+  assert.match(run.stderr, /meshreel: --quantize: positions kept in 16 bits across each frame's box, at most [0-9.e-]+ from the files' \(below the largest box side [0-9.e-]+ \/ 65535\)\n/);
+  const [, error, side] = /at most ([0-9.e-]+) .* side ([0-9.e-]+) /.exec(run.stderr).map(Number);
+  assert.ok(error <= side / 65535, `${error} against ${side} / 65535`);
+  assert.ok(fs.statSync(small).size < fs.statSync(plain).size);
+  const refused = support.runMeshreel(['--export', path.join(dir, 'f%d.png'), '--quantize', ...files]);
+  assert.equal(refused.status, 100);
+  assert.match(refused.stderr, /meshreel: --quantize goes with a page, an --export OUT ending in \.html\n/);
+});
+
+function damage(page, name, change) {
+  const text = fs.readFileSync(page, 'utf8');
+  const damaged = path.join(dir, name + '.html');
+  fs.writeFileSync(damaged, change(text));
+  return damaged;
+}
+
+test('a damaged page says so in the page instead of showing a blank canvas', async () => {
+  const page = path.join(dir, 'whole.html');
+  support.exportPage(page, [support.EXAMPLE_MOVIE]);
+  const dataStart = text => text.indexOf('id="meshreel-data">') + 'id="meshreel-data">'.length;
+  const cases = [
+    ['truncated base64', text => {
+      const start = dataStart(text), end = text.indexOf('</script>', start);
+      return text.slice(0, start + Math.floor((end - start) * 0.6)) + text.slice(end);
+    }, /cut short|does not decompress|not valid base64/],
+    ['a damaged first array', text => {
+      const at = dataStart(text) + 40;
+      return text.slice(0, at) + (text[at] === 'A' ? 'B' : 'A') + text.slice(at + 1);
+    }, /does not decompress|cut short|names a vertex/],
+    ['a cut description', text => text.replace(/"frames":\[/, '"frames":[{'), /description does not read/],
+  ];
+  for (const [name, change, reason] of cases) {
+    const tab = await browser.browser.newPage();
+    await tab.setViewport({ width: 400, height: 420 });
+    await tab.goto('file://' + damage(page, name.replace(/ /g, '_'), change));
+    await tab.waitForFunction(() => window.meshreel && window.meshreel.error, { timeout: 20000 });
+    const shown = await tab.evaluate(() => document.querySelector('.meshreel-error[role=alert]').textContent);
+    assert.match(shown, /^meshreel: this page cannot show its movie: /, name);
+    assert.match(shown, reason, name);
+    await tab.close();
+  }
+});
