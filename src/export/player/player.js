@@ -281,6 +281,7 @@ function startPlayer() {
 
   window.meshreel.state = () => JSON.parse(JSON.stringify({ ...viewer, palette: undefined }));
   window.meshreel.frameNumber = () => movie.frames[viewer.currentFrame].number;
+  window.meshreel.decodedFrames = () => store.frames.filter(Boolean).length;
   layOut();
   window.meshreel.ready = store.request(0).then(() => {
     requestAnimationFrame(tick);

@@ -1,0 +1,132 @@
+// The export to one page, of the real binary: what it writes and says, the arrays that frames
+// share stored once, label texts that cannot end the page's script, and what a full disk or a
+// misplaced option ends with. The page in a browser is tested in tests/browser.
+#include "test_support.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace {
+
+const std::string BANNER = "meshreel version 1.2.1\n";
+
+// A strip of two facets whose far corner moves with `lift`, under `header`.
+std::string strip(const std::string& header, double lift, bool turnFacets = false)
+{
+    std::ostringstream off;
+    off << "OFF " << header << "\n4 2 1\n0 0 0\n0 1 0\n0 0 1\n" << lift << " 1 1\n";
+    off << (turnFacets ? "3 1 2 0 4\n3 2 1 3 1\n" : "3 0 1 2 4\n3 1 3 2 1\n") << "2 0 3 2\n";
+    return off.str();
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+std::vector<std::string> numbersAfter(const std::string& text, const std::string& key)
+{
+    std::vector<std::string> found;
+    const std::regex pattern("\"" + key + "\":([0-9]+)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+        found.push_back((*it)[1]);
+    return found;
+}
+
+class PageExport : public testing::Test {
+protected:
+    RunResult run(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> command{MESHREEL_BINARY};
+        command.insert(command.end(), args.begin(), args.end());
+        return runProgram(command, dir.path(), 60);
+    }
+    std::string at(const std::string& name) const { return dir.path() + "/" + name; }
+    TempDir dir;
+};
+
+TEST_F(PageExport, ExampleMovieToOnePageThatNeedsNothingBesideIt)
+{
+    const RunResult result = run({"--export", "wave.html", MESHREEL_EXAMPLE_MOVIE});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string page = readText(at("wave.html"));
+    const std::smatch size = [&] {
+        std::smatch match;
+        std::regex_search(result.err, match, std::regex("meshreel: the page wave.html is ([0-9.]+) MB \\(([0-9]+) bytes\\)\n"));
+        return match;
+    }();
+    ASSERT_EQ(size.size(), 3u) << result.err;
+    EXPECT_EQ(std::stoull(size[2]), page.size());
+    EXPECT_LT(page.size(), 1u << 20);
+    EXPECT_NE(result.err.find("meshreel: exported 36 frames to wave.html in "), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(at("wave.html.part")));
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    // nothing fetched: no address but the SVG namespace the player names its strip by
+    EXPECT_EQ(page.find(" src="), std::string::npos);
+    EXPECT_EQ(page.find(" href="), std::string::npos);
+    EXPECT_EQ(std::regex_replace(page, std::regex("http://www.w3.org/2000/svg"), "").find("://"), std::string::npos);
+    EXPECT_EQ(numbersAfter(page, "number").size(), 36u);
+    EXPECT_NE(page.find("\"text\":\"travelling wave\""), std::string::npos);
+    EXPECT_NE(page.find("\"playMode\":101"), std::string::npos);  // the example's LOOP
+}
+
+TEST_F(PageExport, FramesThatShareTheirFacetsKeepOneList)
+{
+    struct Case {
+        const char* name;
+        bool turnLaterFacets;
+        size_t facetLists;
+    } cases[] = {{"shared", false, 1}, {"apart", true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int f = 0; f < 3; ++f)
+            dir.write(std::string(c.name) + "/f" + std::to_string(f) + ".off", strip("", 0.1 * f, c.turnLaterFacets && f > 0));
+        const RunResult result = run({"--export", std::string(c.name) + ".html", c.name});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const std::string page = readText(at(std::string(c.name) + ".html"));
+        const std::vector<std::string> facets = numbersAfter(page, "facets");
+        const std::vector<std::string> positions = numbersAfter(page, "positions");
+        EXPECT_EQ(std::set<std::string>(facets.begin(), facets.end()).size(), c.facetLists);
+        EXPECT_EQ(std::set<std::string>(positions.begin(), positions.end()).size(), 3u);
+    }
+}
+
+TEST_F(PageExport, LabelTextsCannotEndThePagesScript)
+{
+    dir.write("movie/f.off", strip("TEXT 0.1 0.1 0.05 \"a</script><b>\\\"c\\\"</b>\"", 0.5));
+    const RunResult result = run({"--export", "labels.html", "movie"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string page = readText(at("labels.html"));
+    size_t ends = 0;
+    for (size_t at = page.find("</script>"); at != std::string::npos; at = page.find("</script>", at + 1)) ++ends;
+    EXPECT_EQ(ends, 3u);  // the description's, the data's and the player's own
+    EXPECT_NE(page.find("\"text\":\"a\\u003c/script>\\u003cb>\\\\\""), std::string::npos) << page.substr(0, 4000);
+}
+
+TEST_F(PageExport, FullDiskAndMisplacedOptionsEndWithTheirMessages)
+{
+    dir.write("movie/f.off", strip("", 0.5));
+    dir.makeDirectory("out");
+    ASSERT_EQ(symlink("/dev/full", at("out/page.html.part").c_str()), 0);
+    const RunResult full = run({"--export", "out/page.html", "movie"});
+    EXPECT_EQ(full.exitCode, 20);
+    EXPECT_NE(full.err.find("meshreel: cannot write out/page.html.part: No space left on device\n"), std::string::npos)
+        << full.err;
+    EXPECT_FALSE(std::filesystem::exists(at("out/page.html")));
+
+    const RunResult png = run({"--export", "f%d.png", "--quantize", "movie"});
+    EXPECT_EQ(png.exitCode, 100);
+    EXPECT_EQ(png.err, BANNER + "meshreel: --quantize goes with a page, an --export OUT ending in .html\n");
+}
+
+}  // namespace
