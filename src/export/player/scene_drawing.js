@@ -207,21 +207,32 @@ function createSceneDrawing(canvas) {
   function layOutCorners(frame, order, smooth) {
     const count = frame.record.facetCount;
     reserve(count);
-    const p = frame.positions, f = frame.facets, c = frame.colours, n = frame.normals;
-    const to = corners.positions, colourTo = corners.colours, normalTo = corners.normals;
+    const p = frame.positions, f = frame.facets, n = frame.normals;
+    const to = corners.positions, normalTo = corners.normals;
     for (let i = 0; i < count; ++i) {
       const facet = order ? order[i] : i;
       for (let k = 0; k < 3; ++k) {
-        const v = 3 * f[3 * facet + k], o = 9 * i + 3 * k, q = 12 * i + 4 * k;
+        const v = 3 * f[3 * facet + k], o = 9 * i + 3 * k;
         to[o] = p[v]; to[o + 1] = p[v + 1]; to[o + 2] = p[v + 2];
-        colourTo[q] = c[4 * facet]; colourTo[q + 1] = c[4 * facet + 1];
-        colourTo[q + 2] = c[4 * facet + 2]; colourTo[q + 3] = c[4 * facet + 3];
         if (smooth) { normalTo[o] = n[v]; normalTo[o + 1] = n[v + 1]; normalTo[o + 2] = n[v + 2]; }
       }
     }
     upload(buffers.position, corners.positions.subarray(0, 9 * count));
-    upload(buffers.colour, corners.colours.subarray(0, 12 * count));
     if (smooth) upload(buffers.normal, corners.normals.subarray(0, 9 * count));
+  }
+
+  // The colours change less often than the positions: a mesh that only moves keeps them.
+  function layOutColours(frame, order) {
+    const count = frame.record.facetCount, c = frame.colours, colourTo = corners.colours;
+    for (let i = 0; i < count; ++i) {
+      const facet = order ? order[i] : i;
+      for (let k = 0; k < 3; ++k) {
+        const q = 12 * i + 4 * k;
+        colourTo[q] = c[4 * facet]; colourTo[q + 1] = c[4 * facet + 1];
+        colourTo[q + 2] = c[4 * facet + 2]; colourTo[q + 3] = c[4 * facet + 3];
+      }
+    }
+    upload(buffers.colour, corners.colours.subarray(0, 12 * count));
   }
 
   function bindAttribute(location, buffer, size, type, normalized) {
@@ -244,6 +255,11 @@ function createSceneDrawing(canvas) {
     if (uploaded.corners !== key) {
       layOutCorners(frame, scene.order, scene.smooth);
       uploaded.corners = key;
+    }
+    const colourKey = [frame.record.colours, frame.facetChunk, scene.orderStamp].join();
+    if (uploaded.colours !== colourKey) {
+      layOutColours(frame, scene.order);
+      uploaded.colours = colourKey;
     }
     bindAttribute(0, buffers.position, 3, gl.FLOAT, false);
     bindAttribute(1, buffers.colour, 4, gl.UNSIGNED_BYTE, true);
