@@ -4,7 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh normal
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-build/meshreel --export "$work/wave.html" build/examples/wave
-node scripts/page_screenshot.mjs "$work/wave.html" docs/page-in-chromium.png
+node scripts/page_screenshot.mjs build/meshreel build/examples/wave docs/page-in-chromium.png
