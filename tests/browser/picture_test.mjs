@@ -20,11 +20,24 @@ function sphereMovie(name, header, frames = 1) {
   return [folder];
 }
 
+// The example movie with `keywords` added to every file's first line.
+function exampleWith(name, keywords) {
+  const folder = path.join(dir, name);
+  fs.mkdirSync(folder);
+  for (const file of fs.readdirSync(support.EXAMPLE_MOVIE)) {
+    const text = fs.readFileSync(path.join(support.EXAMPLE_MOVIE, file), 'utf8');
+    fs.writeFileSync(path.join(folder, file), text.replace(/^OFF/, 'OFF ' + keywords));
+  }
+  return [folder];
+}
+
 const CASES = [
   // [name, files, options, frame number, label rows left out]
   ['the example movie', () => [support.EXAMPLE_MOVIE], [], 1, 60],
   ['the example movie later on', () => [support.EXAMPLE_MOVIE], [], 17, 60],
   ['the example movie quantized', () => [support.EXAMPLE_MOVIE], ['--quantize'], 1, 60],
+  ['the blended example movie with outlines', () => exampleWith('outlined', 'SHOW_EDGES'), [], 5, 60],
+  ['the blended example movie smooth', () => exampleWith('smooth-example', 'SMOOTH BBOX'), [], 9, 60],
   ['a flat sphere', () => sphereMovie('flat', 'OFF'), [], 1, 0],
   ['a smooth sphere with outlines and its box', () => sphereMovie('smooth', 'OFF SMOOTH SHOW_EDGES BBOX'), [], 1, 0],
   ['a sphere seen through its clipping plane', () => sphereMovie('clip', 'OFF CLIP 0 1 0 0.2'), [], 1, 0],

@@ -118,6 +118,15 @@ function pixel(image, i) {
   return [image.data[4 * i], image.data[4 * i + 1], image.data[4 * i + 2]];
 }
 
+// A pixel whose four neighbours differ from it by a few levels at most.
+function insidePatch(image, i) {
+  const x = i % image.width, y = Math.floor(i / image.width);
+  if (x === 0 || y === 0 || x === image.width - 1 || y === image.height - 1) return false;
+  const p = pixel(image, i);
+  return [i - 1, i + 1, i - image.width, i + image.width].every(j =>
+    pixel(image, j).every((c, k) => Math.abs(c - p[k]) <= 4));
+}
+
 // Pixels that are not the background, below the first `skipRows` rows (where labels stand).
 function silhouette(image, background, skipRows) {
   const inside = new Uint8Array(image.width * image.height);
@@ -130,8 +139,8 @@ function silhouette(image, background, skipRows) {
 
 // How two pictures of the same frame agree: the share of the surface's silhouettes that
 // overlaps, and for each colour region of the first picture (its pixels binned by colour,
-// eight levels a channel, black lines left out) the largest difference of the two pictures'
-// mean colours there.
+// eight levels a channel, lines left out) the largest difference of the two pictures' mean
+// colours there.
 export function comparePictures(window, page, background, skipRows = 0) {
   const a = silhouette(window, background, skipRows), b = silhouette(page, background, skipRows);
   let both = 0, either = 0;
@@ -141,8 +150,10 @@ export function comparePictures(window, page, background, skipRows = 0) {
     if (a[i] || b[i]) either++;
     if (!(a[i] && b[i])) continue;
     const p = pixel(window, i), q = pixel(page, i);
-    // the black lines (outlines, box) belong to no palette region; rasterizers place them apart
+    // the lines (outlines, edges, box) belong to no palette region, and rasterizers place
+    // them apart: only pixels inside an even patch of both pictures count
     if (Math.max(...p) < LINE_LEVEL || Math.max(...q) < LINE_LEVEL) continue;
+    if (!insidePatch(window, i) || !insidePatch(page, i)) continue;
     const key = p.map(c => c >> 5).join();
     const region = regions.get(key) || { count: 0, window: [0, 0, 0], page: [0, 0, 0] };
     region.count++;

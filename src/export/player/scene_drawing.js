@@ -21,11 +21,9 @@ vec4 project(vec3 eye) {
               -eye.x / ${SCENE_HALF_DEPTH.toFixed(1)}, 1.0);
 }`;
 
-const FACET_VERTEX_SHADER = `#version 300 es
-precision highp float;
-in vec3 position;
-in vec4 colour;
-in vec3 normal;
+// One facet corner: its eye position, which side of the clipping plane, its colour and, for
+// smooth shading, its colour lit from the front and from the back.
+const CORNER_CODE = `
 uniform mat4 view;
 uniform mat3 normalMatrix;
 uniform vec4 clipPlane;
@@ -35,8 +33,7 @@ out float clipSide;
 flat out vec4 facetColour;
 out vec4 frontColour;
 out vec4 backColour;
-${SHADING_CODE}
-void main() {
+void placeCorner(vec3 position, vec4 colour, vec3 normal) {
   vec4 e = view * vec4(position, 1.0);
   eye = e.xyz;
   clipSide = dot(clipPlane, vec4(position, 1.0));
@@ -51,6 +48,75 @@ void main() {
   gl_Position = project(eye);
 }`;
 
+const FACET_VERTEX_SHADER = `#version 300 es
+precision highp float;
+in vec3 position;
+in vec4 colour;
+in vec3 normal;
+${SHADING_CODE}
+${CORNER_CODE}
+void main() {
+  placeCorner(position, colour, normal);
+}`;
+
+// A line's corner: one of the six of the quad from a to b, widened along the minor axis as
+// OpenGL widens its lines, one pixel a column or row.
+const LINE_CORNER_CODE = `
+uniform float halfWidth;   // in pixels
+uniform float side;        // the canvas, in pixels
+const int ENDS[6] = int[6](0, 1, 1, 0, 1, 0);
+const float SIDES[6] = float[6](-1.0, -1.0, 1.0, -1.0, 1.0, 1.0);
+vec4 lineCorner(mat4 view, vec3 a, vec3 b, int corner, float depthOffset) {
+  vec4 ea = view * vec4(a, 1.0), eb = view * vec4(b, 1.0);
+  vec4 ep = ENDS[corner] == 0 ? ea : eb;
+  ep.x += depthOffset;
+  vec2 along = project(eb.xyz).xy - project(ea.xyz).xy;
+  vec2 across = abs(along.x) >= abs(along.y) ? vec2(0.0, 1.0) : vec2(1.0, 0.0);
+  vec4 position = project(ep.xyz);
+  position.xy += across * SIDES[corner] * halfWidth * 2.0 / side;
+  return position;
+}`;
+
+const TEXEL_CODE = `
+ivec2 at(int i) { return ivec2(i % ${TEXTURE_WIDTH}, i / ${TEXTURE_WIDTH}); }`;
+
+// Blended facets with their outlines: each facet, far ones first, drawn with its outline
+// right after it, as the window draws them; one instance a facet, its triangle and then the
+// quads of its three sides, read from textures.
+const INTERLEAVED_VERTEX_SHADER = `#version 300 es
+precision highp float;
+precision highp int;
+uniform highp sampler2D positions;
+uniform highp usampler2D corners;
+uniform highp sampler2D colours;
+uniform highp usampler2D order;
+uniform highp sampler2D normals;
+uniform float depthOffset;
+flat out int outline;
+${SHADING_CODE}
+${CORNER_CODE}
+${LINE_CORNER_CODE}
+${TEXEL_CODE}
+void main() {
+  int facet = int(texelFetch(order, at(gl_InstanceID), 0).r);
+  uvec3 tri = texelFetch(corners, at(facet), 0).xyz;
+  int k = gl_VertexID;
+  if (k < 3) {
+    int v = int(tri[k]);
+    vec3 n = SMOOTH_SHADING ? texelFetch(normals, at(v), 0).xyz : vec3(0.0);
+    placeCorner(texelFetch(positions, at(v), 0).xyz, texelFetch(colours, at(facet), 0), n);
+    outline = 0;
+    return;
+  }
+  int sideIndex = (k - 3) / 6;
+  vec3 a = texelFetch(positions, at(int(tri[sideIndex])), 0).xyz;
+  vec3 b = texelFetch(positions, at(int(tri[(sideIndex + 1) % 3])), 0).xyz;
+  vec3 p = ENDS[(k - 3) % 6] == 0 ? a : b;
+  placeCorner(p, vec4(0.0), vec3(0.0));
+  gl_Position = lineCorner(view, a, b, (k - 3) % 6, depthOffset);
+  outline = 1;
+}`;
+
 const FACET_FRAGMENT_SHADER = `#version 300 es
 precision highp float;
 in vec3 eye;
@@ -58,11 +124,20 @@ in float clipSide;
 flat in vec4 facetColour;
 in vec4 frontColour;
 in vec4 backColour;
+#if INTERLEAVED
+flat in int outline;
+#endif
 uniform bool clipOn;
 out vec4 pixel;
 ${SHADING_CODE}
 void main() {
   if (clipOn && clipSide < 0.0) discard;
+#if INTERLEAVED
+  if (outline == 1) {
+    pixel = vec4(0.0, 0.0, 0.0, 0.5);
+    return;
+  }
+#endif
   if (SMOOTH_SHADING) {
     pixel = gl_FrontFacing ? frontColour : backColour;
     return;
@@ -88,13 +163,10 @@ uniform int firstPair;
 uniform mat4 view;
 uniform vec4 clipPlane;
 uniform float depthOffset;
-uniform float halfWidth;   // in pixels
-uniform float side;        // the canvas, in pixels
 out float clipSide;
 ${SHADING_CODE}
-ivec2 at(int i) { return ivec2(i % ${TEXTURE_WIDTH}, i / ${TEXTURE_WIDTH}); }
-const int ENDS[6] = int[6](0, 1, 1, 0, 1, 0);
-const float SIDES[6] = float[6](-1.0, -1.0, 1.0, -1.0, 1.0, 1.0);
+${LINE_CORNER_CODE}
+${TEXEL_CODE}
 void main() {
   int segment = gl_VertexID / 6, corner = gl_VertexID % 6;
   vec3 a, b;
@@ -106,16 +178,8 @@ void main() {
     a = texelFetch(positions, at(int(pair.x)), 0).xyz;
     b = texelFetch(positions, at(int(pair.y)), 0).xyz;
   }
-  vec3 p = ENDS[corner] == 0 ? a : b;
-  clipSide = dot(clipPlane, vec4(p, 1.0));
-  vec4 ea = view * vec4(a, 1.0), eb = view * vec4(b, 1.0), ep = view * vec4(p, 1.0);
-  ep.x += depthOffset;
-  // widened along the minor axis as OpenGL widens its lines: one pixel a column or row
-  vec2 along = project(eb.xyz).xy - project(ea.xyz).xy;
-  vec2 across = abs(along.x) >= abs(along.y) ? vec2(0.0, 1.0) : vec2(1.0, 0.0);
-  vec4 position = project(ep.xyz);
-  position.xy += across * SIDES[corner] * halfWidth * 2.0 / side;
-  gl_Position = position;
+  clipSide = dot(clipPlane, vec4(ENDS[corner] == 0 ? a : b, 1.0));
+  gl_Position = lineCorner(view, a, b, corner, depthOffset);
 }`;
 
 const LINE_FRAGMENT_SHADER = `#version 300 es
@@ -153,17 +217,21 @@ function compileProgram(gl, vertexSource, fragmentSource, definitions) {
   return { program, uniforms };
 }
 
-// A texture of `components` numbers a texel, TEXTURE_WIDTH texels a row.
-function uploadTexture(gl, texture, unit, array, components, integer) {
+// A texture of `components` numbers a texel, TEXTURE_WIDTH texels a row, of the array's type.
+function uploadTexture(gl, texture, unit, array, components) {
   const texels = array.length / components;
   const rows = Math.max(1, Math.ceil(texels / TEXTURE_WIDTH));
   const padded = new array.constructor(rows * TEXTURE_WIDTH * components);
   padded.set(array);
   gl.activeTexture(gl.TEXTURE0 + unit);
   gl.bindTexture(gl.TEXTURE_2D, texture);
-  const formats = integer ? { 2: [gl.RG32UI, gl.RG_INTEGER, gl.UNSIGNED_INT] }
-    : { 3: [gl.RGB32F, gl.RGB, gl.FLOAT] };
-  const [internal, format, type] = formats[components];
+  const formats = {
+    Float32Array: { 3: [gl.RGB32F, gl.RGB, gl.FLOAT] },
+    Uint32Array: { 1: [gl.R32UI, gl.RED_INTEGER, gl.UNSIGNED_INT], 2: [gl.RG32UI, gl.RG_INTEGER, gl.UNSIGNED_INT],
+                   3: [gl.RGB32UI, gl.RGB_INTEGER, gl.UNSIGNED_INT] },
+    Uint8Array: { 4: [gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE] },
+  };
+  const [internal, format, type] = formats[array.constructor.name][components];
   gl.texImage2D(gl.TEXTURE_2D, 0, internal, TEXTURE_WIDTH, rows, 0, format, type, padded);
   gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
   gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
@@ -182,11 +250,17 @@ function outlinePairs(facets) {
 function createSceneDrawing(canvas) {
   const gl = canvas.getContext('webgl2', { alpha: false, antialias: false, preserveDrawingBuffer: true });
   if (!gl) return null;
-  const facetPrograms = [false, true].map(smooth => compileProgram(gl, FACET_VERTEX_SHADER, FACET_FRAGMENT_SHADER,
-    '#define SMOOTH_SHADING ' + smooth));
+  const definitions = (smooth, interleaved) =>
+    `#define SMOOTH_SHADING ${smooth}\n#define INTERLEAVED ${interleaved ? 1 : 0}`;
+  const facetPrograms = [false, true].map(smooth =>
+    compileProgram(gl, FACET_VERTEX_SHADER, FACET_FRAGMENT_SHADER, definitions(smooth, false)));
+  const interleavedPrograms = [false, true].map(smooth =>
+    compileProgram(gl, INTERLEAVED_VERTEX_SHADER, FACET_FRAGMENT_SHADER, definitions(smooth, true)));
   const lineProgram = compileProgram(gl, LINE_VERTEX_SHADER, LINE_FRAGMENT_SHADER);
   const buffers = { position: gl.createBuffer(), colour: gl.createBuffer(), normal: gl.createBuffer() };
-  const textures = { positions: gl.createTexture(), pairs: gl.createTexture(), outlines: gl.createTexture() };
+  const textures = {};
+  for (const name of ['positions', 'pairs', 'outlines', 'corners', 'colours', 'order', 'normals'])
+    textures[name] = gl.createTexture();
   gl.depthFunc(gl.LEQUAL);
   gl.blendFunc(gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA);
   const uploaded = {};  // what each buffer and texture holds now
@@ -290,7 +364,7 @@ function createSceneDrawing(canvas) {
 
   function providePositions(frame) {
     if (uploaded.positions === frame.record.number) return;
-    uploadTexture(gl, textures.positions, 0, frame.positions, 3, false);
+    uploadTexture(gl, textures.positions, 0, frame.positions, 3);
     uploaded.positions = frame.record.number;
   }
 
@@ -305,11 +379,42 @@ function createSceneDrawing(canvas) {
   function drawOutlines(frame, scene) {
     providePositions(frame);
     if (uploaded.outlines !== frame.facetChunk) {
-      uploadTexture(gl, textures.outlines, 1, outlinePairs(frame.facets), 2, true);
+      uploadTexture(gl, textures.outlines, 1, outlinePairs(frame.facets), 2);
       uploaded.outlines = frame.facetChunk;
     }
     useLines(scene, scene.edgeWidth, scene.edgeDepthOffset, [0, 0, 0, 0.5], true);
     drawPairs(textures.outlines, 0, 3 * frame.record.facetCount);
+  }
+
+  // A texture that holds `array` as `key` last said, uploaded again when the key changes.
+  function provideTexture(name, unit, key, array, components) {
+    if (uploaded[name] !== key) {
+      uploadTexture(gl, textures[name], unit, array, components);
+      uploaded[name] = key;
+    }
+    gl.activeTexture(gl.TEXTURE0 + unit);
+    gl.bindTexture(gl.TEXTURE_2D, textures[name]);
+  }
+
+  function drawInterleaved(frame, scene) {
+    const p = interleavedPrograms[scene.smooth ? 1 : 0];
+    gl.useProgram(p.program);
+    providePositions(frame);
+    gl.activeTexture(gl.TEXTURE0);
+    gl.bindTexture(gl.TEXTURE_2D, textures.positions);
+    provideTexture('corners', 2, frame.facetChunk, frame.facets, 3);
+    provideTexture('colours', 3, frame.record.colours, frame.colours, 4);
+    provideTexture('order', 4, scene.orderStamp, scene.order, 1);
+    if (scene.smooth) provideTexture('normals', 5, frame.record.number, frame.normals, 3);
+    ['positions', 'corners', 'colours', 'order', 'normals'].forEach((name, i) =>
+      gl.uniform1i(p.uniforms[name], [0, 2, 3, 4, 5][i]));
+    setSceneUniforms(p, scene);
+    gl.uniformMatrix3fv(p.uniforms.normalMatrix, false, scene.normalMatrix);
+    gl.uniform1i(p.uniforms.halfAlpha, scene.translucent ? 1 : 0);
+    gl.uniform1f(p.uniforms.depthOffset, scene.edgeDepthOffset);
+    gl.uniform1f(p.uniforms.halfWidth, scene.edgeWidth / 2);
+    gl.uniform1f(p.uniforms.side, canvas.width);
+    gl.drawArraysInstanced(gl.TRIANGLES, 0, 21, frame.record.facetCount);
   }
 
   // The file's own edges: one draw per colour that has any, unlit and opaque.
@@ -317,7 +422,7 @@ function createSceneDrawing(canvas) {
     if (frame.record.edgeCount === 0) return;
     providePositions(frame);
     if (uploaded.pairs !== frame.edgeChunk) {
-      uploadTexture(gl, textures.pairs, 1, frame.edges, 2, true);
+      uploadTexture(gl, textures.pairs, 1, frame.edges, 2);
       uploaded.pairs = frame.edgeChunk;
     }
     let first = 0;
@@ -358,8 +463,14 @@ function createSceneDrawing(canvas) {
       gl.disable(gl.BLEND);
       gl.enable(gl.DEPTH_TEST);
     }
-    if (scene.showFacets && frame.record.facetCount > 0) drawFacets(frame, scene);
-    if (scene.showEdges && frame.record.facetCount > 0) drawOutlines(frame, scene);
+    const facets = scene.showFacets && frame.record.facetCount > 0;
+    const outlines = scene.showEdges && frame.record.facetCount > 0;
+    if (facets && outlines && scene.blended) {
+      drawInterleaved(frame, scene);
+    } else {
+      if (facets) drawFacets(frame, scene);
+      if (outlines) drawOutlines(frame, scene);
+    }
     gl.disable(gl.BLEND);
     drawFileEdges(frame, scene, scene.palette);
     if (scene.showBoundingBox) drawBoundingBox(scene.box, scene);
