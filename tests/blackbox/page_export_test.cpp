@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -34,13 +34,24 @@ std::string readText(const std::string& path)
     return content.str();
 }
 
+// The digits after each "key": of the page's JSON.
 std::vector<std::string> numbersAfter(const std::string& text, const std::string& key)
 {
     std::vector<std::string> found;
-    const std::regex pattern("\"" + key + "\":([0-9]+)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
-        found.push_back((*it)[1]);
+    const std::string name = "\"" + key + "\":";
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        const size_t start = at + name.size();
+        const size_t end = text.find_first_not_of("0123456789", start);
+        if (end > start) found.push_back(text.substr(start, end - start));
+    }
     return found;
+}
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
 }
 
 class PageExport : public testing::Test {
@@ -60,13 +71,10 @@ TEST_F(PageExport, ExampleMovieToOnePageThatNeedsNothingBesideIt)
     const RunResult result = run({"--export", "wave.html", MESHREEL_EXAMPLE_MOVIE});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string page = readText(at("wave.html"));
-    const std::smatch size = [&] {
-        std::smatch match;
-        std::regex_search(result.err, match, std::regex("meshreel: the page wave.html is ([0-9.]+) MB \\(([0-9]+) bytes\\)\n"));
-        return match;
-    }();
-    ASSERT_EQ(size.size(), 3u) << result.err;
-    EXPECT_EQ(std::stoull(size[2]), page.size());
+    char sizeLine[128];
+    std::snprintf(sizeLine, sizeof sizeLine, "meshreel: the page wave.html is %.2f MB (%zu bytes)\n",
+                  double(page.size()) / (1 << 20), page.size());
+    EXPECT_NE(result.err.find(sizeLine), std::string::npos) << result.err;
     EXPECT_LT(page.size(), 1u << 20);
     EXPECT_NE(result.err.find("meshreel: exported 36 frames to wave.html in "), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(at("wave.html.part")));
@@ -74,7 +82,7 @@ TEST_F(PageExport, ExampleMovieToOnePageThatNeedsNothingBesideIt)
     // nothing fetched: no address but the SVG namespace the player names its strip by
     EXPECT_EQ(page.find(" src="), std::string::npos);
     EXPECT_EQ(page.find(" href="), std::string::npos);
-    EXPECT_EQ(std::regex_replace(page, std::regex("http://www.w3.org/2000/svg"), "").find("://"), std::string::npos);
+    EXPECT_EQ(occurrences(page, "://"), occurrences(page, "http://www.w3.org/2000/svg"));
     EXPECT_EQ(numbersAfter(page, "number").size(), 36u);
     EXPECT_NE(page.find("\"text\":\"travelling wave\""), std::string::npos);
     EXPECT_NE(page.find("\"playMode\":101"), std::string::npos);  // the example's LOOP
@@ -107,9 +115,7 @@ TEST_F(PageExport, LabelTextsCannotEndThePagesScript)
     const RunResult result = run({"--export", "labels.html", "movie"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string page = readText(at("labels.html"));
-    size_t ends = 0;
-    for (size_t at = page.find("</script>"); at != std::string::npos; at = page.find("</script>", at + 1)) ++ends;
-    EXPECT_EQ(ends, 3u);  // the description's, the data's and the player's own
+    EXPECT_EQ(occurrences(page, "</script>"), 3u);  // the description's, the data's and the player's own
     EXPECT_NE(page.find("\"text\":\"a\\u003c/script>\\u003cb>\\\\\""), std::string::npos) << page.substr(0, 4000);
 }
 
