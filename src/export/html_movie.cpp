@@ -90,7 +90,11 @@ void appendJsonNumbers(std::string& json, const double* values, int count, const
     char number[40];
     json += '[';
     for (int i = 0; i < count; ++i) {
-        std::snprintf(number, sizeof number, format, values[i]);
+        // JSON has no infinity and no NaN; the player reads null as 0
+        if (std::isfinite(values[i]))
+            std::snprintf(number, sizeof number, format, values[i]);
+        else
+            std::snprintf(number, sizeof number, "null");
         if (i) json += ',';
         json += number;
     }
@@ -139,13 +143,18 @@ static int keepQuantizedPositions(PageMovie& movie, const FrameRecord& frame, do
 {
     const float* v = frame.vertices;
     const int64_t count = int64_t(frame.vertexCount) * 3;
-    for (int axis = 0; axis < 3; ++axis) box[axis] = box[axis + 3] = count ? v[axis] : 0;
+    for (int axis = 0; axis < 3; ++axis) box[axis] = HUGE_VAL, box[axis + 3] = -HUGE_VAL;
     for (int64_t i = 0; i < count; ++i) {
+        if (!std::isfinite(v[i])) continue;
         box[i % 3] = std::min(box[i % 3], double(v[i]));
         box[i % 3 + 3] = std::max(box[i % 3 + 3], double(v[i]));
     }
+    for (int axis = 0; axis < 3; ++axis)
+        if (box[axis] > box[axis + 3]) box[axis] = box[axis + 3] = 0;
     std::vector<uint16_t> steps(count);
     for (int64_t i = 0; i < count; ++i) {
+        // a coordinate that is no number has no place in the box: it becomes the box's corner
+        if (!std::isfinite(v[i])) continue;
         const double low = box[i % 3], side = box[i % 3 + 3] - low;
         const double step = side > 0 ? std::floor((v[i] - low) / side * QUANTIZE_STEPS + 0.5) : 0;
         steps[i] = uint16_t(step);

@@ -119,6 +119,19 @@ TEST_F(PageExport, LabelTextsCannotEndThePagesScript)
     EXPECT_NE(page.find("\"text\":\"a\\u003c/script>\\u003cb>\\\\\""), std::string::npos) << page.substr(0, 4000);
 }
 
+// A coordinate that is no number stays out of the box of 16-bit positions, whose JSON
+// could not hold it, and is not cast to an integer.
+TEST_F(PageExport, QuantizedPositionsKeepTheirBoxFiniteWhenACoordinateIsNoNumber)
+{
+    dir.write("movie/f.off", "OFF\n4 2 0\nnan 0 0\n0 1 0\n0 0 1\n0.5 1 1\n3 0 1 2 4\n3 1 3 2 1\n");
+    const RunResult result = run({"--export", "nan.html", "--quantize", "movie"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string page = readText(at("nan.html"));
+    EXPECT_NE(page.find("\"positionBox\":[0,0,0,0.5,1,1]"), std::string::npos) << page.substr(0, 3000);
+    EXPECT_EQ(page.find("nan,"), std::string::npos);
+    EXPECT_EQ(page.find("nan]"), std::string::npos);
+}
+
 TEST_F(PageExport, FullDiskAndMisplacedOptionsEndWithTheirMessages)
 {
     dir.write("movie/f.off", strip("", 0.5));
