@@ -95,6 +95,7 @@ static void applyLongOption(int option, const char* value)
     case OPTION_SIZE:
         if (!parseIntValue(value, MIN_EXPORT_SIDE, MAX_EXPORT_SIDE, viewer.exportSide))
             failOptionValue("--size", value, "give the side in pixels, from 16 to 16384");
+        viewer.exportSideGiven = true;
         break;
     case OPTION_FRAMES: readFrameRange(value); break;
     case OPTION_FPS: readFps(value); break;

@@ -164,6 +164,25 @@ test('the strip\'s slider, step buttons and play button set the frame as in the 
   await tab.close();
 });
 
+test('the scene stays square and follows the browser window, up to --size when given', async () => {
+  const limited = path.join(dir, 'limited.html');
+  support.exportPage(limited, sphereFiles, ['--size', '300']);
+  // [page, browser window, the scene's side]
+  const cases = [[spherePage, [500, 700], 500], [spherePage, [700, 420], 400], [limited, [500, 700], 300],
+    [limited, [200, 700], 200]];
+  for (const [page, [width, height], side] of cases) {
+    const tab = await support.openPage(browser.browser, page, 200);
+    await tab.setViewport({ width, height });
+    await support.settle(tab);
+    const sizes = await tab.evaluate(() => [...document.querySelectorAll('canvas, svg')].map(element => {
+      const box = element.getBoundingClientRect();
+      return [box.width, box.height];
+    }));
+    assert.deepEqual(sizes, [[side, side], [side, side], [side, side * 0.05]], `${width} x ${height}`);
+    await tab.close();
+  }
+});
+
 test('labels show their text where the window places them', async () => {
   const tab = await support.openPage(browser.browser, examplePage, SIDE, '#frame=1');
   const text = await tab.evaluate(() => document.querySelector('.meshreel-labels').textContent);

@@ -20,8 +20,11 @@ function startState(movie) {
   };
 }
 
-function pageSide() {
-  return Math.max(16, Math.floor(Math.min(window.innerWidth, window.innerHeight / (1 + STRIP_HEIGHT)) + 1e-6));
+// The scene's side: as large as the browser window holds with the strip under it, up to the
+// export's --size when it was given.
+function pageSide(largest) {
+  const fits = Math.floor(Math.min(window.innerWidth, window.innerHeight / (1 + STRIP_HEIGHT)) + 1e-6);
+  return Math.max(16, largest > 0 ? Math.min(largest, fits) : fits);
 }
 
 function element(tag, className, parent, namespace) {
@@ -165,7 +168,7 @@ function startPlayer() {
   };
 
   function layOut() {
-    side = pageSide();
+    side = pageSide(viewer.largestSide);
     const pixels = Math.round(side * (window.devicePixelRatio || 1));
     for (const c of [canvas, overlay]) {
       c.width = c.height = pixels;
