@@ -12,11 +12,12 @@ static double megabytes(uint64_t bytes)
     return double(bytes) / (1 << 20);
 }
 
-// Refused as soon as the frames so far would make too large a page, before more are read.
-static uint64_t checkPageSize(const PageMovie& movie)
+// Refused as soon as the frames so far would make too large a page, before more are read;
+// `aroundMovie` is what the page takes beside the frames and their arrays.
+static void checkPageSize(const PageMovie& movie, uint64_t aroundMovie)
 {
-    const uint64_t bytes = movie.data.size() + pageBytesBesideData(movie);
-    if (bytes <= MAX_PAGE_BYTES) return bytes;
+    const uint64_t bytes = aroundMovie + movie.data.size() + movie.chunksJson.size() + movie.framesJson.size();
+    if (bytes <= MAX_PAGE_BYTES) return;
     fatalError(EXIT_CODE_EXPORT_WRITE,
                "meshreel: the page %s would be larger than %.0f MB, more than a browser opens: export fewer "
                "frames with --frames A:B%s\n",
@@ -28,17 +29,17 @@ void exportMoviePage(const ExportTarget& target)
 {
     const int first = viewer.exportFirstFrame, last = viewer.exportLastFrame;
     PageMovie movie;
+    const uint64_t aroundMovie = pageBytesBesideData(movie);
     startExportProgress(last - first + 1);
-    uint64_t bytes = 0;
     for (int number = first; number <= last; ++number) {
         viewer.currentFrame = number - 1;
         makeFrameResident(number - 1);
         addPageFrame(movie, number - 1, number, viewer.exportQuantize);
-        // the description is rebuilt for each check, so only every few frames and the last
-        if ((number - first) % 16 == 15 || number == last) bytes = checkPageSize(movie);
+        checkPageSize(movie, aroundMovie);
         showExportProgress(number - first + 1);
     }
     finishPageFrames();
+    const uint64_t bytes = movie.data.size() + pageBytesBesideData(movie);
     writeMoviePage(target, movie);
     if (viewer.exportQuantize)
         std::fprintf(stderr,

@@ -1,5 +1,6 @@
 // The page as a file: its size, what shares arrays, what the export says, and a damaged page.
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -52,6 +53,31 @@ test('--quantize keeps positions in 16 bits, says so, and makes a smaller page',
   const refused = support.runMeshreel(['--export', path.join(dir, 'f%d.png'), '--quantize', ...files]);
   assert.equal(refused.status, 100);
   assert.match(refused.stderr, /meshreel: --quantize goes with a page, an --export OUT ending in \.html\n/);
+});
+
+test('a page above 500 MB is refused with a message that names --frames and --quantize', async () => {
+  // four binary frames of 8M vertices of random bits, which no compression shrinks: 512 MB
+  // of base64, more than the limit, from 384 MB of files
+  const folder = path.join(dir, 'huge');
+  fs.mkdirSync(folder);
+  const vertices = 8 << 20;
+  for (let f = 0; f < 4; ++f) {
+    const head = Buffer.from('OFF\n');
+    const counts = Buffer.alloc(12 + 20);
+    counts.writeInt32LE(vertices, 0);
+    counts.writeInt32LE(1, 4);
+    [3, 0, 1, 2, 4].forEach((word, i) => counts.writeInt32LE(word, 12 + 4 * i));
+    const body = crypto.randomFillSync(Buffer.alloc(12 * vertices));
+    const file = path.join(folder, `h_${f}.off`);
+    fs.writeFileSync(file, Buffer.concat([head, counts.subarray(0, 12), body, counts.subarray(12)]));
+  }
+  const out = path.join(dir, 'huge.html');
+  const run = support.runMeshreel(['-b', '--export', out, folder]);
+  fs.rmSync(folder, { recursive: true, force: true });
+  assert.equal(run.status, 20, run.stderr);
+  assert.match(run.stderr, new RegExp(`meshreel: the page ${out} would be larger than 500 MB, more than a browser ` +
+    'opens: export fewer frames with --frames A:B or keep positions in 16 bits with --quantize\n'));
+  assert.ok(!fs.existsSync(out) && !fs.existsSync(out + '.part'));
 });
 
 function damage(page, name, change) {
