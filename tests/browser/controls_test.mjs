@@ -60,13 +60,14 @@ test('frame keys step and stop at the ends, play keys start and halt the movie',
 });
 
 test('display keys change the picture as the header keywords change the window\'s', async () => {
-  // [key, header of the window's picture of the same thing]
-  const cases = [['g', 'SMOOTH'], ['e', 'SHOW_EDGES'], ['b', 'BBOX']];
-  for (const [key, keyword] of cases) {
+  // [key, header of the window's picture of the same thing, and its facets' opacity]
+  const cases = [['g', 'SMOOTH'], ['e', 'SHOW_EDGES'], ['b', 'BBOX'], ['T', 'OPACITY', 0.5]];
+  for (const [key, keyword, opacity] of cases) {
     const folder = path.join(dir, keyword);
     fs.mkdirSync(folder);
     const { vertices, facets } = support.sphere(12, 24);
-    support.writeOff(path.join(folder, 's.off'), `OFF ${keyword}`, vertices, facets);
+    support.writeOff(path.join(folder, 's.off'), `OFF ${keyword}`, vertices,
+      opacity ? facets.map(facet => facet.concat(opacity)) : facets);
     const window = support.exportPng(dir, [folder], 1, SIDE);
     const plainFolder = path.join(dir, keyword + '-plain');
     fs.mkdirSync(plainFolder);
