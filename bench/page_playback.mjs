@@ -1,7 +1,8 @@
-// The exported page's figures: the page's size for a 100-frame movie of 100 352 triangles
-// a frame, with and without a shared facet list and --quantize, and how fast headless
-// chromium plays it. Run by scripts/bench-page.sh; never part of ctest.
-// node bench/page_playback.mjs MESHREEL_BINARY WORK_DIR [FRAMES]
+// The exported page's figures: the example movie's page, its size and how soon it shows its
+// first frame; the page's size for a 100-frame movie of 100 352 triangles a frame, with and
+// without a shared facet list and --quantize, and how fast headless chromium plays it.
+// Run by scripts/bench-page.sh; never part of ctest.
+// node bench/page_playback.mjs MESHREEL_BINARY WORK_DIR [FRAMES] [EXAMPLE_MOVIE]
 import fs from 'node:fs';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
@@ -9,7 +10,7 @@ import { createRequire } from 'node:module';
 
 const require = createRequire(path.resolve('tests/browser/package.json'));
 const puppeteer = require('puppeteer-core');
-const [meshreel, work, frameArgument] = process.argv.slice(2);
+const [meshreel, work, frameArgument, exampleMovie] = process.argv.slice(2);
 const FRAMES = Number(frameArgument || 100);
 const GRID = 225;  // vertices a side: 224 x 224 x 2 = 100 352 triangles
 
@@ -43,19 +44,29 @@ function exportPage(out, folder, extra) {
   return fs.statSync(out).size;
 }
 
-async function playbackRate(page, seconds) {
+async function openBrowser() {
   const profile = fs.mkdtempSync(path.join(work, 'profile-'));
   const browser = await puppeteer.launch({
     executablePath: '/usr/bin/chromium', headless: true, defaultViewport: null,
     args: ['--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-      '--hide-scrollbars', '--window-size=800,840', `--user-data-dir=${profile}`],
+      '--hide-scrollbars', `--user-data-dir=${profile}`],
   });
+  return { browser, close: async () => { await browser.close(); fs.rmSync(profile, { recursive: true, force: true }); } };
+}
+
+// Milliseconds from asking for the page to its first frame drawn, and the page's tab.
+async function openPage(browser, page, side) {
   const tab = await browser.newPage();
-  await tab.setViewport({ width: 800, height: 840 });
+  await tab.setViewport({ width: side, height: Math.round(side * 1.05) });
   const opened = Date.now();
   await tab.goto('file://' + page);
   await tab.waitForFunction(() => window.meshreel && window.meshreel.drawnFrames > 0, { timeout: 60000, polling: 5 });
-  const firstFrameMs = Date.now() - opened;
+  return { tab, firstFrameMs: Date.now() - opened };
+}
+
+async function playbackRate(page, seconds) {
+  const { browser, close } = await openBrowser();
+  const { tab, firstFrameMs } = await openPage(browser, page, 800);
   // every frame decoded before the clock starts, and the frame delay down to 1 ms
   await tab.waitForFunction(() => window.meshreel.decodedFrames() === window.meshreel.state().frameCount,
     { timeout: 600000 });
@@ -63,9 +74,22 @@ async function playbackRate(page, seconds) {
   const start = await tab.evaluate(() => [performance.now(), window.meshreel.drawnFrames]);
   await new Promise(done => setTimeout(done, seconds * 1000));
   const end = await tab.evaluate(() => [performance.now(), window.meshreel.drawnFrames]);
-  await browser.close();
-  fs.rmSync(profile, { recursive: true, force: true });
+  await close();
   return { firstFrameMs, framesPerSecond: (end[1] - start[1]) / ((end[0] - start[0]) / 1000) };
+}
+
+if (exampleMovie) {
+  const page = path.join(work, 'example.html');
+  const bytes = exportPage(page, exampleMovie, []);
+  const { browser, close } = await openBrowser();
+  const times = [];
+  for (let i = 0; i < 5; ++i) {
+    const { tab, firstFrameMs } = await openPage(browser, page, 400);
+    times.push(firstFrameMs);
+    await tab.close();
+  }
+  await close();
+  console.log(`the example's page: ${(bytes / (1 << 20)).toFixed(2)} MB, first frame after ${times.join(', ')} ms`);
 }
 
 const shared = path.join(work, 'shared'), apart = path.join(work, 'apart');

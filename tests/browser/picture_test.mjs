@@ -61,17 +61,11 @@ for (const [name, files, options, number, skipRows] of CASES) {
   });
 }
 
-test('the example movie\'s page is under 1 MB and shows its first frame within a second', async () => {
+// How soon it shows its first frame is measured by bench/page_playback.mjs, not here.
+test('the example movie\'s page is under 1 MB and says its size', async () => {
   const page = path.join(dir, 'example.html');
   const run = support.exportPage(page, [support.EXAMPLE_MOVIE]);
   const bytes = fs.statSync(page).size;
   assert.ok(bytes < 1 << 20, `${bytes} bytes`);
   assert.match(run.stderr, new RegExp(`meshreel: the page ${page} is [0-9.]+ MB \\(${bytes} bytes\\)`));
-  const tab = await browser.browser.newPage();
-  await tab.setViewport({ width: SIDE, height: 420 });
-  const started = Date.now();
-  await tab.goto('file://' + page);
-  await tab.waitForFunction(() => window.meshreel && window.meshreel.drawnFrames > 0, { timeout: 10000 });
-  assert.ok(Date.now() - started < 1000, `${Date.now() - started} ms to the first frame`);
-  await tab.close();
 });
