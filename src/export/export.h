@@ -73,6 +73,7 @@ struct PageMovie {
     std::string chunksJson;  // [text offset, text length, raw bytes, byte planes] per array
     std::string framesJson;
     int chunkCount = 0;
+    int frameCount = 0;
     double largestQuantizeError = 0;  // --quantize: the farthest a position moved
     double largestBoxSide = 0;
 };

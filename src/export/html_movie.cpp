@@ -21,11 +21,17 @@
 static const char BASE64_DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 // 16-bit positions: the steps across a frame's box.
 constexpr double QUANTIZE_STEPS = 65535;
+// Every this many frames the positions stand on their own; between, each frame's are kept as
+// their difference from the frame before, so that the player reads back at most this many.
+constexpr int KEY_FRAME_SPACING = 8;
 
 // Where each kept array's text starts, by the hash of its text; equal hashes are compared.
 static std::unordered_multimap<size_t, int> keptChunks;
 static std::vector<std::pair<uint64_t, uint64_t>> chunkText;  // offset and length in data
 static std::vector<unsigned char> planes, packed;
+// The position bytes of the frame added last, and how many frames since positions stood alone.
+static std::vector<unsigned char> lastPositions, positionDifference;
+static int framesSinceKey = 0;
 
 static void appendBase64(std::string& text, const unsigned char* bytes, size_t count)
 {
@@ -137,9 +143,28 @@ static void appendLabels(std::string& json, const FrameRecord& frame)
     json += ']';
 }
 
+// A frame's position bytes as the array to keep: after a key frame, the bits of each XORed
+// with those of the frame before when it has as many, for a surface that moves a little, or
+// along one axis, leaves mostly zeros; `base` is then that frame's place in the page, else -1.
+static int keepPositions(PageMovie& movie, const void* data, size_t bytes, int width, int& base)
+{
+    const unsigned char* raw = static_cast<const unsigned char*>(data);
+    const bool difference = movie.frameCount > 0 && framesSinceKey + 1 < KEY_FRAME_SPACING &&
+                            lastPositions.size() == bytes && bytes > 0;
+    if (difference) {
+        positionDifference.resize(bytes);
+        for (size_t i = 0; i < bytes; ++i) positionDifference[i] = raw[i] ^ lastPositions[i];
+    }
+    base = difference ? movie.frameCount - 1 : -1;
+    framesSinceKey = difference ? framesSinceKey + 1 : 0;
+    const int chunk = keepChunk(movie, difference ? positionDifference.data() : raw, bytes, width);
+    lastPositions.assign(raw, raw + bytes);
+    return chunk;
+}
+
 // Each axis in 16 bits across the frame's own box, which lies inside the movie's, so a
 // position moves by at most half a step: less than the movie's box over 65535.
-static int keepQuantizedPositions(PageMovie& movie, const FrameRecord& frame, double box[6])
+static int keepQuantizedPositions(PageMovie& movie, const FrameRecord& frame, double box[6], int& base)
 {
     const float* v = frame.vertices;
     const int64_t count = int64_t(frame.vertexCount) * 3;
@@ -162,7 +187,7 @@ static int keepQuantizedPositions(PageMovie& movie, const FrameRecord& frame, do
         movie.largestQuantizeError = std::max(movie.largestQuantizeError, std::fabs(back - v[i]));
         movie.largestBoxSide = std::max(movie.largestBoxSide, side);
     }
-    return keepChunk(movie, steps.data(), steps.size() * sizeof(uint16_t), sizeof(uint16_t));
+    return keepPositions(movie, steps.data(), steps.size() * sizeof(uint16_t), sizeof(uint16_t), base);
 }
 
 void addPageFrame(PageMovie& movie, int index, int number, bool quantize)
@@ -170,9 +195,11 @@ void addPageFrame(PageMovie& movie, int index, int number, bool quantize)
     const FrameRecord& frame = frameTable[index];
     const int64_t facets = frame.facetCount;
     double positionBox[6] = {0, 0, 0, 0, 0, 0};
+    int positionsBase = -1;
     const int positions =
-        quantize ? keepQuantizedPositions(movie, frame, positionBox)
-                 : keepChunk(movie, frame.vertices, size_t(frame.vertexCount) * 3 * sizeof(float), sizeof(float));
+        quantize ? keepQuantizedPositions(movie, frame, positionBox, positionsBase)
+                 : keepPositions(movie, frame.vertices, size_t(frame.vertexCount) * 3 * sizeof(float), sizeof(float),
+                                 positionsBase);
     const int corners = keepChunk(movie, frame.facets, size_t(facets) * 3 * sizeof(int), sizeof(int));
     std::vector<unsigned char> rgba(size_t(facets) * 4);
     for (size_t i = 0; i < rgba.size(); ++i)
@@ -184,9 +211,10 @@ void addPageFrame(PageMovie& movie, int index, int number, bool quantize)
     char head[320];
     std::snprintf(head, sizeof head,
                   "%s{\"number\":%d,\"vertexCount\":%d,\"facetCount\":%d,\"edgeCount\":%d,\"positions\":%d,"
+                  "\"positionsBase\":%d,"
                   "\"facets\":%d,\"colours\":%d,\"edges\":%d,\"opacity\":%d,\"translucentColour\":%d,",
                   json.empty() ? "" : ",", number, frame.vertexCount, frame.facetCount, frame.edgeCount,
-                  positions, corners, colours, edges, frame.hasOpacity ? 1 : 0, frame.hasTranslucentColor ? 1 : 0);
+                  positions, positionsBase, corners, colours, edges, frame.hasOpacity ? 1 : 0, frame.hasTranslucentColor ? 1 : 0);
     json += head;
     json += "\"edgesPerColor\":";
     double perColour[PALETTE_SIZE];
@@ -204,6 +232,7 @@ void addPageFrame(PageMovie& movie, int index, int number, bool quantize)
     json += ',';
     appendLabels(json, frame);
     json += '}';
+    ++movie.frameCount;
 }
 
 void finishPageFrames()
@@ -212,4 +241,7 @@ void finishPageFrames()
     chunkText = {};
     planes = {};
     packed = {};
+    lastPositions = {};
+    positionDifference = {};
+    framesSinceKey = 0;
 }

@@ -34,14 +34,14 @@ std::string readText(const std::string& path)
     return content.str();
 }
 
-// The digits after each "key": of the page's JSON.
+// The integers after each "key": of the page's JSON.
 std::vector<std::string> numbersAfter(const std::string& text, const std::string& key)
 {
     std::vector<std::string> found;
     const std::string name = "\"" + key + "\":";
     for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
         const size_t start = at + name.size();
-        const size_t end = text.find_first_not_of("0123456789", start);
+        const size_t end = text.find_first_not_of("-0123456789", start);
         if (end > start) found.push_back(text.substr(start, end - start));
     }
     return found;
@@ -106,6 +106,28 @@ TEST_F(PageExport, FramesThatShareTheirFacetsKeepOneList)
         const std::vector<std::string> positions = numbersAfter(page, "positions");
         EXPECT_EQ(std::set<std::string>(facets.begin(), facets.end()).size(), c.facetLists);
         EXPECT_EQ(std::set<std::string>(positions.begin(), positions.end()).size(), 3u);
+    }
+}
+
+// Between key frames eight apart a frame's positions are kept as their difference from the
+// frame before, which needs as many; a frame of another size starts afresh.
+TEST_F(PageExport, PositionsBuildOnTheFrameBeforeBetweenKeyFrames)
+{
+    for (int f = 0; f < 13; ++f) {
+        std::string off = strip("", 0.1 * f);
+        if (f == 3) off = "OFF\n3 1 0\n0 0 0\n0 1 0\n0 0 1\n3 0 1 2 4\n";
+        dir.write("movie/f" + std::string(f < 10 ? "0" : "") + std::to_string(f) + ".off", off);
+    }
+    for (const char* quantize : {"", "--quantize"}) {
+        SCOPED_TRACE(quantize);
+        std::vector<std::string> args{"--export", "page.html", "movie"};
+        if (*quantize) args.insert(args.begin(), quantize);
+        const RunResult result = run(args);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const std::vector<std::string> bases = numbersAfter(readText(at("page.html")), "positionsBase");
+        const std::vector<std::string> expected{"-1", "0", "1", "-1", "-1", "4", "5", "6", "7", "8", "9", "10", "-1"};
+        ASSERT_EQ(bases.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(bases[i], expected[i]) << "frame " << i;
     }
 }
 

@@ -34,8 +34,9 @@ function exampleWith(name, keywords) {
 const CASES = [
   // [name, files, options, frame number, label rows left out]
   ['the example movie', () => [support.EXAMPLE_MOVIE], [], 1, 60],
-  ['the example movie later on', () => [support.EXAMPLE_MOVIE], [], 17, 60],
+  ['the example movie later on', () => [support.EXAMPLE_MOVIE], [], 23, 60],
   ['the example movie quantized', () => [support.EXAMPLE_MOVIE], ['--quantize'], 1, 60],
+  ['the example movie quantized later on', () => [support.EXAMPLE_MOVIE], ['--quantize'], 31, 60],
   ['the blended example movie with outlines', () => exampleWith('outlined', 'SHOW_EDGES'), [], 5, 60],
   ['the blended example movie smooth', () => exampleWith('smooth-example', 'SMOOTH BBOX'), [], 9, 60],
   ['a flat sphere', () => sphereMovie('flat', 'OFF'), [], 1, 0],

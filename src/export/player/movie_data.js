@@ -84,11 +84,34 @@ function checkCount(array, expected) {
   return array;
 }
 
+// Frame `index`'s position bytes: those of a frame kept as its difference from an earlier one
+// XORed back with that frame's, read first.
+function makePositionReader(movie, readChunk) {
+  const resolved = new Map();
+  return function readPositions(index) {
+    if (!resolved.has(index)) {
+      const frame = movie.frames[index];
+      resolved.set(index, (async () => {
+        const bytes = await readChunk(frame.positions);
+        const base = frame.positionsBase;
+        if (!(base >= 0)) return bytes;
+        if (!(base < index)) throw new DamagedPage('a frame of the movie builds on a later one');
+        const before = await readPositions(base);
+        if (before.length !== bytes.length) throw new DamagedPage('an array of the movie has the wrong length');
+        const positions = new Uint8Array(bytes.length);
+        for (let i = 0; i < bytes.length; ++i) positions[i] = bytes[i] ^ before[i];
+        return positions;
+      })());
+    }
+    return resolved.get(index);
+  };
+}
+
 // Frame `index` with its typed arrays: positions, facets, RGBA bytes and edge pairs.
-async function decodeFrame(movie, readChunk, index) {
+async function decodeFrame(movie, readChunk, readPositions, index) {
   const frame = movie.frames[index];
   const [positionBytes, facetBytes, colours, edgeBytes] = await Promise.all(
-    [frame.positions, frame.facets, frame.colours, frame.edges].map(readChunk));
+    [readPositions(index), ...[frame.facets, frame.colours, frame.edges].map(readChunk)]);
   const positions = movie.quantized ? expandQuantized(positionBytes, frame.positionBox)
     : new Float32Array(positionBytes.buffer, positionBytes.byteOffset, positionBytes.length / 4);
   const facets = new Uint32Array(facetBytes.buffer, facetBytes.byteOffset, facetBytes.length / 4);
@@ -136,12 +159,13 @@ function computeVertexNormals(frame) {
 // that a playing movie finds its next frame ready.
 function makeFrameStore(movie, text) {
   const readChunk = makeChunkReader(movie, text);
+  const readPositions = makePositionReader(movie, readChunk);
   const frames = new Array(movie.frames.length).fill(null);
   const pending = new Map();
   let failure = null;
   function request(index) {
     if (frames[index] || pending.has(index)) return pending.get(index) || Promise.resolve(frames[index]);
-    const job = decodeFrame(movie, readChunk, index).then(frame => {
+    const job = decodeFrame(movie, readChunk, readPositions, index).then(frame => {
       frames[index] = frame;
       pending.delete(index);
       return frame;
