@@ -27,6 +27,7 @@ struct Grid {
     int cells;
     int frame;
     int frameCount;
+    bool edgeOn;
 };
 
 double heightAt(const Grid& grid, double u, double v)
@@ -125,13 +126,14 @@ void frameEdge(const Grid& grid, const MovieShape& shape, int k, int ends[2])
         borderEdge(grid, k, ends);
 }
 
-// The surface faces the viewer: eye depth is model x, so the height goes along x.
+// Eye depth is model x: with the height along x the surface faces the viewer, along z it is
+// seen from the side.
 void vertexAt(const Grid& grid, int i, int j, float xyz[3])
 {
-    const double u = gridCoordinate(grid, i), v = gridCoordinate(grid, j);
-    xyz[0] = float(heightAt(grid, u, v));
-    xyz[1] = float(u);
-    xyz[2] = float(v);
+    const double u = gridCoordinate(grid, i), v = gridCoordinate(grid, j), h = heightAt(grid, u, v);
+    xyz[0] = float(grid.edgeOn ? u : h);
+    xyz[1] = float(grid.edgeOn ? v : u);
+    xyz[2] = float(grid.edgeOn ? h : v);
 }
 
 // Calls visit(xyz) for every vertex in index order.
@@ -245,7 +247,7 @@ std::vector<std::string> writeMovie(const std::string& directory, const MovieSha
         const std::string path = directory + name;
         FILE* file = std::fopen(path.c_str(), "wb");
         if (!file) throw std::runtime_error("cannot write " + path);
-        const Grid grid = {gridCells(shape.triangles), frame, frameCount};
+        const Grid grid = {gridCells(shape.triangles), frame, frameCount, shape.edgeOn};
         if (shape.binary)
             writeBinaryFrame(file, grid, shape);
         else
@@ -265,9 +267,10 @@ std::string triangleLabel(int triangles)
 const std::string& movieDirectory(const MovieShape& shape, int frameCount)
 {
     static TempDir root;
-    static std::map<std::tuple<int, bool, bool, bool, bool, int>, std::string> written;
+    static std::map<std::tuple<int, bool, bool, bool, bool, bool, int>, std::string> written;
     const auto key =
-        std::make_tuple(shape.triangles, shape.binary, shape.opacity, shape.trueColor, shape.facetEdges, frameCount);
+        std::make_tuple(shape.triangles, shape.binary, shape.opacity, shape.trueColor, shape.facetEdges, shape.edgeOn,
+                        frameCount);
     auto found = written.find(key);
     if (found != written.end()) return found->second;
     const std::string name = triangleLabel(shape.triangles) + (shape.binary ? "_binary" : "_text") +

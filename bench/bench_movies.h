@@ -13,6 +13,7 @@ struct MovieShape {
     bool opacity;
     bool trueColor;  // facet colours as 0xRRGGBBAA, a colour map of the height
     bool facetEdges = false;  // one edge per facet, its first side, instead of the border
+    bool edgeOn = false;      // the height along z, as simulations write it: the start view sees it from the side
 };
 
 // Cells along each side of the square grid of about `triangles` triangles, two per cell.

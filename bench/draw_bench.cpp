@@ -19,14 +19,17 @@ struct DrawMode {
     TriSwitch smoothShading;
     TriSwitch showEdges;  // facet outlines
     bool facetEdges;      // the file has one edge per facet, not only the border's
+    bool edgeOn;          // the surface seen from the side in the start view
 };
 
-const DrawMode DRAW_MODES[5] = {
-    {"flat", false, SWITCH_UNSET, SWITCH_UNSET, false},
-    {"smooth", false, SWITCH_ON, SWITCH_UNSET, false},
-    {"blended", true, SWITCH_UNSET, SWITCH_UNSET, false},
-    {"outlines", false, SWITCH_UNSET, SWITCH_ON, false},
-    {"edges", false, SWITCH_UNSET, SWITCH_UNSET, true},
+const DrawMode DRAW_MODES[7] = {
+    {"flat", false, SWITCH_UNSET, SWITCH_UNSET, false, false},
+    {"smooth", false, SWITCH_ON, SWITCH_UNSET, false, false},
+    {"blended", true, SWITCH_UNSET, SWITCH_UNSET, false, false},
+    {"outlines", false, SWITCH_UNSET, SWITCH_ON, false, false},
+    {"edges", false, SWITCH_UNSET, SWITCH_UNSET, true, false},
+    {"edgeon", false, SWITCH_UNSET, SWITCH_UNSET, true, true},
+    {"edgeonsmooth", false, SWITCH_ON, SWITCH_UNSET, true, true},
 };
 
 const int WINDOW_SIDES[2] = {400, 800};
@@ -48,7 +51,7 @@ void drawFrame(benchmark::State& state, int triangles, DrawMode mode, int side)
     glutShowWindow();
     glutMainLoopEvent();
     setUpOpenGlState();
-    openTestMovie({movieFrame({triangles, false, mode.opacityFile, false, mode.facetEdges})});
+    openTestMovie({movieFrame({triangles, false, mode.opacityFile, false, mode.facetEdges, mode.edgeOn})});
     makeFrameResident(0);
     fitView();
     setWindowSide(side);

@@ -227,6 +227,40 @@ void convertSmallFiles(benchmark::State& state)
     countFrames(state, SMALL_FILES);
 }
 
+// `copies` faces side by side in z = 0: with `teeth` 0 the unit square, a convex quad as
+// modellers write them; otherwise a comb of that many teeth, 3 + 2 teeth corners, every notch
+// a reflex corner, which is cut into ears.
+ImportedMesh polygonMesh(int teeth, int copies)
+{
+    std::vector<float> outline = teeth == 0 ? std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1}
+                                            : std::vector<float>{0, 0, float(teeth), 0, float(teeth), 2};
+    for (int k = teeth - 1; k >= 0; --k) outline.insert(outline.end(), {k + 0.5f, 0.5f, float(k), 2});
+    ImportedMesh mesh;
+    const int corners = int(outline.size() / 2);
+    for (int copy = 0; copy < copies; ++copy) {
+        for (int k = 0; k < corners; ++k) {
+            mesh.vertices.insert(mesh.vertices.end(), {outline[2 * k] + float(copy) * (teeth + 1), outline[2 * k + 1], 0});
+            mesh.corners.push_back(copy * corners + k);
+        }
+        mesh.faceEnds.push_back(int64_t(mesh.corners.size()));
+    }
+    return mesh;
+}
+
+void triangulatePolygons(benchmark::State& state)
+{
+    const ImportedMesh source = polygonMesh(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        ImportedMesh mesh;
+        mesh.vertices = source.vertices;
+        mesh.corners = source.corners;
+        mesh.faceEnds = source.faceEnds;
+        triangulateFaces(mesh);
+        benchmark::DoNotOptimize(mesh.triangles.data());
+    }
+    state.counters["faces/s"] = benchmark::Counter(double(state.range(1)), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 }  // namespace
 
 void registerImportBenchmarks()
@@ -236,6 +270,9 @@ void registerImportBenchmarks()
     benchmark::RegisterBenchmark("ImportPlyReadOnly/1M", plainPlyRead)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ImportObj/1M", convertLarge, largeObj)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("TinyObjRead/1M", tinyObjRead)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ImportQuads/1M", triangulatePolygons)->Args({0, 1000000})->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ImportCombs/32teeth", triangulatePolygons)->Args({32, 10000})
+        ->Unit(benchmark::kMillisecond);
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     benchmark::RegisterBenchmark("Import200Files/oneCore", convertSmallFiles)->Arg(1)->Unit(benchmark::kMillisecond)
         ->UseRealTime();

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "core/viewer_state.h"
 #include "platform/platform.h"
+#include "surface/frame_record.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -156,13 +157,29 @@ bool asksForExport(int argc, char** argv)
     return false;
 }
 
+// How many of the folder's entries are files of other programs that meshreel-import converts.
+static int countImportableEntries(const char* directory)
+{
+    std::vector<std::string> entries;
+    listDirectoryEntries(directory, entries);
+    return int(std::count_if(entries.begin(), entries.end(),
+                             [](const std::string& name) { return findImportableExtension(name.c_str()) != nullptr; }));
+}
+
 static void collectDirectory(const char* directory)
 {
     std::vector<std::string> entries;
     listOffEntries(directory, entries);
-    if (entries.empty())
+    if (entries.empty()) {
+        if (const int importable = countImportableEntries(directory))
+            fatalError(EXIT_CODE_NOT_OFF,
+                       "\nmeshreel: Cannot find any image files (*.off*) in '%s'\n\n"
+                       "meshreel: it holds %d .ply, .obj, .stl, .vtk or .vtp file%s, which meshreel-import converts: "
+                       "meshreel-import '%s' OUTDIR, then meshreel OUTDIR\n",
+                       directory, importable, importable == 1 ? "" : "s", directory);
         fatalError(EXIT_CODE_NOT_OFF, "\nmeshreel: Cannot find any image files (*.off*) in '%s'\n\n",
                    directory);
+    }
     // the separator is always added, also after a trailing one, as the name was typed
     for (const std::string& entry : entries)
         viewer.fileNames.push_back(std::string(directory) + "/" + entry);

@@ -37,9 +37,6 @@ static void openMovieAndFitView()
 
     // 20. fit the view to frame 0's box
     fitView();
-
-    // the driver's first redraw takes its working memory from the heap after all of ours
-    offerHugePagesToHeap();
 }
 
 // --export: the same movie and view as the window's, drawn offscreen frame by frame.
@@ -68,7 +65,7 @@ int runViewer(int argc, char** argv)
     // 3. options and the sorted frame list; ends the program on any failure
     collectFileNames(argc, argv);
     // the readers' threads are there before the address space is measured, their stacks with them
-    startWorkerPool();
+    startWorkerPool(countProcessors());
     checkRoomForGraphicsDriver();
     if (!viewer.exportPath.empty()) return runExport();
 

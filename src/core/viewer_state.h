@@ -32,6 +32,10 @@ enum DragMode : int {
 // and a toggle turns unset and off alike on.
 enum TriSwitch : int { SWITCH_UNSET = -1, SWITCH_OFF = 0, SWITCH_ON = 1 };
 
+// How the fitted view is turned so that a flat frame 0 faces the eye: not yet decided, not
+// turned, or looking along the model's y or z axis, which the start view shows edge-on.
+enum ViewTurn : int { TURN_UNDECIDED = -1, TURN_NONE = 0, TURN_FACE_Y = 1, TURN_FACE_Z = 2 };
+
 // The control strip along the bottom of the window, in window fractions: render draws it and
 // ui tests presses against the same figures.
 constexpr double STRIP_HEIGHT = 0.05;  // also the width of the play/halt button and of the thumb
@@ -106,6 +110,7 @@ struct ViewerState {
     RowMatrix defaultViewMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     RowMatrix headerView = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     bool headerViewGiven = false;
+    ViewTurn viewTurn = TURN_UNDECIDED;  // chosen by the first fit, from frame 0's box; kept for "R"
     // handed to glLoadMatrixd as it stands (column by column): takes (x, y, z) to (y, -z, -x)
     GlMatrix projectionBase = {0, 0, -1, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 1};
     bool clipEnabled = false;

@@ -69,11 +69,11 @@ void waitForJobs()
 
 }  // namespace
 
-void startWorkerPool()
+void startWorkerPool(int processors)
 {
     if (pool) return;
     pool = new WorkerPool;
-    const int processors = int(std::max(1u, std::thread::hardware_concurrency()));
+    if (processors <= 0) processors = int(std::max(1u, std::thread::hardware_concurrency()));
     const int wanted = std::min(processors, WORKER_POOL_MAX_THREADS);
     int started = 1;
     try {

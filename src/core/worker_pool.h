@@ -6,14 +6,16 @@
 #include <cstdint>
 #include <type_traits>
 
-// The threads that share a job, the giving one included: one a processor, at most
-// WORKER_POOL_MAX_THREADS.
+// The threads that share a job, the giving one included: one a processor the process may run
+// on, at most WORKER_POOL_MAX_THREADS.
 constexpr int WORKER_POOL_MAX_THREADS = 32;
 int workerPoolSize();
 
-// Starts the threads; later calls do nothing. The start-up calls it before it measures the
-// free address space, so the threads' stacks are counted there.
-void startWorkerPool();
+// Starts the threads, one for each of `processors` but the caller's (0: the machine's count);
+// later calls do nothing. The start-up calls it with the processors the process may use, as
+// threads beyond them only wait for one another, before it measures the free address space,
+// so the threads' stacks are counted there.
+void startWorkerPool(int processors = 0);
 
 // Runs work(piece, context) once for each piece in [0, pieceCount), spread over the pool and
 // the calling thread, and returns when all have run; what the pieces wrote is then visible

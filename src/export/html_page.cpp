@@ -36,12 +36,13 @@ static std::string describeViewerState()
                   "{\"movieState\":%d,\"playMode\":%d,\"cycleDirection\":%d,\"frameDelayMs\":%d,"
                   "\"showFacets\":%d,\"showEdges\":%d,\"smoothShading\":%d,\"showBoundingBox\":%d,"
                   "\"useOpacity\":%d,\"translucent\":%d,\"edgeWidth\":%.9g,\"edgeDepthOffset\":%.17g,"
-                  "\"backgroundColor\":%d,\"clipEnabled\":%d,\"headerClipGiven\":%d,\"largestSide\":%d",
+                  "\"backgroundColor\":%d,\"clipEnabled\":%d,\"headerClipGiven\":%d,\"largestSide\":%d,\"viewTurn\":%d",
                   int(viewer.movieState), int(viewer.playMode), int(viewer.cycleDirection), viewer.frameDelayMs,
                   viewer.showFacets ? 1 : 0, int(viewer.showEdges), int(viewer.smoothShading),
                   int(viewer.showBoundingBox), viewer.useOpacity ? 1 : 0, viewer.translucent ? 1 : 0,
                   viewer.edgeWidth, viewer.edgeDepthOffset, viewer.backgroundColor, viewer.clipEnabled ? 1 : 0,
-                  viewer.headerClipGiven ? 1 : 0, viewer.exportSideGiven ? viewer.exportSide : 0);
+                  viewer.headerClipGiven ? 1 : 0, viewer.exportSideGiven ? viewer.exportSide : 0,
+                  int(viewer.viewTurn));
     std::string json = head;
     appendNamedNumbers(json, "viewMatrix", viewer.viewMatrix, 16);
     appendNamedNumbers(json, "defaultViewMatrix", viewer.defaultViewMatrix, 16);

@@ -36,7 +36,7 @@ void readSurfaceFile(const std::string& input, ImportedMesh& mesh)
         refuseInput("%s: not a .off, .ply, .obj or .stl file", input.c_str());
 }
 
-// "a.ply -> out/frame_0001.off: 12 triangles, true colours with opacity; dropped ...; ignored ..."
+// "a.ply -> out/frame_0001.off: 12 triangles, true colours with opacity; NOTES; dropped ...; ignored ..."
 static std::string describeFrame(const std::string& input, const std::string& output, const ImportedMesh& mesh,
                                  bool paletteColors)
 {
@@ -47,6 +47,7 @@ static std::string describeFrame(const std::string& input, const std::string& ou
                   !style.colored ? "no colours" : style.trueColor ? "true colours" : "palette colours",
                   style.opacity ? " with opacity" : "");
     std::string line = input + " -> " + output + figures;
+    for (const std::string& note : mesh.notes) line += "; " + note;
     if (mesh.droppedFaces > 0)
         line += "; dropped " + std::to_string(mesh.droppedFaces) + (mesh.droppedFaces == 1 ? " face" : " faces") +
                 " of fewer than 3 corners";

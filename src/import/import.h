@@ -21,6 +21,7 @@ struct ImportedMesh {
     std::vector<uint32_t> triangleColors;  // T colours, or empty when neither faces nor vertices have any
     int64_t droppedFaces = 0;            // faces of fewer than three corners
     std::vector<std::string> ignored;    // what else the file held that a frame cannot keep
+    std::vector<std::string> notes;      // what was read otherwise than the file says, or is missing
 };
 
 // How the files are converted and where they go.
@@ -50,10 +51,14 @@ uint32_t packColor(int red, int green, int blue, int alpha);
 // Components in 0..1, clamped and rounded to bytes.
 uint32_t packFloatColor(float red, float green, float blue, float alpha);
 void noteIgnored(ImportedMesh& mesh, const std::string& what);
+void addNote(ImportedMesh& mesh, const std::string& note);
 // Refuses a mesh with a corner outside its vertices; `path` names the file in the message.
 void checkCorners(const ImportedMesh& mesh, const char* path);
-// Fans each face of n corners into n - 2 triangles, dropping faces of fewer than three, and
+// Cuts each face of n corners into n - 2 triangles, dropping faces of fewer than three, and
 // gives each triangle its face's colour or, without face colours, the mean of its corners'.
+// A convex face is fanned from its first corner; a concave one is cut into ears on its own
+// plane; a self-intersecting one, which has no inside to keep, is fanned and noted. Colours
+// whose alpha is 0 on every triangle are taken as opaque, with a note.
 void triangulateFaces(ImportedMesh& mesh);
 
 // ---- off_import.cpp ----

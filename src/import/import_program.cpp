@@ -76,13 +76,22 @@ static void parseImportOptions(int argc, char** argv, ImportOptions& options)
     options.inputs = paths;
 }
 
+// Makes the folder and any of its parents that are missing, as mkdir -p does.
+static bool makeDirectoryWithParents(const std::string& folder)
+{
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+        if (folder[slash - 1] != '/' && !makeDirectory(folder.substr(0, slash).c_str())) return false;
+    }
+    return makeDirectory(folder.c_str());
+}
+
 int runImport(int argc, char** argv)
 {
     ImportOptions options;
     parseImportOptions(argc, argv, options);
     const std::vector<std::string> inputs = collectInputFiles(options.inputs);
     const std::string& folder = options.outputDirectory;
-    if (!makeDirectory(folder.c_str()))
+    if (!makeDirectoryWithParents(folder))
         fatalError(EXIT_CODE_BAD_INPUT, "meshreel-import error: cannot make folder %s: %s\n", folder.c_str(),
                    std::strerror(errno));
     std::vector<std::string> outputs = makeFrameNames(options.prefix, int64_t(inputs.size()));

@@ -1,13 +1,23 @@
 // PLY and STL through OpenMesh's readers, OBJ through tinyobjloader, into the plain mesh.
 #include "import/import.h"
 
+#include "platform/platform.h"
+
 #include <OpenMesh/Core/IO/MeshIO.hh>
 #include <OpenMesh/Core/IO/importer/BaseImporter.hh>
 #include <OpenMesh/Core/IO/reader/PLYReader.hh>
 #include <OpenMesh/Core/IO/reader/STLReader.hh>
 #include <tiny_obj_loader.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
 #include <mutex>
+#include <sstream>
+#include <utility>
 
 namespace {
 
@@ -146,8 +156,31 @@ void readPlyFile(const char* path, ImportedMesh& mesh)
     readThroughOpenMesh(takeThreadReader<IO::_PLYReader_>(), path, "PLY", mesh);
 }
 
+// A binary STL is 84 bytes of header and count, then 50 bytes a triangle. OpenMesh reads one
+// cut short as no triangles at all; this says where it ends. A file that starts with "solid"
+// may be ASCII and is left to OpenMesh.
+static void refuseCutShortBinaryStl(const char* path)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return;  // OpenMesh's read says it
+    unsigned char head[84];
+    const size_t got = std::fread(head, 1, sizeof head, file);
+    const int64_t length = measureOpenFile(file);
+    std::fclose(file);
+    size_t blanks = 0;
+    while (blanks < got && (head[blanks] == ' ' || head[blanks] == '\t' || head[blanks] == '\r' || head[blanks] == '\n'))
+        ++blanks;
+    if (got - blanks >= 5 && std::memcmp(head + blanks, "solid", 5) == 0) return;
+    if (got < sizeof head) refuseInput("%s: a binary STL cut short in its 84-byte header", path);
+    const int64_t count = int64_t(head[80]) | int64_t(head[81]) << 8 | int64_t(head[82]) << 16 | int64_t(head[83]) << 24;
+    if (length >= 0 && length < 84 + 50 * count)
+        refuseInput("%s: a binary STL cut short: it ends in triangle %lld of its %lld", path,
+                    (long long)((length - 84) / 50 + 1), (long long)count);
+}
+
 void readStlFile(const char* path, ImportedMesh& mesh)
 {
+    refuseCutShortBinaryStl(path);
     readThroughOpenMesh(takeThreadReader<IO::_STLReader_>(), path, "STL", mesh);
 }
 
@@ -165,25 +198,101 @@ static std::string firstLineOf(const std::string& message)
     return line.empty() ? "not a readable OBJ file" : line;
 }
 
+namespace {
+
+// Reads the material libraries an OBJ names beside it, as tinyobjloader's own reader does, and
+// keeps what that one does not tell: the libraries that are missing, and how the libraries give
+// opacity. `d` is the opacity; `Tr` is its complement by the format, but the writers that give
+// only `Tr` (MeshLab's, 3ds Max's) write the opacity there, 1 for opaque.
+class MaterialLibraryReader : public tinyobj::MaterialReader {
+public:
+    explicit MaterialLibraryReader(std::string folder) : folder(std::move(folder)) {}
+
+    bool operator()(const std::string& name, std::vector<tinyobj::material_t>* materials,
+                    std::map<std::string, int>* names, std::string* warning, std::string* error) override
+    {
+        std::ifstream file(folder.empty() ? name : folder + "/" + name, std::ios::binary);
+        if (!file) {
+            missing.push_back(name);
+            return false;
+        }
+        std::ostringstream text;
+        text << file.rdbuf();
+        scanOpacityStatements(text.str());
+        std::istringstream stream(text.str());
+        tinyobj::LoadMtl(names, materials, &stream, warning, error);
+        return true;
+    }
+
+    // Tr 1 on every material that has one, and no d: the writer meant opaque
+    bool meansOpaqueByTr() const { return trGiven && !dissolveGiven && everyTrOne; }
+
+    std::vector<std::string> missing;
+
+private:
+    void scanOpacityStatements(const std::string& text)
+    {
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            size_t first = text.find_first_not_of(" \t", at);
+            if (first < end) {
+                const char* statement = text.c_str() + first;
+                if (statement[0] == 'd' && (statement[1] == ' ' || statement[1] == '\t')) dissolveGiven = true;
+                if (statement[0] == 'T' && statement[1] == 'r' && (statement[2] == ' ' || statement[2] == '\t')) {
+                    trGiven = true;
+                    everyTrOne = everyTrOne && std::strtod(statement + 2, nullptr) == 1.0;
+                }
+            }
+            at = end + 1;
+        }
+    }
+
+    std::string folder;
+    bool dissolveGiven = false;
+    bool trGiven = false;
+    bool everyTrOne = true;
+};
+
+}  // namespace
+
+static std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 void readObjFile(const char* path, ImportedMesh& mesh)
 {
-    tinyobj::ObjReaderConfig config;
-    config.triangulate = false;  // polygons are fanned like every other format's
-    config.vertex_color = false;
-    tinyobj::ObjReader reader;
-    if (!reader.ParseFromFile(path, config)) refuseInput("%s: %s", path, firstLineOf(reader.Error()).c_str());
-    const tinyobj::attrib_t& attributes = reader.GetAttrib();
+    std::ifstream file(path, std::ios::binary);
+    if (!file) refuseInput("%s: %s", path, std::strerror(errno));
+    tinyobj::attrib_t attributes;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    std::string warning, error;
+    MaterialLibraryReader libraries(folderOf(path));
+    // polygons are cut like every other format's; vertex colours only when every vertex has one
+    if (!tinyobj::LoadObj(&attributes, &shapes, &materials, &warning, &error, &file, &libraries, false, false))
+        refuseInput("%s: %s", path, firstLineOf(error).c_str());
+    for (const std::string& name : libraries.missing) addNote(mesh, "material library " + name + " not found");
+    if (libraries.meansOpaqueByTr())
+        for (tinyobj::material_t& material : materials) material.dissolve = 1;
     mesh.vertices = attributes.vertices;
+    if (attributes.colors.size() == attributes.vertices.size()) {
+        mesh.vertexColors.resize(attributes.colors.size() / 3);
+        for (size_t v = 0; v < mesh.vertexColors.size(); ++v)
+            mesh.vertexColors[v] = packFloatColor(attributes.colors[3 * v], attributes.colors[3 * v + 1],
+                                                  attributes.colors[3 * v + 2], 1);
+    }
     if (!attributes.normals.empty()) noteIgnored(mesh, "vertex normals");
     if (!attributes.texcoords.empty()) noteIgnored(mesh, "texture coordinates");
-    const std::vector<tinyobj::material_t>& materials = reader.GetMaterials();
     size_t cornerCount = 0, faceCount = 0;
-    for (const tinyobj::shape_t& shape : reader.GetShapes())
+    for (const tinyobj::shape_t& shape : shapes)
         cornerCount += shape.mesh.indices.size(), faceCount += shape.mesh.num_face_vertices.size();
     mesh.corners.reserve(cornerCount);
     mesh.faceEnds.reserve(faceCount);
     if (!materials.empty()) mesh.faceColors.reserve(faceCount);
-    for (const tinyobj::shape_t& shape : reader.GetShapes()) {
+    for (const tinyobj::shape_t& shape : shapes) {
         if (!shape.lines.indices.empty()) noteIgnored(mesh, "lines");
         if (!shape.points.indices.empty()) noteIgnored(mesh, "points");
         size_t corner = 0;

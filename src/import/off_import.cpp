@@ -33,14 +33,17 @@ struct VertexLayout {
     bool normals;
     bool colors;
     bool texture;
+    bool headerless;  // no header line: the first record holds the counts
 };
 
-// Numbers of one record; `fraction` when any is written with a point or an exponent.
+// Numbers of one record; bit k of `fractions` set when number k is written with a point or an
+// exponent.
 struct Numbers {
     double value[MAX_RECORD_NUMBERS];
     int count;
-    bool fraction;
+    uint32_t fractions;
 };
+static_assert(MAX_RECORD_NUMBERS <= 32, "one bit a number");
 
 static std::string readWholeFile(const char* path)
 {
@@ -127,10 +130,12 @@ static long long takeInteger(const OffText& text, Record& record)
 static void takeNumbers(const OffText& text, Record& record, Numbers& numbers)
 {
     numbers.count = 0;
-    numbers.fraction = false;
+    numbers.fractions = 0;
     while (hasMore(record)) {
         if (numbers.count == MAX_RECORD_NUMBERS) refuseRecord(text, "too many numbers");
-        numbers.value[numbers.count++] = takeNumber(text, record, numbers.fraction);
+        bool fraction = false;
+        numbers.value[numbers.count] = takeNumber(text, record, fraction);
+        numbers.fractions |= uint32_t(fraction) << numbers.count++;
     }
 }
 
@@ -142,13 +147,30 @@ static bool takePrefix(const char*& at, const char* end, const char* prefix)
     return true;
 }
 
-// [ST][C][N][4][n]OFF as the first word; the line goes on after it.
+static bool isWholeNumber(const char* at, const char* end)
+{
+    if (at < end && (*at == '+' || *at == '-')) ++at;
+    if (at == end) return false;
+    for (; at < end; ++at)
+        if (*at < '0' || *at > '9') return false;
+    return true;
+}
+
+// [ST][C][N][4][n]OFF as the first word; the line goes on after it. A first record that
+// starts with a whole number is taken for the counts of a file written without its header line.
 static VertexLayout readHeaderWord(OffText& text, Record& header)
 {
     if (!takeRecord(text, header)) refuseInput("%s: an empty file", text.path);
     const char* at = header.at;
     const char* wordEnd = findTokenEnd(header);
-    VertexLayout layout = {3, false, false, false, false};
+    VertexLayout layout = {3, false, false, false, false, false};
+    if (*at == '{' || takePrefix(at, wordEnd, "appearance"))
+        refuseInput("%s: starts with an appearance block, which is not read; the file must start with its OFF line",
+                    text.path);
+    if (isWholeNumber(at, wordEnd)) {
+        layout.headerless = true;
+        return layout;
+    }
     layout.texture = takePrefix(at, wordEnd, "ST");
     layout.colors = takePrefix(at, wordEnd, "C");
     layout.normals = takePrefix(at, wordEnd, "N");
@@ -205,14 +227,16 @@ static void addRawColor(RawColors& colors, const Numbers& numbers, int first)
         for (int k = 0; k < count; ++k) {
             rgba[k] = float(numbers.value[first + k]);
             colors.aboveOne |= rgba[k] > 1.0f;
+            // only the colour's own numbers decide: coordinates with a point say nothing of it
+            colors.fraction |= (numbers.fractions >> (first + k) & 1) != 0;
         }
         colors.given = true;
-        colors.fraction |= numbers.fraction;
     }
     colors.rgba.insert(colors.rgba.end(), rgba, rgba + 4);
 }
 
-// Fractions when any number was written as one or none is above 1, else 0..255 bytes.
+// Decided for the vertex colours and the face colours each on their own: fractions when any
+// colour number was written as one or none is above 1, else 0..255 bytes.
 static std::vector<uint32_t> packRawColors(const RawColors& colors)
 {
     const float scale = !colors.fraction && colors.aboveOne ? 1.0f / 255 : 1.0f;
@@ -261,12 +285,10 @@ static void readFace(OffText& text, Record& record, ImportedMesh& mesh, RawColor
     addRawColor(colors, numbers, 0);
 }
 
-void readOffFile(const char* path, ImportedMesh& mesh)
+static void readOffRecords(OffText& text, Record& record, const VertexLayout& layout, const std::string& content,
+                           ImportedMesh& mesh)
 {
-    const std::string content = readWholeFile(path);
-    OffText text = {path, content.data(), content.data() + content.size(), 0};
-    Record record;
-    const VertexLayout layout = readHeaderWord(text, record);
+    const char* path = text.path;
     long long vertexCount, faceCount;
     readCounts(text, record, vertexCount, faceCount);
 
@@ -287,4 +309,28 @@ void readOffFile(const char* path, ImportedMesh& mesh)
     if (vertexColors.given) mesh.vertexColors = packRawColors(vertexColors);
     if (faceColors.given) mesh.faceColors = packRawColors(faceColors);
     checkCorners(mesh, path);
+}
+
+// Nothing but white space and comments after the last face.
+static bool isAtEnd(OffText& text)
+{
+    Record rest;
+    return !takeRecord(text, rest);
+}
+
+void readOffFile(const char* path, ImportedMesh& mesh)
+{
+    const std::string content = readWholeFile(path);
+    OffText text = {path, content.data(), content.data() + content.size(), 0};
+    Record record;
+    const VertexLayout layout = readHeaderWord(text, record);
+    if (!layout.headerless) return readOffRecords(text, record, layout, content, mesh);
+    // such a file is taken only when every line after the counts fits them to the end
+    try {
+        readOffRecords(text, record, layout, content, mesh);
+        if (!isAtEnd(text)) refuseInput("%s: lines after the last face", path);
+    } catch (const InputRefused&) {
+        refuseInput("%s: not an OFF file: its first line has no OFF keyword", path);
+    }
+    addNote(mesh, "no OFF line: read from the counts on its first line");
 }

@@ -86,7 +86,8 @@ void unmapPages(void* block, uint64_t bytes);
 // slots of one mapping, which the sanitizer does not see into otherwise.
 void poisonForSanitizer(const void* begin, uint64_t bytes);
 
-// Processors online, at least 1.
+// Processors this process may run on (its affinity, as `taskset` sets it), at least 1: the
+// graphics driver starts a thread for each.
 int countProcessors();
 
 // Sets the C library's allocator up for the graphics driver; called before any thread starts.
@@ -101,11 +102,6 @@ int countProcessors();
 // blocks would take it anyway) come from the heap, and up to four times that of free heap is
 // kept: room for the working memory of a redraw of a million facets.
 void setUpHeapForGraphicsDriver();
-// Asks for huge pages on some 80 MB of free heap (40 MB on 32-bit), which the graphics driver's
-// first redraw then takes: a million facets fault in some forty large pages instead of twenty
-// thousand small ones. The pages only become the process's where the driver writes; where the
-// system gives no huge pages, or under a limit on the address space, nothing changes.
-void offerHugePagesToHeap();
 
 // ---- time (platform_posix.cpp) ----
 int64_t elapsedMilliseconds();  // since the process started

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <glob.h>
 #include <malloc.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -282,6 +283,8 @@ int64_t elapsedMilliseconds()
 
 int countProcessors()
 {
+    cpu_set_t usable;
+    if (sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0) return CPU_COUNT(&usable);
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? int(online) : 1;
 }
@@ -297,8 +300,6 @@ static bool hasAddressLimit()
 constexpr int HEAP_BLOCK_CEILING = int(4 * 1024 * 1024 * sizeof(long));
 // Free heap kept for reuse: enough for the driver's first redraw of a million facets.
 constexpr int KEPT_FREE_HEAP_BYTES = 4 * HEAP_BLOCK_CEILING;
-// What separates two blocks taken one after the other: the C library's size word and padding.
-constexpr uintptr_t HEAP_CHUNK_HEADER_BYTES = 4 * sizeof(size_t);
 
 void setUpHeapForGraphicsDriver()
 {
@@ -309,41 +310,6 @@ void setUpHeapForGraphicsDriver()
     }
     mallopt(M_MMAP_THRESHOLD, HEAP_BLOCK_CEILING);
     mallopt(M_TRIM_THRESHOLD, KEPT_FREE_HEAP_BYTES);
-}
-
-constexpr uintptr_t HUGE_PAGE_BYTES = 2 << 20;
-// Blocks small enough to come from the heap, together well below what the heap keeps free,
-// so that freeing them trims nothing.
-constexpr size_t OFFERED_BLOCK_BYTES = HEAP_BLOCK_CEILING / 2;
-constexpr int OFFERED_BLOCKS = 5;
-static_assert(OFFERED_BLOCKS * OFFERED_BLOCK_BYTES <= KEPT_FREE_HEAP_BYTES / 4 * 3);
-
-static void adviseHugePages(uintptr_t from, uintptr_t to)
-{
-    const uintptr_t start = (from + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
-    const uintptr_t end = to & ~(HUGE_PAGE_BYTES - 1);
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-}
-
-void offerHugePagesToHeap()
-{
-    if (hasAddressLimit()) return;
-    void* blocks[OFFERED_BLOCKS];
-    for (void*& block : blocks) block = std::malloc(OFFERED_BLOCK_BYTES);
-    // blocks taken one after another from the top of the heap lie back to back, a chunk
-    // header apart: such a run is advised as one range, without a small page at each seam
-    uintptr_t runStart = 0, runEnd = 0;
-    for (void* block : blocks) {
-        if (!block) continue;
-        const uintptr_t at = uintptr_t(block);
-        if (runEnd == 0 || at < runEnd || at - runEnd > HEAP_CHUNK_HEADER_BYTES) {
-            adviseHugePages(runStart, runEnd);
-            runStart = at;
-        }
-        runEnd = at + OFFERED_BLOCK_BYTES;
-    }
-    adviseHugePages(runStart, runEnd);
-    for (void* block : blocks) std::free(block);
 }
 
 // ---- leak checking ----

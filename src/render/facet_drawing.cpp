@@ -99,6 +99,14 @@ static int facetAt(int position, bool blended)
 // lit on the drawing thread without waking the pool, and while OpenGL takes a batch two
 // threads light the next in a fraction of that time.
 constexpr int LIGHTING_PIECE_FACETS = FACET_BATCH_FACETS / 2;
+constexpr int BATCH_PIECES = FACET_BATCH_FACETS / LIGHTING_PIECE_FACETS;
+// A facet left to OpenGL's lighting inside a lit piece costs a draw call and two switches of
+// the lighting, several microseconds in Mesa, while lighting a whole piece in OpenGL costs
+// some tens of nanoseconds a facet more than drawing it lit: past 1 in 512 facets of a piece
+// (a surface seen edge on), the piece goes to OpenGL whole, in one draw. Measured on a
+// million-facet height field seen from the side: 1 in 32 redrew in 230 ms, 1 in 128 in 180 to
+// 210, 1 in 512 in 160, 1 in 2048 and 1 in 16384 in about 205 (on a loaded machine).
+constexpr int MAX_FACETS_LEFT_IN_LIT_PIECE = LIGHTING_PIECE_FACETS / 512;
 
 struct BatchLighting {
     const FrameRecord* frame;
@@ -109,10 +117,12 @@ struct BatchLighting {
     int count;
     float* corners;
     unsigned char* litByOpenGl;
+    bool pieceLitByOpenGl[BATCH_PIECES];  // the whole piece's corners are for OpenGL's lighting
 };
 
-// The lit corners of one facet at batch position `slot`, or its mark for OpenGL's lighting.
-static void lightBatchFacet(const BatchLighting& batch, int slot)
+// The lit corners of one facet at batch position `slot`, or its mark for OpenGL's lighting;
+// true when it is lit.
+static bool lightBatchFacet(const BatchLighting& batch, int slot)
 {
     const FrameRecord& frame = *batch.frame;
     const int facet = facetAt(batch.first + slot, batch.blended);
@@ -122,16 +132,46 @@ static void lightBatchFacet(const BatchLighting& batch, int slot)
     const float* const vertexNormals[3] = {frame.normals + 3 * indices[0], frame.normals + 3 * indices[1],
                                            frame.normals + 3 * indices[2]};
     const float* colour = frame.facetColors + 4 * facet;
-    batch.litByOpenGl[slot] = !lightFacetCorners(*batch.lighting, p, batch.smooth ? vertexNormals : nullptr, colour,
-                                                 batchAlpha(colour), batch.corners + 3 * slot * BATCH_CORNER_FLOATS);
+    const bool lit = lightFacetCorners(*batch.lighting, p, batch.smooth ? vertexNormals : nullptr, colour,
+                                       batchAlpha(colour), batch.corners + 3 * slot * BATCH_CORNER_FLOATS);
+    batch.litByOpenGl[slot] = !lit;
+    return lit;
+}
+
+// The corners of the facet at batch position `slot` as the one-by-one path hands them to
+// OpenGL's lighting: the file's colour, the normal and the position.
+static void storeCornersForOpenGl(const BatchLighting& batch, int slot)
+{
+    const FrameRecord& frame = *batch.frame;
+    const int facet = facetAt(batch.first + slot, batch.blended);
+    const int* indices = frame.facets + 3 * facet;
+    const float* colour = frame.facetColors + 4 * facet;
+    float* corners = batch.corners + 3 * slot * BATCH_CORNER_FLOATS;
+    float flatNormal[3];
+    if (!batch.smooth)
+        computeFacetNormal(frame.vertices + 3 * indices[0], frame.vertices + 3 * indices[1],
+                           frame.vertices + 3 * indices[2], flatNormal);
+    for (int k = 0; k < 3; ++k) {
+        float* corner = corners + k * BATCH_CORNER_FLOATS;
+        std::memcpy(corner, colour, 3 * sizeof(float));
+        corner[3] = batchAlpha(colour);
+        std::memcpy(corner + BATCH_CORNER_NORMAL, batch.smooth ? frame.normals + 3 * indices[k] : flatNormal,
+                    3 * sizeof(float));
+        std::memcpy(corner + BATCH_CORNER_POSITION, frame.vertices + 3 * indices[k], 3 * sizeof(float));
+    }
 }
 
 static void lightBatchPiece(int64_t piece, void* context)
 {
-    const BatchLighting& batch = *static_cast<const BatchLighting*>(context);
+    BatchLighting& batch = *static_cast<BatchLighting*>(context);
     const int begin = int(piece) * LIGHTING_PIECE_FACETS;
     const int end = std::min(batch.count, begin + LIGHTING_PIECE_FACETS);
-    for (int slot = begin; slot < end; ++slot) lightBatchFacet(batch, slot);
+    int left = 0;
+    for (int slot = begin; slot < end && left <= MAX_FACETS_LEFT_IN_LIT_PIECE; ++slot)
+        left += !lightBatchFacet(batch, slot);
+    batch.pieceLitByOpenGl[piece] = left > MAX_FACETS_LEFT_IN_LIT_PIECE;
+    if (batch.pieceLitByOpenGl[piece])
+        for (int slot = begin; slot < end; ++slot) storeCornersForOpenGl(batch, slot);
 }
 
 // Gives the pool the lighting of the batch from drawing position `first`, into batch buffer
@@ -158,21 +198,45 @@ static void drawFacetLitByOpenGl(const FrameRecord& frame, int facet)
     glDisable(GL_LIGHTING);
 }
 
-// The batch's facets in order: runs of lit corners unlit, one glDrawArrays each, and between
-// them the facets left to OpenGL's lighting. OpenGL has copied the corners when it returns.
+// The piece's facets from batch position `begin` to `end` in order: runs of lit corners
+// unlit, one glDrawArrays each, and between them the facets left to OpenGL's lighting.
+static void drawLitPiece(const BatchLighting& batch, int begin, int end)
+{
+    const unsigned char* marks = batch.litByOpenGl;
+    int start = begin;
+    while (start < end) {
+        const void* mark = std::memchr(marks + start, 1, size_t(end - start));
+        const int runEnd = mark ? int(static_cast<const unsigned char*>(mark) - marks) : end;
+        if (runEnd > start) glDrawArrays(GL_TRIANGLES, 3 * start, 3 * (runEnd - start));
+        if (runEnd == end) break;
+        drawFacetLitByOpenGl(*batch.frame, facetAt(batch.first + runEnd, batch.blended));
+        start = runEnd + 1;
+    }
+}
+
+// A piece whose corners carry the file's colours and the normals, drawn in one call with
+// OpenGL's lighting.
+static void drawPieceForOpenGlLighting(int begin, int end)
+{
+    glEnable(GL_LIGHTING);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glDrawArrays(GL_TRIANGLES, 3 * begin, 3 * (end - begin));
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisable(GL_LIGHTING);
+}
+
+// The batch's pieces in order. OpenGL has copied the corners when it returns.
 static void drawLitBatch(const BatchLighting& batch)
 {
     glColorPointer(4, GL_FLOAT, BATCH_CORNER_BYTES, batch.corners);
+    glNormalPointer(GL_FLOAT, BATCH_CORNER_BYTES, batch.corners + BATCH_CORNER_NORMAL);
     glVertexPointer(3, GL_FLOAT, BATCH_CORNER_BYTES, batch.corners + BATCH_CORNER_POSITION);
-    const unsigned char* marks = batch.litByOpenGl;
-    int start = 0;
-    while (start < batch.count) {
-        const void* mark = std::memchr(marks + start, 1, size_t(batch.count - start));
-        const int end = mark ? int(static_cast<const unsigned char*>(mark) - marks) : batch.count;
-        if (end > start) glDrawArrays(GL_TRIANGLES, 3 * start, 3 * (end - start));
-        if (end == batch.count) break;
-        drawFacetLitByOpenGl(*batch.frame, facetAt(batch.first + end, batch.blended));
-        start = end + 1;
+    for (int begin = 0, piece = 0; begin < batch.count; begin += LIGHTING_PIECE_FACETS, ++piece) {
+        const int end = std::min(batch.count, begin + LIGHTING_PIECE_FACETS);
+        if (batch.pieceLitByOpenGl[piece])
+            drawPieceForOpenGlLighting(begin, end);
+        else
+            drawLitPiece(batch, begin, end);
     }
 }
 
@@ -205,7 +269,7 @@ static void drawFacetsInBatches(const FrameRecord& frame, bool blended, const Fa
     glDisable(GL_LIGHTING);
     const bool smooth = viewer.smoothShading == SWITCH_ON;
     BatchLighting batches[FACET_BATCHES];
-    for (BatchLighting& batch : batches) batch = {&frame, &lighting, blended, smooth, 0, 0, nullptr, nullptr};
+    for (BatchLighting& batch : batches) batch = {&frame, &lighting, blended, smooth, 0, 0, nullptr, nullptr, {}};
     bool pending = startLightingBatch(batches[0], 0, 0);
     for (int b = 0; pending; b = (b + 1) % FACET_BATCHES) {
         finishPieces();

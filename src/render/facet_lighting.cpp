@@ -48,11 +48,13 @@ bool readFacetLighting(FacetLighting& lighting)
     GLint frontFace;
     glGetIntegerv(GL_FRONT_FACE, &frontFace);
     // a counter-clockwise front gives front facets a positive window winding
-    const double frontSign = frontFace == GL_CCW ? 1 : -1;
+    lighting.frontSign = frontFace == GL_CCW ? 1 : -1;
     for (int axis = 0; axis < 3; ++axis) {
-        lighting.toWindow[0][axis] = frontSign * 0.5 * viewport[2] * product[4 * axis];
+        lighting.toWindow[0][axis] = lighting.frontSign * 0.5 * viewport[2] * product[4 * axis];
         lighting.toWindow[1][axis] = 0.5 * viewport[3] * product[4 * axis + 1];
     }
+    lighting.windowOrigin[0] = viewport[0] + 0.5 * viewport[2] * (product[12] + 1);
+    lighting.windowOrigin[1] = viewport[1] + 0.5 * viewport[3] * (product[13] + 1);
     return computeNormalMatrix(modelView, lighting.normalMatrix) && readSceneLighting(lighting.scene);
 }
 
@@ -71,6 +73,54 @@ static double windowSide(const FacetLighting& lighting, const double* e1, const 
     if (winding > doubt) return 1;
     if (winding < -doubt) return -1;
     return 0;
+}
+
+// Pixel centres a facet's window box may hold and still be looked at one by one; a larger
+// facet in doubt is left to OpenGL.
+constexpr double MAX_TESTED_PIXEL_CENTRES = 64;
+
+// Whether the window point (px, py) may lie on the facet with window corners x, y, either
+// side up, when OpenGL's corners may each lie WINDOW_ROUNDING_PIXELS from ours in x and y:
+// each edge's function is allowed what such moves can change it by, twice over.
+static bool mayCoverPoint(const double* x, const double* y, double px, double py)
+{
+    const double m = WINDOW_ROUNDING_PIXELS;
+    bool allAbove = true, allBelow = true;
+    for (int k = 0; k < 3; ++k) {
+        const int next = (k + 1) % 3;
+        const double ux = x[next] - x[k], uy = y[next] - y[k], vx = px - x[k], vy = py - y[k];
+        const double edge = ux * vy - uy * vx;
+        const double slack = 2 * (2 * m * (std::fabs(vx) + std::fabs(vy)) + m * (std::fabs(ux) + std::fabs(uy)) + 4 * m * m);
+        allAbove = allAbove && edge >= -slack;
+        allBelow = allBelow && edge <= slack;
+    }
+    return allAbove || allBelow;
+}
+
+// True when no pixel centre, at half-integer window coordinates, lies within rounding of the
+// facet: OpenGL then makes no fragment of it, on either side. False where that takes too long
+// to tell or a corner is not a finite number.
+static bool coversNoPixelCentre(const FacetLighting& lighting, const float* const p[3])
+{
+    double x[3], y[3];
+    for (int k = 0; k < 3; ++k) {
+        const double* wx = lighting.toWindow[0];
+        const double* wy = lighting.toWindow[1];
+        x[k] = lighting.frontSign * (wx[0] * p[k][0] + wx[1] * p[k][1] + wx[2] * p[k][2]) + lighting.windowOrigin[0];
+        y[k] = wy[0] * p[k][0] + wy[1] * p[k][1] + wy[2] * p[k][2] + lighting.windowOrigin[1];
+        if (!(std::isfinite(x[k]) && std::isfinite(y[k]))) return false;
+    }
+    const double m = WINDOW_ROUNDING_PIXELS;
+    const double firstColumn = std::ceil(std::min({x[0], x[1], x[2]}) - m - 0.5);
+    const double lastColumn = std::floor(std::max({x[0], x[1], x[2]}) + m - 0.5);
+    const double firstRow = std::ceil(std::min({y[0], y[1], y[2]}) - m - 0.5);
+    const double lastRow = std::floor(std::max({y[0], y[1], y[2]}) + m - 0.5);
+    if (firstColumn > lastColumn || firstRow > lastRow) return true;
+    if ((lastColumn - firstColumn + 1) * (lastRow - firstRow + 1) > MAX_TESTED_PIXEL_CENTRES) return false;
+    for (double row = firstRow; row <= lastRow; ++row)
+        for (double column = firstColumn; column <= lastColumn; ++column)
+            if (mayCoverPoint(x, y, column + 0.5, row + 0.5)) return false;
+    return true;
 }
 
 static float clampToUnit(double value)
@@ -111,8 +161,10 @@ bool lightFacetCorners(const FacetLighting& lighting, const float* const p[3], c
     const double e1[3] = {double(p[1][0]) - p[0][0], double(p[1][1]) - p[0][1], double(p[1][2]) - p[0][2]};
     const double e2[3] = {double(p[2][0]) - p[0][0], double(p[2][1]) - p[0][1], double(p[2][2]) - p[0][2]};
     const double side = windowSide(lighting, e1, e2);
-    if (side == 0) return false;
-    if (vertexNormals) {
+    if (side == 0) {
+        if (!coversNoPixelCentre(lighting, p)) return false;
+        for (int k = 0; k < 3; ++k) std::memcpy(corners + k * BATCH_CORNER_FLOATS, colour, 3 * sizeof(float));
+    } else if (vertexNormals) {
         for (int k = 0; k < 3; ++k) {
             const float* n = vertexNormals[k];
             if (!lightCorner(lighting, side, n[0], n[1], n[2], colour, corners + k * BATCH_CORNER_FLOATS)) return false;

@@ -27,12 +27,15 @@ struct DepthEntry {
     double depth;
 };
 
-// Facets in one batch of client arrays, and floats per corner of a batch: the lit RGBA and
-// the position, as GL_C4F_V3F lays them out. Two batches, so that the worker pool lights one
-// while OpenGL takes the other.
+// Facets in one batch of client arrays, and floats per corner of a batch: the RGBA, the normal
+// and the position, as GL_C4F_N3F_V3F lays them out. A corner lit on the processor carries its
+// lit colour and no normal; one of a piece left to OpenGL's lighting, the file's colour and the
+// normal OpenGL lights it with. Two batches, so that the worker pool lights one while OpenGL
+// takes the other.
 constexpr int FACET_BATCH_FACETS = 32768;
-constexpr int BATCH_CORNER_FLOATS = 7;
-constexpr int BATCH_CORNER_POSITION = 4;  // the floats before it are the RGBA
+constexpr int BATCH_CORNER_FLOATS = 10;
+constexpr int BATCH_CORNER_NORMAL = 4;  // the floats before it are the RGBA
+constexpr int BATCH_CORNER_POSITION = 7;
 constexpr int FACET_BATCHES = 2;
 
 // The buffers of a redraw, sized once for the largest frame so that drawing allocates nothing.
@@ -108,7 +111,9 @@ bool prepareFacetDrawing(const FrameRecord& frame);
 // window pixels, which tells a facet's side as OpenGL rasterises it, its way for normals into
 // eye space, and the lights.
 struct FacetLighting {
-    double toWindow[2][3];      // window x and y pixels per model unit
+    double toWindow[2][3];      // window x and y pixels per model unit, x turned round for a clockwise front
+    double frontSign;           // 1 for a counter-clockwise front, -1 for a clockwise one
+    double windowOrigin[2];     // the window position of the model's origin
     double normalMatrix[3][3];  // the inverse transpose of the model-view's upper 3 x 3
     SceneLighting scene;
 };
@@ -119,8 +124,9 @@ bool readFacetLighting(FacetLighting& lighting);
 // the side the window shows, lit with the corners' vertexNormals[k] in smooth shading, or,
 // with vertexNormals null, with the facet's own normal; and the position. False, with
 // `corners` undefined, where the side is not certain (a facet thinner than rounding in the
-// window, or without area) or a normal or the colour is not finite: such a facet is left to
-// OpenGL's own lighting.
+// window, or without area) and the facet may still cover a pixel's centre, or a normal or the
+// colour is not finite: such a facet is left to OpenGL's own lighting. A facet that covers no
+// pixel's centre makes no fragment, so it gets the file's colour, whatever its side.
 bool lightFacetCorners(const FacetLighting& lighting, const float* const p[3], const float* const* vertexNormals,
                        const float* colour, float alpha, float* corners);
 

@@ -9,6 +9,36 @@
 
 constexpr double VISIBLE_SPAN = 2 * SCENE_HALF_SIDE;
 
+constexpr double FLAT_SIDE_FRACTION = 1e-6;  // of the box's longest side: no extent at all
+
+// The start view looks along the model's x axis with y across and z up, so a surface lying in
+// a plane of constant y or z is seen edge-on: nothing shows. Such a box is turned to face the
+// eye; a box with extent across and up keeps the view as it is, and so does a line or a point.
+static ViewTurn chooseViewTurn(const double* low, const double* high, double extent)
+{
+    if (!(extent > 0)) return TURN_NONE;
+    bool flat[3];
+    for (int axis = 0; axis < 3; ++axis) flat[axis] = high[axis] - low[axis] < FLAT_SIDE_FRACTION * extent;
+    if (flat[0] || flat[1] == flat[2]) return TURN_NONE;
+    return flat[1] ? TURN_FACE_Y : TURN_FACE_Z;
+}
+
+// The fitted matrix's rows put in the turned order: facing y, the eye looks from -y with x
+// across and z up; facing z, from +z with x across and y up. Both are rotations.
+static void turnFittedView(double* matrix, ViewTurn turn)
+{
+    if (turn == TURN_NONE) return;
+    double rows[3][4];
+    std::memcpy(rows, matrix, sizeof rows);
+    const int depthRow = turn == TURN_FACE_Y ? 1 : 2, upRow = turn == TURN_FACE_Y ? 2 : 1;
+    const double depthSign = turn == TURN_FACE_Y ? -1 : 1;
+    for (int j = 0; j < 4; ++j) {
+        matrix[j] = depthSign * rows[depthRow][j];
+        matrix[4 + j] = rows[0][j];
+        matrix[8 + j] = rows[upRow][j];
+    }
+}
+
 void fitView()
 {
     const double* low = viewer.bboxMin;
@@ -18,6 +48,9 @@ void fitView()
     if (high[0] - low[0] > extent) extent = high[0] - low[0];
     const double centre[3] = {(low[0] + high[0]) * 0.5, (low[1] + high[1]) * 0.5,
                               (low[2] + high[2]) * 0.5};
+
+    // decided once, by the fit of frame 0, so that "R" later gives the same view
+    if (viewer.viewTurn == TURN_UNDECIDED) viewer.viewTurn = chooseViewTurn(low, high, extent);
 
     if (viewer.headerViewGiven) {
         // a VIEW matrix is the user's own: taken as it stands, neither scaled nor centred
@@ -31,6 +64,7 @@ void fitView()
             viewer.viewMatrix[3] = centre[0] * -2 / extent;
             viewer.viewMatrix[7] = centre[1] * -2 / extent;
             viewer.viewMatrix[11] = centre[2] * -2 / extent;
+            turnFittedView(viewer.viewMatrix, viewer.viewTurn);
         }
     }
 

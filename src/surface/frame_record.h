@@ -56,6 +56,9 @@ void releaseLabels(FrameRecord& record);
 // The prescan and the full load of frame i, binary or text as the command line says.
 void prescanFrame(int frameIndex);
 void loadFrame(int frameIndex);
+// The extension, as ".ply", of a file of another program's format that meshreel-import
+// converts, in any case; null for any other name.
+const char* findImportableExtension(const char* path);
 
 // ---- header_line.cpp ----
 // Applies the keywords of a file's first line to the record and the viewer state.

@@ -177,6 +177,10 @@ void computeVertexNormals(int frameIndex)
     runLoadPieces(ranges, [&](int64_t range) {
         const int64_t low = range * rangeVertices;
         const int64_t count = std::min(rangeVertices, vertexCount - low);
+        // written before the sums add into it: an untouched slot page read first maps the
+        // kernel's zero page, and the first addition then copies it, a second fault and a
+        // flush of every thread's address cache
+        std::memset(record.normals + 3 * low, 0, size_t(3 * count) * sizeof(float));
         if (ranges == 1) {
             sumFacetNormals(record, 0, facetCount, low, count);
         } else {

@@ -52,8 +52,13 @@ void readFirstLine(FILE* file, char* line, const char* path)
 {
     // an empty file has no first line, and so no OFF; nor has a file of comments only
     readRecordLine(file, line);
-    if (!std::strstr(line, "OFF"))
-        fatalError(EXIT_CODE_NOT_OFF, "%s is not an OFF file; bad first line, no OFF.\n", path);
+    if (std::strstr(line, "OFF")) return;
+    if (const char* extension = findImportableExtension(path))
+        fatalError(EXIT_CODE_NOT_OFF,
+                   "%s is not an OFF file; bad first line, no OFF.\n"
+                   "meshreel: meshreel-import converts %s files: meshreel-import %s OUTDIR, then meshreel OUTDIR\n",
+                   path, extension, path);
+    fatalError(EXIT_CODE_NOT_OFF, "%s is not an OFF file; bad first line, no OFF.\n", path);
 }
 
 void refuseBadCounts(const FrameRecord& record, const char* path, int negativeExitCode)

@@ -60,9 +60,10 @@ struct FacetFindings {
     const char* badField;   // FAULT_TRUE_COLOUR: the field as written, in the block
     int badFieldChars;
     bool translucent;       // a true colour's alpha below 1, without OPACITY
+    int badCornerCount;     // the count on the bad facet's line
 };
 
-static const FacetFindings NO_FINDINGS = {-1, 3, -1, -1, FAULT_CORNER, 0, nullptr, 0, false};
+static const FacetFindings NO_FINDINGS = {-1, 3, -1, -1, FAULT_CORNER, 0, nullptr, 0, false, 3};
 
 // True when the number at p, which did not read as an integer, begins with its point: ".5".
 static bool startsWithPoint(const char* p, const char* stop)
@@ -156,8 +157,10 @@ static bool readFacetRecord(const char* begin, const char* stop, const FrameReco
     }
     const char* colourField = cornersGiven ? p : stop;
     float* rgba = record.facetColors + 4 * k;
-    return record.hasTrueColor ? readTrueColor(colourField, stop, rgba, record, k, found)
-                               : readPaletteColor(colourField, stop, rgba, record, k, found);
+    const bool read = record.hasTrueColor ? readTrueColor(colourField, stop, rgba, record, k, found)
+                                          : readPaletteColor(colourField, stop, rgba, record, k, found);
+    if (!read) found.badCornerCount = cornerCount;
+    return read;
 }
 
 // A full load under way: what its pieces found, and what the loading thread has told.
@@ -208,12 +211,24 @@ static FacetFindings mergeFindings(const TextLoad& load, int64_t pieceCount)
         if (first.fractionFacet < 0) first.fractionFacet = found.fractionFacet;
         if (first.badFacet < 0 && found.badFacet >= 0) {
             const bool translucent = first.translucent;
-            first = FacetFindings{first.oddFacet, first.oddCornerCount, first.fractionFacet, found.badFacet,
-                                  found.fault, found.badColour, found.badField, found.badFieldChars, translucent};
+            first = FacetFindings{first.oddFacet,      first.oddCornerCount, first.fractionFacet,
+                                  found.badFacet,      found.fault,          found.badColour,
+                                  found.badField,      found.badFieldChars,  translucent,
+                                  found.badCornerCount};
         }
         first.translucent = first.translucent || found.translucent;
     }
     return first;
+}
+
+// A polygon's fourth corner is where a triangle's colour number stands: the message about the
+// number says what the line is.
+[[noreturn]] static void refusePolygonColour(const char* path, int64_t facet, int colour, int cornerCount)
+{
+    fatalError(EXIT_CODE_BAD_INPUT,
+               "\n\nmeshreel FATAL ERROR: A facet in %s has colour number %d; colour numbers run from 0 to 15.\n\n"
+               "meshreel: facet %lld has %d corners; meshreel-import triangulates polygons\n",
+               path, colour, (long long)facet, cornerCount);
 }
 
 // Whether a note about facet `noteFacet` comes before the fault: a facet's corner count is
@@ -246,6 +261,8 @@ static void finishTextBlock(void* context, int64_t pieceCount, int64_t dataRecor
     if (found.badFacet < 0) return;
     const int64_t k = found.badFacet;
     if (found.fault == FAULT_CORNER) checkFacetCorners(record.facets + 3 * k, record.vertexCount);
+    if (found.fault == FAULT_COLOUR_NUMBER && found.badCornerCount != 3)
+        refusePolygonColour(load.path, k, found.badColour, found.badCornerCount);
     if (found.fault == FAULT_COLOUR_NUMBER) storeFacetColor(record.facetColors + 4 * k, found.badColour, 1.0f, load.path);
     refuseTrueColor(load.path, found.badField, found.badFieldChars);
 }
@@ -274,10 +291,18 @@ void loadTextOff(const char* path, int frameIndex)
     // a missing record's corners are zero, which still has to name a vertex
     for (int64_t k = std::clamp<int64_t>(count.dataRecords - vertexCount, 0, facetCount); k < facetCount; ++k)
         checkFacetCorners(record.facets + 3 * k, record.vertexCount);
-    // still shown, but a file being written or cut off in a copy should not pass unnoticed
-    if (count.dataRecords < wanted)
+    // standard OFF counts its edges but lists none: what is missing it never had. Anything else
+    // cut short is still shown, but a file being written or cut off in a copy should not pass
+    // unnoticed.
+    if (count.dataRecords == vertexCount + facetCount && record.edgeCount > 0) {
+        tellLoadMessage("meshreel: %s gives %d edges but no edge records (standard OFF counts edges without "
+                        "listing them); drawn without edges\n",
+                        path, record.edgeCount);
+        record.edgeCount = 0;
+    } else if (count.dataRecords < wanted) {
         tellLoadMessage("meshreel: %s ends after %lld of its %lld vertex, facet and edge records\n", path,
                         (long long)count.dataRecords, (long long)wanted);
+    }
     buildEdgeBatches(frameIndex);
     computeVertexNormals(frameIndex);
 }

@@ -69,11 +69,17 @@ Outcome runOnInput(const std::vector<std::string>& args, const std::string& work
 }
 
 // Besides f.off: good.off, a folder folder.off, gone.off, a link to nothing, pipe.off, a FIFO
-// no one writes to, and piped, a folder of a good frame and such a FIFO.
+// no one writes to, piped, a folder of a good frame and such a FIFO, files of other programs'
+// formats (surface.ply, shape.STL) and others, a folder of two such files and a note.
 void runCases(const std::vector<Case>& cases)
 {
     TempDir dir;
     dir.write("good.off", "OFF\n" + TRIANGLE);
+    dir.write("surface.ply", "ply\nformat ascii 1.0\nelement vertex 0\nend_header\n");
+    dir.write("shape.STL", "solid shape\nendsolid shape\n");
+    dir.write("others/a.ply", "ply\nformat ascii 1.0\nelement vertex 0\nend_header\n");
+    dir.write("others/b.obj", "v 0 0 0\n");
+    dir.write("others/notes.txt", "made elsewhere\n");
     dir.makeDirectory("folder.off");
     ASSERT_EQ(symlink((dir.path() + "/nowhere.off").c_str(), (dir.path() + "/gone.off").c_str()), 0);
     ASSERT_EQ(mkfifo((dir.path() + "/pipe.off").c_str(), 0600), 0);
@@ -117,8 +123,9 @@ TEST(BadInput, EndsWithItsMessageAndExitCode)
     // more memory than a test machine has
     const std::string hugeNeed = "137438953408";
     // and two depth-sort entries of 16 bytes for each of the facets and ten spare, and a facet batch
-    // in each of its two buffers, of 32768 facets, 84 bytes and a mark each
-    const std::string hugeNeedWithBuffers = "206164000992";
+    // in each of its two buffers, of 32768 facets, 120 bytes and a mark each
+    const std::string hugeNeedWithBuffers = "206166360288";
+    const std::string vtk = FIXTURE_DIR "/vtk_grid.vtk";
     const std::string hugeMessage =
         sizeof(void*) == 8 ? "\nmeshreel error: not enough memory for one frame: the largest frame needs " + hugeNeedWithBuffers +
                                  " bytes with its drawing and file buffers, and three quarters of the available memory is # bytes\n\n"
@@ -172,11 +179,32 @@ TEST(BadInput, EndsWithItsMessageAndExitCode)
         {"device", "", {"good.off", "/dev/null"}, false, 1, "/dev/null: Not a regular file\n"},
         {"link to nothing", "", {"good.off", "gone.off"}, false, 1, "gone.off: No such file or directory\n"},
         {"path under a file", "", {"good.off", "good.off/f.off"}, false, 1, "good.off/f.off: Not a directory\n"},
-        // the count is told before the fourth corner is refused as a colour
+        // the count is told before the fourth corner is refused as a colour, which names the polygon
         {"quadrilateral whose fourth corner reads as colour 16", "OFF\n17 1 0\n" + repeated("0 0 0\n", 17) + "4 0 1 2 16\n",
          {"f.off"}, false, 1,
          QUADRILATERALS +
-             "\n\nmeshreel FATAL ERROR: A facet in f.off has colour number 16; colour numbers run from 0 to 15.\n\n"},
+             "\n\nmeshreel FATAL ERROR: A facet in f.off has colour number 16; colour numbers run from 0 to 15.\n\n"
+             "meshreel: facet 0 has 4 corners; meshreel-import triangulates polygons\n"},
+        {"pentagon after triangles whose fourth corner reads as colour 21",
+         "OFF\n22 2 0\n" + repeated("0 0 0\n", 22) + "3 0 1 2 4\n5 0 1 2 21 3\n", {"f.off"}, false, 1,
+         "meshreel: f.off has facets with 5 corners; only triangles are drawn, from the first three numbers after "
+         "the count; meshreel-import triangulates such a file.\n"
+         "\n\nmeshreel FATAL ERROR: A facet in f.off has colour number 21; colour numbers run from 0 to 15.\n\n"
+         "meshreel: facet 1 has 5 corners; meshreel-import triangulates polygons\n"},
+        // files of other programs, and a folder of them, are named with the command that converts them
+        {"PLY file", "", {"surface.ply"}, false, 2,
+         "surface.ply is not an OFF file; bad first line, no OFF.\n"
+         "meshreel: meshreel-import converts .ply files: meshreel-import surface.ply OUTDIR, then meshreel OUTDIR\n"},
+        {"STL file in capitals", "", {"shape.STL"}, false, 2,
+         "shape.STL is not an OFF file; bad first line, no OFF.\n"
+         "meshreel: meshreel-import converts .stl files: meshreel-import shape.STL OUTDIR, then meshreel OUTDIR\n"},
+        {"legacy VTK file written by VTK", "", {vtk}, false, 2,
+         vtk + " is not an OFF file; bad first line, no OFF.\nmeshreel: meshreel-import converts .vtk files: "
+               "meshreel-import " + vtk + " OUTDIR, then meshreel OUTDIR\n"},
+        {"folder of PLY and OBJ files", "", {"others"}, false, 2,
+         "\nmeshreel: Cannot find any image files (*.off*) in 'others'\n\n"
+         "meshreel: it holds 2 .ply, .obj, .stl, .vtk or .vtp files, which meshreel-import converts: "
+         "meshreel-import 'others' OUTDIR, then meshreel OUTDIR\n"},
         {"true colour of five digits", "OFF TRUECOLOR\n" + TRIANGLE.substr(0, TRIANGLE.size() - 2) + "0xfffff\n",
          {"f.off"}, false, 1,
          "\n\nmeshreel FATAL ERROR: A facet in f.off has colour 0xfffff; with TRUECOLOR a colour is 0xRRGGBB or "
@@ -192,6 +220,12 @@ TEST(BadInput, PlaysWhatTheReadersAccept)
         // the one full load says the file is short
         {"counts larger than the file", "OFF\n100 50 10\n0 0 0\n1 0 0\n", {"f.off"}, true, 0,
          "meshreel: f.off ends after 2 of its 160 vertex, facet and edge records\n"},
+        // standard OFF: the third count is of edges, which it does not list
+        {"edge count without edge records", "OFF\n3 1 3\n0 0 0\n0 1 0\n0 0 1\n3 0 1 2 4\n", {"f.off"}, true, 0,
+         "meshreel: f.off gives 3 edges but no edge records (standard OFF counts edges without listing them); "
+         "drawn without edges\n"},
+        {"edge records cut short", "OFF\n3 1 3\n0 0 0\n0 1 0\n0 0 1\n3 0 1 2 4\n2 0 1 0\n", {"f.off"}, true, 0,
+         "meshreel: f.off ends after 5 of its 7 vertex, facet and edge records\n"},
         {"CRLF line ends", "OFF\r\n3 1 0\r\n0 0 0\r\n0 1 0\r\n0 0 1\r\n3 0 1 2 4\r\n", {"f.off"}, true, 0, ""},
         {"NUL bytes in the records", "OFF\0\n3 1 0\n0 0\0 9\n0 1 0\n0 0 1\n3 0 1 2 4\0 7\n"s,
          {"f.off"}, true, 0, ""},

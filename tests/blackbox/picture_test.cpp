@@ -335,3 +335,89 @@ TEST_F(Picture, TrueColoursShowAsTheirPaletteTwinsInTextAndBinaryOfEitherByteOrd
     EXPECT_NEAR(middle.green, 2 * middle.red, 3);
     EXPECT_NEAR(middle.blue, 3 * middle.red, 3);
 }
+
+namespace {
+
+// A red triangle lying in one coordinate plane, its corners at 0 and 1 on the plane's axes.
+struct FlatCase {
+    const char* name;
+    std::string frame;
+    double shownShare;  // of the scene's pixels, not the background
+};
+
+std::vector<FlatCase> flatCases()
+{
+    return {
+        // the start view looks along x: these two would be seen edge-on, as nothing
+        {"TriangleInZ0", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 4\n", 0.2},
+        {"TriangleInY0", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 0 1\n3 0 1 2 4\n", 0.2},
+        {"TriangleInX0FacesTheEyeAlready", "OFF\n3 1 0\n0 0 0\n0 1 0\n0 0 1\n3 0 1 2 4\n", 0.2},
+    };
+}
+
+class FlatPicture : public Picture, public testing::WithParamInterface<FlatCase> {};
+
+}  // namespace
+
+TEST_P(FlatPicture, ShowsTheSurfaceAndResetGivesTheSameView)
+{
+    const FlatCase& c = GetParam();
+    const Image start = show({c.frame});
+    const auto notBackground = [](Rgb p) { return !near(p, BACKGROUND, 2); };
+    // the fitted box spans pixels 57 to 343; the triangle is half of it
+    EXPECT_GT(start.share(57, 57, 343, 343, notBackground), c.shownShare);
+    // a rotating drag turns it away; the reset fits it to the start view again
+    viewer->pressButton(200, 200);
+    viewer->movePointer(260, 230);
+    viewer->releaseButton(260, 230);
+    viewer->waitForImage([&](const Image& image) { return !sameSquare(image, start); });
+    viewer->pressKeys({"R"});
+    const Image reset = viewer->waitForImage([&](const Image& image) { return sameSquare(image, start); });
+    EXPECT_TRUE(sameSquare(reset, start));
+}
+
+INSTANTIATE_TEST_SUITE_P(Planes, FlatPicture, testing::ValuesIn(flatCases()),
+                         [](const testing::TestParamInfo<FlatCase>& info) { return info.param.name; });
+
+#ifdef MESHREEL_IMPORT_BUILT
+namespace {
+
+// Files other programs wrote (tests/import/fixtures), converted by meshreel-import and shown:
+// each comes out where the window shows it, and the points that lie off the surface (such as
+// inside the letter C, which a fan from its first corner fills) show the background.
+struct WrittenPicture {
+    const char* name;
+    const char* fileName;
+    std::vector<std::pair<int, int>> offSurface;  // window pixels, y from the top
+};
+
+std::vector<WrittenPicture> writtenPictures()
+{
+    return {
+        {"BlendersLetterCLyingInY0", "blender_letter_c.obj", {{150, 200}, {200, 260}, {200, 140}}},
+        {"VtksGridLyingInZ0", "vtk_grid.ply", {{30, 200}, {370, 200}}},
+        {"FreeCadsBoxWithAlphaZero", "freecad_box.off", {{30, 200}}},
+    };
+}
+
+class WrittenFilePicture : public Picture, public testing::WithParamInterface<WrittenPicture> {};
+
+}  // namespace
+
+TEST_P(WrittenFilePicture, ShowsTheSurfaceAndNothingElse)
+{
+    const WrittenPicture& c = GetParam();
+    const RunResult import =
+        runProgram({MESHREEL_IMPORT_BINARY, std::string(FIXTURE_DIR) + "/" + c.fileName, dir.path() + "/frames"}, "", 60);
+    ASSERT_EQ(import.exitCode, 0) << import.err;
+    viewer = std::make_unique<ViewerWindow>(MESHREEL_BINARY, std::vector<std::string>{"frames"}, dir.path());
+    ASSERT_TRUE(viewer->waitForWindow());
+    const Image image =
+        viewer->waitForImage([](const Image& image) { return image.width == 400 && near(image.at(250, 390), GREY); });
+    EXPECT_GT(image.share(57, 57, 343, 343, [](Rgb p) { return !near(p, BACKGROUND, 2); }), 0.2);
+    for (const auto& [x, y] : c.offSurface) EXPECT_TRUE(near(image.at(x, y), BACKGROUND, 2)) << x << ", " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WrittenFilePicture, testing::ValuesIn(writtenPictures()),
+                         [](const testing::TestParamInfo<WrittenPicture>& info) { return info.param.name; });
+#endif

@@ -31,6 +31,21 @@ function exampleWith(name, keywords) {
   return [folder];
 }
 
+// A grid of two-coloured squares lying in the plane z = 0, which the window turns to face.
+function flatGrid() {
+  const folder = path.join(dir, 'flat-grid');
+  fs.mkdirSync(folder);
+  const vertices = [], facets = [];
+  for (let i = 0; i <= 8; ++i) for (let j = 0; j <= 8; ++j) vertices.push([i / 4 - 1, j / 8 - 0.5, 0]);
+  for (let i = 0; i < 8; ++i)
+    for (let j = 0; j < 8; ++j) {
+      const a = i * 9 + j, colour = (i + j) % 2 ? 4 : 14;
+      facets.push([a, a + 9, a + 1, colour], [a + 1, a + 9, a + 10, colour]);
+    }
+  support.writeOff(path.join(folder, 'g.off'), 'OFF', vertices, facets);
+  return [folder];
+}
+
 const CASES = [
   // [name, files, options, frame number, label rows left out]
   ['the example movie', () => [support.EXAMPLE_MOVIE], [], 1, 60],
@@ -40,6 +55,7 @@ const CASES = [
   ['the blended example movie with outlines', () => exampleWith('outlined', 'SHOW_EDGES'), [], 5, 60],
   ['the blended example movie smooth', () => exampleWith('smooth-example', 'SMOOTH BBOX'), [], 9, 60],
   ['a flat sphere', () => sphereMovie('flat', 'OFF'), [], 1, 0],
+  ['a grid lying flat, turned to face the eye', flatGrid, [], 1, 0],
   ['a smooth sphere with outlines and its box', () => sphereMovie('smooth', 'OFF SMOOTH SHOW_EDGES BBOX'), [], 1, 0],
   ['a sphere seen through its clipping plane', () => sphereMovie('clip', 'OFF CLIP 0 1 0 0.2'), [], 1, 0],
 ];
@@ -58,6 +74,16 @@ for (const [name, files, options, number, skipRows] of CASES) {
     const agreement = support.comparePictures(window, picture, support.BACKGROUND_9, skipRows);
     assert.ok(agreement.overlap >= 0.98, `silhouettes overlap ${agreement.overlap}`);
     assert.ok(agreement.worstMean <= 3, `mean colours differ by ${agreement.worstMean} / 255`);
+    // on the first frame, whose box the window fitted, a drag and "R" give the window's view again
+    if (number === 1) {
+      const fitted = (await support.state(tab)).viewMatrix;
+      await tab.mouse.move(200, 200);
+      await tab.mouse.down();
+      await tab.mouse.move(240, 230, { steps: 4 });
+      await tab.mouse.up();
+      await support.pressKeys(tab, 'R');
+      assert.deepEqual((await support.state(tab)).viewMatrix, fitted, 'R fits the view again');
+    }
     await tab.close();
   });
 }

@@ -144,6 +144,11 @@ std::vector<OutputCase> outputCases()
         {"SaysWhatWasDropped", "odd.off", "NOFF\n3 2 0\n0 0 0 0 0 1\n1 0 0 0 0 1\n0 1 0 0 0 1\n3 0 1 2\n2 0 1\n", {},
          "frame_0001.off", "OFF BINARY",
          "1 triangle, no colours; dropped 1 face of fewer than 3 corners; ignored vertex normals"},
+        {"SaysAlphaZeroWasTakenAsOpaque", "freecad.off",
+         "COFF\n3 1 0\n0.5 0 0 255 0 0 0\n1 0 0 0 255 0 0\n0 1 0 0 0 255 0\n3 0 1 2\n", {}, "frame_0001.off",
+         "OFF BINARY TRUECOLOR", "1 triangle, true colours; alpha 0 on every face, taken as opaque"},
+        {"SaysTheMaterialLibraryIsMissing", "lost.obj", "mtllib lost.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", {},
+         "frame_0001.off", "OFF BINARY", "1 triangle, no colours; material library lost.mtl not found"},
     };
 }
 
@@ -203,6 +208,10 @@ std::vector<CommandCase> commandCases()
          "meshreel-import error: no .off, .ply, .obj or .stl files in folder @/empty\n", false},
         {"OutputFolderIsAFile", {"@/in/a.off", "@/in/a.off"}, 1, "",
          "meshreel-import error: cannot make folder @/in/a.off: File exists\n", false},
+        {"OutputFolderAndItsParentsAreMade", {"@/in/a.off", "@/out/deeper/still/"}, 0,
+         "@/in/a.off -> @/out/deeper/still/frame_0001.off: 1 triangle, no colours\n"
+         "meshreel-import: 1 frame written to @/out/deeper/still/\n",
+         "", true},
         {"Version", {"--version"}, 0, "meshreel-import version 1.2.1\n", "", false},
         {"OneFile", {"@/in/a.off", "@/out"}, 0,
          "@/in/a.off -> @/out/frame_0001.off: 1 triangle, no colours\nmeshreel-import: 1 frame written to @/out\n", "",

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -27,6 +29,7 @@ struct ReaderCase {
     int64_t droppedFaces;
     std::vector<std::string> ignored;
     std::vector<std::pair<std::string, std::string>> besideFiles;  // such as an OBJ's material file
+    std::vector<std::string> notes = {};
 };
 
 // gtest names the case instead of dumping its bytes
@@ -111,6 +114,28 @@ std::vector<ReaderCase> readerCases()
          "COFF\n4 2 0\n0 0 0 255 0 0 255\n1 0 0 0 255 0 255\n1 1 0 0 0 255 255\n0 1 0 255 255 255 255\n" +
              SQUARE_OFF_FACES,
          square, two, CORNER_MEANS, 0, NOTHING_IGNORED, {}},
+        // whether colours are fractions or bytes is the colours' own numbers' business
+        {"CoffByteColoursWithDecimalCoordinates", "coffdecimal.off",
+         "COFF\n4 2 0\n0.0 0 0 255 0 0 255\n1.0 0 0 0 255 0 255\n1 1.0 0 0 0 255 255\n0 1 0.0 255 255 255 255\n" +
+             SQUARE_OFF_FACES,
+         square, two, CORNER_MEANS, 0, NOTHING_IGNORED, {}},
+        {"CoffFractionColoursWithDecimalCoordinates", "cofffractions.off",
+         "COFF\n4 2 0\n0.0 0 0 1.0 0 0 1\n1.0 0 0 0 1 0 1\n1 1.0 0 0 0 1 1\n0 1 0.0 1 1 1 1\n" + SQUARE_OFF_FACES,
+         square, two, CORNER_MEANS, 0, NOTHING_IGNORED, {}},
+        {"CoffByteColoursAndFractionFaceColours", "coffboth.off",
+         "COFF\n4 2 0\n0.5 0 0 255 0 0 255\n1 0 0 0 255 0 255\n1 1 0 0 0 255 255\n0 1 0 255 255 255 255\n"
+         "3 0 1 2 1.0 0.5 0\n3 0 2 3 0 0 1 0.25\n",
+         {0.5f, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, two, {0xFF8000FF, 0x0000FF40}, 0, NOTHING_IGNORED, {}},
+        // as FreeCAD writes a coloured mesh: bytes, decimal coordinates, alpha 0
+        {"CoffAlphaZeroEverywhereIsOpaque", "alpha0.off",
+         "COFF\n4 2 0\n0.0 0 0 255 0 0 0\n1.0 0 0 0 255 0 0\n1 1.0 0 0 0 255 0\n0 1 0.0 255 255 255 0\n" +
+             SQUARE_OFF_FACES,
+         square, two, CORNER_MEANS, 0, NOTHING_IGNORED, {}, {"alpha 0 on every face, taken as opaque"}},
+        {"OffAlphaZeroOnSomeFacesStays", "somealpha0.off",
+         "OFF\n4 2 0\n" + SQUARE_OFF_VERTICES + "3 0 1 2 255 0 0 0\n3 0 2 3 0 0 255 255\n", square, two,
+         {0xFF000000, 0x0000FFFF}, 0, NOTHING_IGNORED, {}},
+        {"OffWithoutItsHeaderLine", "noheader.off", "4 2 0\n" + SQUARE_OFF_VERTICES + SQUARE_OFF_FACES, square, two, {},
+         0, NOTHING_IGNORED, {}, {"no OFF line: read from the counts on its first line"}},
         {"NoffNormalsAreIgnored", "noff.off",
          "NOFF\n4 2 0\n0 0 0 0 0 1\n1 0 0 0 0 1\n1 1 0 0 0 1\n0 1 0 0 0 1\n" + SQUARE_OFF_FACES, square, two, {}, 0,
          {"vertex normals"}, {}},
@@ -152,6 +177,24 @@ std::vector<ReaderCase> readerCases()
          "mtllib colours.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nusemtl red\nf 1 2 3\nusemtl glass\nf 1 3 4\n", square,
          two, {0xFF0000FF, 0x0080FF40}, 0, NOTHING_IGNORED,
          {{"colours.mtl", "newmtl red\nKd 1 0 0\nnewmtl glass\nKd 0 0.5 1\nd 0.25\n"}}},
+        // MeshLab writes Tr 1 and no d for an opaque material
+        {"ObjTrOneWithoutDissolveIsOpaque", "meshlab.obj",
+         "mtllib meshlab.obj.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nusemtl material_0\nf 1 2 3\nf 1 3 4\n", square,
+         two, {0xFFFFFFFF, 0xFFFFFFFF}, 0, NOTHING_IGNORED,
+         {{"meshlab.obj.mtl", "newmtl material_0\nKa 0.2 0.2 0.2\nKd 1 1 1\nTr 1.000000\nillum 2\n"}}},
+        {"ObjDissolveIsTheOpacity", "dissolve.obj",
+         "mtllib glass.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nusemtl glass\nf 1 2 3\nf 1 3 4\n", square, two,
+         {0x00FF0066, 0x00FF0066}, 0, NOTHING_IGNORED, {{"glass.mtl", "newmtl glass\nKd 0 1 0\nd 0.4\nTr 1\n"}}},
+        {"ObjTrBelowOneIsTheTransparency", "tr.obj",
+         "mtllib tr.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nusemtl a\nf 1 2 3\nusemtl b\nf 1 3 4\n", square,
+         two, {0xFF0000BF, 0x0000FF00}, 0, NOTHING_IGNORED,
+         {{"tr.mtl", "newmtl a\nKd 1 0 0\nTr 0.25\nnewmtl b\nKd 0 0 1\nTr 1\n"}}},
+        {"ObjVertexColours", "vertexcolours.obj",
+         "v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 1 1 0 0 0 1\nv 0 1 0 1 1 1\nf 1 2 3\nf 1 3 4\n", square, two, CORNER_MEANS,
+         0, NOTHING_IGNORED, {}},
+        {"ObjMissingMaterialLibrary", "lost.obj",
+         "mtllib lost.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nusemtl red\nf 1 2 3\nf 1 3 4\n", square, two, {}, 0,
+         NOTHING_IGNORED, {}, {"material library lost.mtl not found"}},
         {"ObjQuadWithRelativeIndices", "quad.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf -4 -3 -2 -1\n", square, two,
          {}, 0, NOTHING_IGNORED, {}},
         {"ObjNormalsAndTextureAreIgnored", "textured.obj",
@@ -184,6 +227,7 @@ TEST_P(ImportReader, GivesTheFilesTrianglesAndColours)
     EXPECT_EQ(mesh.triangleColors, c.colors);
     EXPECT_EQ(mesh.droppedFaces, c.droppedFaces);
     EXPECT_EQ(mesh.ignored, c.ignored);
+    EXPECT_EQ(mesh.notes, c.notes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ImportReader, testing::ValuesIn(readerCases()),
@@ -230,7 +274,17 @@ std::vector<BrokenCase> brokenCases()
         {"ObjWordForAnIndex", "word.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 x\n",
          "Failed parse `f' line(e.g. zero value for face index. line 4.)"},
         {"StlAsciiCutShort", "cut.stl", asciiSquareStl().substr(0, 60), "no faces of 3 or more corners"},
-        {"StlBinaryCutShort", "cutbinary.stl", binarySquareStl().substr(0, 120), "no faces of 3 or more corners"},
+        {"StlBinaryCutShort", "cutbinary.stl", binarySquareStl().substr(0, 120),
+         "a binary STL cut short: it ends in triangle 1 of its 2"},
+        {"StlBinaryCutInItsLastTriangle", "cutlast.stl", binarySquareStl().substr(0, 150),
+         "a binary STL cut short: it ends in triangle 2 of its 2"},
+        {"StlBinaryCutInItsHeader", "cuthead.stl", binarySquareStl().substr(0, 40),
+         "a binary STL cut short in its 84-byte header"},
+        {"OffWithoutHeaderLineAndLinesPastItsFaces", "noheader.off",
+         "4 1 0\n" + SQUARE_OFF_VERTICES + SQUARE_OFF_FACES, "not an OFF file: its first line has no OFF keyword"},
+        {"OffStartingWithAnAppearanceBlock", "appearance.off",
+         "appearance { +edge }\nOFF\n4 2 0\n" + SQUARE_OFF_VERTICES + SQUARE_OFF_FACES,
+         "starts with an appearance block, which is not read; the file must start with its OFF line"},
         {"UnknownExtension", "surface.vtk", "# vtk DataFile Version 2.0\n", "not a .off, .ply, .obj or .stl file"},
     };
 }
@@ -251,5 +305,174 @@ TEST_P(ImportBrokenFile, IsNamedInTheMessageAndLeavesNothingBehind)
 
 INSTANTIATE_TEST_SUITE_P(Formats, ImportBrokenFile, testing::ValuesIn(brokenCases()),
                          [](const testing::TestParamInfo<BrokenCase>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// Polygons of more than three corners: a concave one is cut into triangles that cover exactly
+// its area, turned as it is; one that crosses itself has no inside and is fanned with a note.
+struct PolygonCase {
+    const char* name;
+    std::string fileName;
+    std::string content;  // empty: `fileName` is a fixture written by another program
+    int64_t triangleCount;
+    std::vector<int> fan;  // the expected triangles when the polygon is fanned; empty when cut
+    std::vector<std::string> notes;
+};
+
+void PrintTo(const PolygonCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+using Point = std::array<double, 3>;
+
+Point pointOf(const ImportedMesh& mesh, int vertex)
+{
+    const float* p = &mesh.vertices[3 * size_t(vertex)];
+    return {p[0], p[1], p[2]};
+}
+
+Point crossOf(const Point& a, const Point& b, const Point& c)
+{
+    const Point u = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+}
+
+double lengthOf(const Point& p)
+{
+    return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+}
+
+// Twice the polygon's area along its normal, from the corners of the one face of the file.
+Point newellNormal(const ImportedMesh& mesh, const std::vector<int>& corners)
+{
+    Point normal = {0, 0, 0};
+    for (size_t k = 0; k < corners.size(); ++k) {
+        const Point a = pointOf(mesh, corners[k]), b = pointOf(mesh, corners[(k + 1) % corners.size()]);
+        normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    return normal;
+}
+
+std::vector<PolygonCase> polygonCases()
+{
+    return {
+        // the fan from corner 0 would cover the notch between corners 1 and 3
+        {"ArrowWithItsNotchNextToTheFirstCorner", "arrow.off",
+         "OFF\n5 1 0\n0 0 0\n2 1 0\n4 0 0\n4 3 0\n0 3 0\n5 0 1 2 3 4\n", 3, {}, {}},
+        {"ConcaveQuad", "dart.off", "OFF\n4 1 0\n0 0 0\n1 0.4 0\n2 0 0\n1 2 0\n4 0 1 2 3\n", 2, {}, {}},
+        {"LShapeClockwiseInATiltedPlane", "tilted.off",
+         "OFF\n6 1 0\n0 0 0\n0 2 2\n1 2 2\n1 1 1\n2 1 1\n2 0 0\n6 0 1 2 3 4 5\n", 4, {}, {}},
+        {"CombWithFourTeeth", "comb.off",
+         "OFF\n10 1 0\n0 0 0\n4 0 0\n4 2 0\n3.5 2 0\n3 0.5 0\n2.5 2 0\n2 0.5 0\n1.5 2 0\n1 0.5 0\n0 2 0\n"
+         "10 0 1 2 3 4 5 6 7 8 9\n",
+         8, {}, {}},
+        {"BlendersLetterC", "blender_letter_c.obj", "", 65, {}, {}},
+        {"ConvexHexagonIsFanned", "hexagon.off",
+         "OFF\n6 1 0\n1 0 0\n2 0 0\n3 1 0\n2 2 0\n1 2 0\n0 1 0\n6 0 1 2 3 4 5\n", 4,
+         {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5}, {}},
+        {"BowTieCrossesItself", "bowtie.off", "OFF\n4 1 0\n0 0 0\n1 1 0\n1 0 0\n0 1 0\n4 0 1 2 3\n", 2,
+         {0, 1, 2, 0, 2, 3}, {"1 self-intersecting polygon fanned from its first corner"}},
+        {"PentagramGoesRoundTwice", "star.off",
+         "OFF\n5 2 0\n0 1 0\n0.59 -0.81 0\n-0.95 0.31 0\n0.95 0.31 0\n-0.59 -0.81 0\n5 0 1 2 3 4\n5 0 1 2 3 4\n", 6,
+         {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 1, 2, 0, 2, 3, 0, 3, 4},
+         {"2 self-intersecting polygons fanned from their first corners"}},
+    };
+}
+
+class ImportPolygon : public testing::TestWithParam<PolygonCase> {};
+
+TEST_P(ImportPolygon, CoversThePolygonsAreaTurnedAsItIs)
+{
+    const PolygonCase& c = GetParam();
+    TempDir dir;
+    const std::string path = c.content.empty() ? std::string(FIXTURE_DIR) + "/" + c.fileName : dir.write(c.fileName, c.content);
+    ImportedMesh mesh;
+    readSurfaceFile(path, mesh);
+    const std::vector<int> corners(mesh.corners.begin(), mesh.corners.begin() + mesh.faceEnds[0]);
+    triangulateFaces(mesh);
+    ASSERT_EQ(int64_t(mesh.triangles.size() / 3), c.triangleCount);
+    EXPECT_EQ(mesh.notes, c.notes);
+    if (!c.fan.empty()) {
+        EXPECT_EQ(mesh.triangles, c.fan);
+        return;
+    }
+    const Point normal = newellNormal(mesh, corners);
+    double area = 0;
+    for (size_t t = 0; t < mesh.triangles.size(); t += 3) {
+        const Point n = crossOf(pointOf(mesh, mesh.triangles[t]), pointOf(mesh, mesh.triangles[t + 1]),
+                                pointOf(mesh, mesh.triangles[t + 2]));
+        EXPECT_GE(n[0] * normal[0] + n[1] * normal[1] + n[2] * normal[2], 0) << "triangle " << t / 3;
+        area += lengthOf(n);
+    }
+    EXPECT_NEAR(area / 2, lengthOf(normal) / 2, 1e-5 * lengthOf(normal));
+}
+
+INSTANTIATE_TEST_SUITE_P(Polygons, ImportPolygon, testing::ValuesIn(polygonCases()),
+                         [](const testing::TestParamInfo<PolygonCase>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// Files written by the programs themselves (tests/import/fixtures/make_fixtures.sh): each
+// converts with the report line its content deserves and, where it has colours, with the
+// colours its writer meant.
+struct WrittenCase {
+    const char* name;
+    std::string fileName;
+    std::string report;  // after "INPUT -> FRAME: "
+    uint32_t firstColor;  // of triangle 0; 0 when the file has no colours
+};
+
+void PrintTo(const WrittenCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<WrittenCase> writtenCases()
+{
+    return {
+        // 0..255 colours beside decimal coordinates, alpha 0 for "no transparency"
+        {"FreeCadCoff", "freecad_box.off", "12 triangles, true colours; alpha 0 on every face, taken as opaque",
+         0x555555FF},
+        {"MeshLabCoffOfFreeCadsBox", "meshlab_box.off", "12 triangles, true colours; alpha 0 on every face, taken as opaque",
+         0x555555FF},
+        {"MeshLabObjVertexColours", "meshlab_grid_vc.obj", "12 triangles, true colours", 0x392AC6FF},
+        {"MeshLabObjMaterialTrOne", "meshlab_box_fc.obj", "12 triangles, true colours", 0xFFFFFFFF},
+        {"BlenderLetterC", "blender_letter_c.obj", "65 triangles, no colours", 0},
+        {"BlenderPlaneWithMaterial", "blender_plane.obj", "2 triangles, true colours", 0xFF8000FF},
+        {"BlenderPlaneWithoutItsLibrary", "blender_plane_no_mtl.obj",
+         "2 triangles, no colours; material library missing_library.mtl not found", 0},
+        {"BlenderBinaryStl", "blender_plane.stl", "2 triangles, no colours", 0},
+        {"FreeCadObj", "freecad_box.obj", "12 triangles, no colours; ignored vertex normals", 0},
+        {"VtkPlyVertexColours", "vtk_grid.ply", "12 triangles, true colours; ignored texture coordinates", 0x392AC6FF},
+        {"VtkBinaryStl", "vtk_grid.stl", "12 triangles, no colours", 0},
+        {"GmshAsciiStl", "gmsh_square.stl", "14 triangles, no colours", 0},
+    };
+}
+
+class ImportWrittenFile : public testing::TestWithParam<WrittenCase> {};
+
+TEST_P(ImportWrittenFile, ConvertsAsItsWriterMeantIt)
+{
+    const WrittenCase& c = GetParam();
+    TempDir dir;
+    const std::string input = std::string(FIXTURE_DIR) + "/" + c.fileName;
+    const std::string output = dir.makeDirectory("out") + "/frame_0001.off";
+    const ImportResult result = convertFile(input, output, false);
+    EXPECT_EQ(result.line, input + " -> " + output + ": " + c.report);
+    ImportedMesh mesh;
+    readSurfaceFile(input, mesh);
+    triangulateFaces(mesh);
+    EXPECT_EQ(mesh.triangleColors.empty() ? 0 : mesh.triangleColors[0], c.firstColor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ImportWrittenFile, testing::ValuesIn(writtenCases()),
+                         [](const testing::TestParamInfo<WrittenCase>& info) { return info.param.name; });
 
 }  // namespace

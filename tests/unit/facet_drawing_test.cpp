@@ -104,6 +104,29 @@ std::string trueColorGrid()
     return gridSurface(true);
 }
 
+// A fine height field in z, as simulations mostly write one: the start view sees it from the
+// side, where many of its facets, each below a pixel, lie too near edge-on for their side to
+// be certain, so that whole pieces go to OpenGL's lighting and lone facets in doubt are found
+// to cover no pixel's centre; turned, it shows its top and its underside.
+std::string edgeOnHeightField()
+{
+    const int across = 300, down = 110;
+    std::string text = offHeader((across + 1) * (down + 1), 2 * across * down);
+    for (int j = 0; j <= down; ++j)
+        for (int i = 0; i <= across; ++i) {
+            const double x = -1 + 2.0 * i / across, y = -1 + 2.0 * j / down;
+            text += point(x, y, 0.3 * std::sin(5 * x) * std::cos(4 * y));
+        }
+    for (int j = 0; j < down; ++j)
+        for (int i = 0; i < across; ++i) {
+            const int v = j * (across + 1) + i;
+            const int colour = (i / 9 + j / 4) % PALETTE_SIZE;
+            text += facet(v, v + 1, v + across + 2, colour, 0.7);
+            text += facet(v, v + across + 2, v + across + 1, colour, 0.9);
+        }
+    return text;
+}
+
 // Triangles across the whole box, below a pixel, without area (a corner twice, or three
 // corners on a line) and of middling size, in turn: 1001 of them.
 std::string oddTriangles()
@@ -143,6 +166,8 @@ std::string oddTriangles()
 // fronts lie clockwise in the model and normals need the inverse of the view.
 const double TURN[16] = {0.8, 0.36, -0.48, 0, -0.6, 0.48, -0.64, 0, 0, 0.8, 0.6, 0, 0, 0, 0, 1};
 const double MIRRORED_STRETCH[16] = {-1.2, 0.54, -0.336, 0, 0.9, 0.72, -0.448, 0, 0, -1.2, 0.42, 0, 0, 0, 0, 1};
+// The start view itself, which looks along the model's x axis.
+const double NO_TURN[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 class FacetDrawing : public testing::Test {
 protected:
@@ -275,6 +300,7 @@ const FrameShape FRAME_SHAPES[] = {
     {"grid", paletteGrid},
     {"true-colour grid", trueColorGrid},
     {"odd triangles", oddTriangles},
+    {"height field in z", edgeOnHeightField},
 };
 
 struct View {
@@ -282,7 +308,7 @@ struct View {
     const double* matrix;
 };
 
-const View VIEWS[] = {{"turned", TURN}, {"mirrored and stretched", MIRRORED_STRETCH}};
+const View VIEWS[] = {{"turned", TURN}, {"mirrored and stretched", MIRRORED_STRETCH}, {"start view", NO_TURN}};
 
 TEST_F(FacetDrawing, EveryModeMatchesOneByOne)
 {

@@ -339,6 +339,10 @@ TEST(TextOff, FileEndingEarlyCountsOnlyItsDataRecords)
          " ends after 4 of its 7 vertex, facet and edge records\n"},
         {"OFF\n3 1 0\n# one\n# two\n1 1 1\n2 2 2\n", " ends after 2 of its 4 vertex, facet and edge records\n"},
         {"OFF\n3 1 0\n# one\n1 1 1\n\n2 2 2\n3 3 3\n# two\n3 0 1 2 4\n", ""},
+        // standard OFF's edge count, with no edge records after the facets
+        {"OFF\n3 1 2\n# one\n1 1 1\n2 2 2\n3 3 3\n3 0 1 2 4\n\n",
+         " gives 2 edges but no edge records (standard OFF counts edges without listing them); drawn without edges\n"},
+        {"OFF\n0 0 1\n", " gives 1 edges but no edge records (standard OFF counts edges without listing them); drawn without edges\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -391,7 +395,8 @@ TEST(TextOff, BadFacetsAndEdgesEndTheFullLoad)
          "\n\nmeshreel FATAL ERROR: An edge in %s has vertex index 3, but the file has 3 vertices.\n\n"},
         {"negative edge end", "OFF\n3 0 1\n" + vertices + "2 -1 0 1\n", 1,
          "\n\nmeshreel FATAL ERROR: An edge in %s has vertex index -1, but the file has 3 vertices.\n\n"},
-        {"no vertices, a missing edge", "OFF\n0 0 1\n", 1,
+        // a missing edge record is no edge (standard OFF lists none); a line without its ends reads zeros
+        {"no vertices, an edge line without its ends", "OFF\n0 0 1\n2\n", 1,
          "\n\nmeshreel FATAL ERROR: An edge in %s has vertex index 0, but the file has 0 vertices.\n\n"},
     };
     for (const FailureCase& c : cases) {

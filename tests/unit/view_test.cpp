@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -214,4 +215,68 @@ TEST(ViewFile, AnythingButSixteenFiniteNumbersEndsTheProgram)
         EXPECT_EQ(fatal.exitCode, 1);
         EXPECT_EQ(fatal.message, dir.path() + "/missing.txt: No such file or directory\n");
     }
+}
+
+namespace {
+
+// A box flat along one screen axis of the start view is seen edge-on; the fit turns it to face
+// the eye. Every other box keeps the specified fit exactly.
+struct FlatBoxCase {
+    const char* name;
+    double low[3], high[3];
+    double matrix[16];
+};
+
+std::vector<FlatBoxCase> flatBoxCases()
+{
+    return {
+        {"FlatInZFacesTheEyeFromAbove", {0, 0, 0}, {4, 2, 0},
+         {0, 0, 0.5, 0, 0.5, 0, 0, -1, 0, 0.5, 0, -0.5, 0, 0, 0, 1}},
+        {"FlatInYIsSeenFromMinusY", {0, 0, 0}, {4, 0, 1},
+         {0, -0.5, 0, 0, 0.5, 0, 0, -1, 0, 0, 0.5, -0.25, 0, 0, 0, 1}},
+        {"NearlyFlatInZIsFlat", {0, 0, 0}, {4, 2, 3e-6},
+         {0, 0, 0.5, -0.75e-6, 0.5, 0, 0, -1, 0, 0.5, 0, -0.5, 0, 0, 0, 1}},
+        {"ThinButNotFlatKeepsTheView", {0, 0, 0}, {4, 2, 1e-5},
+         {0.5, 0, 0, -1, 0, 0.5, 0, -0.5, 0, 0, 0.5, -2.5e-6, 0, 0, 0, 1}},
+        {"FlatInXAlreadyFacesTheEye", {1, 0, 0}, {1, 4, 2},
+         {0.5, 0, 0, -0.5, 0, 0.5, 0, -1, 0, 0, 0.5, -0.5, 0, 0, 0, 1}},
+        {"LineAlongZKeepsTheView", {0, 0, 0}, {0, 0, 4},
+         {0.5, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 0.5, -1, 0, 0, 0, 1}},
+    };
+}
+
+class FitFlatBox : public testing::TestWithParam<FlatBoxCase> {};
+
+}  // namespace
+
+TEST_P(FitFlatBox, TurnsOnlyABoxSeenEdgeOn)
+{
+    const FlatBoxCase& c = GetParam();
+    resetViewerState();
+    setBox(c.low[0], c.low[1], c.low[2], c.high[0], c.high[1], c.high[2]);
+    fitView();
+    expectMatrix(viewer.viewMatrix, reinterpret_cast<const double(&)[16]>(c.matrix));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, FitFlatBox, testing::ValuesIn(flatBoxCases()),
+                         [](const testing::TestParamInfo<FlatBoxCase>& info) { return info.param.name; });
+
+TEST(FitView, ResetKeepsTheTurnFrameZeroChoseWhenLaterFramesWidenTheBox)
+{
+    resetViewerState();
+    setBox(0, 0, 0, 4, 2, 0);
+    fitView();
+    setBox(0, 0, 0, 4, 2, 2);  // a later frame rose out of the plane
+    fitView();
+    expectMatrix(viewer.viewMatrix, {0, 0, 0.5, -0.5, 0.5, 0, 0, -1, 0, 0.5, 0, -0.5, 0, 0, 0, 1});
+}
+
+TEST(FitView, HeaderViewOfAFlatBoxIsStillTakenVerbatim)
+{
+    resetViewerState();
+    setBox(0, 0, 0, 4, 2, 0);
+    for (int i = 0; i < 16; ++i) viewer.headerView[i] = i + 0.5;
+    viewer.headerViewGiven = true;
+    fitView();
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(viewer.viewMatrix[i], i + 0.5);
 }

@@ -11,6 +11,7 @@ const STRIP_HEIGHT = 0.05, SLIDER_LEFT = 0.1, SLIDER_RIGHT = 0.95;
 const SLIDER_TRACK_WIDTH = SLIDER_RIGHT - SLIDER_LEFT;
 const THUMB_TRAVEL = SLIDER_RIGHT - SLIDER_LEFT - STRIP_HEIGHT;
 const BACKGROUND_CYCLE = { 9: 15, 15: 7, 7: 9 };
+const TURN_FACE_Y = 1, TURN_FACE_Z = 2;
 
 // Matrices are 16 numbers row by row acting on column vectors, as the window keeps them.
 function multiplyMatrices(left, right) {
@@ -32,8 +33,24 @@ function identity() {
   return [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
 }
 
+// The fitted matrix's rows put in the turned order the window chose for a flat frame 0:
+// facing y, the eye looks from -y with x across and z up; facing z, from +z with x across and
+// y up.
+function turnFittedView(m, turn) {
+  if (turn !== TURN_FACE_Y && turn !== TURN_FACE_Z) return;
+  const rows = [m.slice(0, 4), m.slice(4, 8), m.slice(8, 12)];
+  const depthRow = turn === TURN_FACE_Y ? 1 : 2, upRow = turn === TURN_FACE_Y ? 2 : 1;
+  const depthSign = turn === TURN_FACE_Y ? -1 : 1;
+  for (let j = 0; j < 4; ++j) {
+    m[j] = depthSign * rows[depthRow][j];
+    m[4 + j] = rows[0][j];
+    m[8 + j] = rows[upRow][j];
+  }
+}
+
 // The view fitted to the box of the frames shown so far: its centre at the origin and its
-// longest side 2; the clipping plane back to the header's, or through the box's centre.
+// longest side 2, turned as the window turned it; the clipping plane back to the header's, or
+// through the box's centre.
 function fitView(viewer) {
   const box = viewer.box;
   const dx = box[3] - box[0], dy = box[4] - box[1], dz = box[5] - box[2];
@@ -48,6 +65,7 @@ function fitView(viewer) {
     m[3] = centre[0] * -2 / extent;
     m[7] = centre[1] * -2 / extent;
     m[11] = centre[2] * -2 / extent;
+    turnFittedView(m, viewer.viewTurn);
   }
   if (!viewer.headerClipGiven) viewer.headerClip[3] = centre[0];
   viewer.clipPlane = viewer.headerClip.slice();
