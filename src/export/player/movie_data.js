@@ -50,22 +50,25 @@ function joinPlanes(planes, width) {
   return bytes;
 }
 
+// `compute` of each key run once: later calls get the promise of the first.
+function keepResults(compute) {
+  const kept = new Map();
+  return key => {
+    if (!kept.has(key)) kept.set(key, compute(key));
+    return kept.get(key);
+  };
+}
+
 // Array `number` of the movie as its bytes, decoded once and kept.
 function makeChunkReader(movie, text) {
-  const kept = new Map();
-  return function readChunk(number) {
-    if (!kept.has(number)) {
-      const entry = movie.chunks[number];
-      if (!entry) throw new DamagedPage('the movie names an array it does not hold');
-      const [offset, length, rawBytes, width] = entry;
-      kept.set(number, (async () => {
-        const planes = await inflate(decodeBase64(text.substr(offset, length)));
-        if (planes.length !== rawBytes) throw new DamagedPage('an array of the movie is cut short');
-        return joinPlanes(planes, width);
-      })());
-    }
-    return kept.get(number);
-  };
+  return keepResults(async number => {
+    const entry = movie.chunks[number];
+    if (!entry) throw new DamagedPage('the movie names an array it does not hold');
+    const [offset, length, rawBytes, width] = entry;
+    const planes = await inflate(decodeBase64(text.substr(offset, length)));
+    if (planes.length !== rawBytes) throw new DamagedPage('an array of the movie is cut short');
+    return joinPlanes(planes, width);
+  });
 }
 
 // 16-bit positions back to coordinates across the frame's box.
@@ -87,24 +90,19 @@ function checkCount(array, expected) {
 // Frame `index`'s position bytes: those of a frame kept as its difference from an earlier one
 // XORed back with that frame's, read first.
 function makePositionReader(movie, readChunk) {
-  const resolved = new Map();
-  return function readPositions(index) {
-    if (!resolved.has(index)) {
-      const frame = movie.frames[index];
-      resolved.set(index, (async () => {
-        const bytes = await readChunk(frame.positions);
-        const base = frame.positionsBase;
-        if (!(base >= 0)) return bytes;
-        if (!(base < index)) throw new DamagedPage('a frame of the movie builds on a later one');
-        const before = await readPositions(base);
-        if (before.length !== bytes.length) throw new DamagedPage('an array of the movie has the wrong length');
-        const positions = new Uint8Array(bytes.length);
-        for (let i = 0; i < bytes.length; ++i) positions[i] = bytes[i] ^ before[i];
-        return positions;
-      })());
-    }
-    return resolved.get(index);
-  };
+  const readPositions = keepResults(async index => {
+    const frame = movie.frames[index];
+    const bytes = await readChunk(frame.positions);
+    const base = frame.positionsBase;
+    if (!(base >= 0)) return bytes;
+    if (!(base < index)) throw new DamagedPage('a frame of the movie builds on a later one');
+    const before = await readPositions(base);
+    if (before.length !== bytes.length) throw new DamagedPage('an array of the movie has the wrong length');
+    const positions = new Uint8Array(bytes.length);
+    for (let i = 0; i < bytes.length; ++i) positions[i] = bytes[i] ^ before[i];
+    return positions;
+  });
+  return readPositions;
 }
 
 // Frame `index` with its typed arrays: positions, facets, RGBA bytes and edge pairs.
