@@ -81,8 +81,9 @@ struct PageMovie {
 void addPageFrame(PageMovie& movie, int index, int number, bool quantize);
 // `count` numbers as a JSON array, each printed with `format`.
 void appendJsonNumbers(std::string& json, const double* values, int count, const char* format);
-// Frees the lookup of arrays kept so far; the movie's text stays.
-void finishPageFrames();
+// Frees the lookup of arrays kept so far and the frame before's positions, before a movie (an
+// earlier one may have ended in a fatal error the tests caught) and after it; its text stays.
+void forgetKeptArrays();
 
 // ---- html_page.cpp ----
 // The player's script and style, embedded by the build from src/export/player.

@@ -29,6 +29,7 @@ void exportMoviePage(const ExportTarget& target)
 {
     const int first = viewer.exportFirstFrame, last = viewer.exportLastFrame;
     PageMovie movie;
+    forgetKeptArrays();
     const uint64_t aroundMovie = pageBytesBesideData(movie);
     startExportProgress(last - first + 1);
     for (int number = first; number <= last; ++number) {
@@ -38,7 +39,7 @@ void exportMoviePage(const ExportTarget& target)
         checkPageSize(movie, aroundMovie);
         showExportProgress(number - first + 1);
     }
-    finishPageFrames();
+    forgetKeptArrays();
     const uint64_t bytes = movie.data.size() + pageBytesBesideData(movie);
     writeMoviePage(target, movie);
     if (viewer.exportQuantize)

@@ -235,7 +235,7 @@ void addPageFrame(PageMovie& movie, int index, int number, bool quantize)
     ++movie.frameCount;
 }
 
-void finishPageFrames()
+void forgetKeptArrays()
 {
     keptChunks = {};
     chunkText = {};
