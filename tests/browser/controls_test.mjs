@@ -133,6 +133,53 @@ test('a drag rotates the view the way the pointer moves, and R fits it again', a
   await tab.close();
 });
 
+// Where the surface lies in a picture: its pixels' count and mean column.
+function surfaceOf(picture) {
+  let count = 0, columns = 0;
+  for (let i = 0; i < picture.width * picture.height; ++i) {
+    const [r, g, b] = picture.data.slice(4 * i, 4 * i + 3);
+    if (Math.abs(r - 77) + Math.abs(g - 204) + Math.abs(b - 255) > 30) { count++; columns += i % picture.width; }
+  }
+  return { count, column: columns / count };
+}
+
+test('translate, scale and clip drags move the surface as in the window', async () => {
+  const drag = async (tab, keys, dx) => {
+    await support.pressKeys(tab, keys);
+    await tab.mouse.move(200, 150);
+    await tab.mouse.down();
+    await tab.mouse.move(200 + dx, 150, { steps: 5 });
+    await tab.mouse.up();
+    await support.settle(tab);
+    return surfaceOf(await support.scenePicture(tab, SIDE));
+  };
+  const tab = await openSphere();
+  const fitted = surfaceOf(await support.scenePicture(tab, SIDE));
+  // a drag to the right moves the surface left by the pointer's travel
+  const moved = await drag(tab, 't', 50);
+  assert.ok(Math.abs(moved.column - (fitted.column - 50)) < 1.5, `${fitted.column} to ${moved.column}`);
+  assert.ok(Math.abs(moved.count - fitted.count) < fitted.count * 0.01);
+  // scale: five steps of 10 pixels make it 1.02^5 times as large, its area the square of that
+  await support.pressKeys(tab, 'R');
+  const scaled = await drag(tab, 'z', 50);
+  const expected = fitted.count * 1.02 ** 10;
+  assert.ok(Math.abs(scaled.count - expected) < expected * 0.02, `${scaled.count} against ${expected} pixels`);
+  // clip shift: the plane through the box's centre cuts the near half away, so the sphere's
+  // inside shows; a drag moves the plane by a fifth of the pointer's travel
+  await support.pressKeys(tab, 'R');
+  const whole = await support.scenePicture(tab, SIDE);
+  await drag(tab, 'l', 0);
+  const cut = await support.scenePicture(tab, SIDE);
+  assert.ok(support.differingPixels(whole, cut) > 1000, 'the plane cuts the sphere');
+  const before = (await support.state(tab)).clipPlane[3];
+  await drag(tab, '', 150);
+  assert.ok(Math.abs((await support.state(tab)).clipPlane[3] - (before + 150 * 2.8 / SIDE / 5)) < 1e-9);
+  assert.ok(support.differingPixels(cut, await support.scenePicture(tab, SIDE)) > 1000, 'the plane moved');
+  await support.pressKeys(tab, 'L');
+  assert.equal(support.differingPixels(whole, await support.scenePicture(tab, SIDE)), 0, 'L takes the cut away');
+  await tab.close();
+});
+
 test('the strip\'s slider, step buttons and play button set the frame as in the window', async () => {
   const tab = await openSphere();
   const stripY = SIDE + SIDE * 0.025;
