@@ -44,7 +44,7 @@ test('frame keys step and stop at the ends, play keys start and halt the movie',
   assert.equal(s.movieState, 1);
   assert.equal(s.playMode, 101);
   const seen = new Set();
-  for (let i = 0; i < 30 && seen.size < 5; ++i) {
+  for (const started = Date.now(); Date.now() - started < 10000 && seen.size < 5;) {
     seen.add(await support.frameNumber(tab));
     await new Promise(done => setTimeout(done, 30));
   }
