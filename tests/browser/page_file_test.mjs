@@ -80,6 +80,21 @@ test('a page above 500 MB is refused with a message that names --frames and --qu
   assert.ok(!fs.existsSync(out) && !fs.existsSync(out + '.part'));
 });
 
+test('a browser without WebGL 2 is told so in the page', async () => {
+  const page = path.join(dir, 'plain.html');
+  support.exportPage(page, [support.EXAMPLE_MOVIE]);
+  const plain = await support.launchBrowser(['--disable-webgl']);
+  try {
+    const tab = await plain.browser.newPage();
+    await tab.goto('file://' + page);
+    await tab.waitForFunction(() => window.meshreel && window.meshreel.error, { timeout: 20000 });
+    assert.equal(await tab.evaluate(() => document.querySelector('.meshreel-error[role=alert]').textContent),
+      'meshreel: this page cannot show its movie: this browser gives the page no WebGL 2');
+  } finally {
+    await plain.close();
+  }
+});
+
 function damage(page, name, change) {
   const text = fs.readFileSync(page, 'utf8');
   const damaged = path.join(dir, name + '.html');

@@ -62,12 +62,12 @@ export function sphere(rings, segments, stretch = 1) {
   return { vertices, facets };
 }
 
-export async function launchBrowser() {
+export async function launchBrowser(extraArgs = []) {
   const profile = makeTempDir();
   const browser = await puppeteer.launch({
     executablePath: CHROMIUM, headless: true, defaultViewport: null, timeout: 60000,
     args: ['--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-      '--hide-scrollbars', '--window-size=640,480', `--user-data-dir=${profile}`],
+      '--hide-scrollbars', '--window-size=640,480', `--user-data-dir=${profile}`, ...extraArgs],
   });
   return { browser, close: async () => { await browser.close(); fs.rmSync(profile, { recursive: true, force: true }); } };
 }
