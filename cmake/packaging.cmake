@@ -16,7 +16,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # The run-time dependencies are those of the libraries the binary links, as dpkg-shlibdeps
-# finds them: freeglut (libglut3.12), OpenGL (libopengl0, libglx0), libpng, Xlib and the C and
+# finds them: freeglut (libglut3.12), OpenGL (libopengl0, libglx0), libpng, zlib, Xlib and the C and
 # C++ run-times, and for meshreel-import OpenMesh (libopenmesh1) and tinyobjloader
 # (libtinyobjloader2rc10). An export runs two programs besides: ffmpeg for videos, Xvfb without
 # a display.

@@ -18,13 +18,13 @@ static const char* const USAGE_LINES =
 
 static const char* const EXPORT_USAGE_LINE =
     "Usage:  meshreel --export OUT [--size N] [--frames A:B] [--fps F] [--antialias N]\n"
-    "                 [--strip | --no-strip] [--view FILE] [-b] [-m] filelist\n";
+    "                 [--strip | --no-strip] [--quantize] [--view FILE] [-b] [-m] filelist\n";
 
 // Long options: the whole word counts, and the options that take a value take the next
 // argument, whatever it begins with.
 enum LongOption {
     OPTION_EXPORT, OPTION_SIZE, OPTION_FRAMES, OPTION_FPS, OPTION_STRIP, OPTION_NO_STRIP,
-    OPTION_VIEW, OPTION_NO_READ_AHEAD, OPTION_ANTIALIAS, LONG_OPTION_COUNT
+    OPTION_VIEW, OPTION_NO_READ_AHEAD, OPTION_ANTIALIAS, OPTION_QUANTIZE, LONG_OPTION_COUNT
 };
 struct LongOptionEntry {
     const char* name;
@@ -36,6 +36,7 @@ static const LongOptionEntry LONG_OPTIONS[LONG_OPTION_COUNT] = {
     {"--fps", true, true},     {"--strip", false, false}, {"--no-strip", false, false},
     {"--view", true, false},   {"--no-read-ahead", false, false},
     {"--antialias", true, true},
+    {"--quantize", false, true},
 };
 
 static bool isLongOption(const char* argument)
@@ -96,6 +97,7 @@ static void applyLongOption(int option, const char* value)
     case OPTION_SIZE:
         if (!parseIntValue(value, MIN_EXPORT_SIDE, MAX_EXPORT_SIDE, viewer.exportSide))
             failOptionValue("--size", value, "give the side in pixels, from 16 to 16384");
+        viewer.exportSideGiven = true;
         break;
     case OPTION_FRAMES: readFrameRange(value); break;
     case OPTION_FPS: readFps(value); break;
@@ -107,6 +109,7 @@ static void applyLongOption(int option, const char* value)
         if (!parseIntValue(value, 1, MAX_EXPORT_ANTIALIAS, viewer.exportAntialias))
             failOptionValue("--antialias", value, "give 1 (off), 2, 3 or 4 samples a side");
         break;
+    case OPTION_QUANTIZE: viewer.exportQuantize = true; break;
     }
 }
 
@@ -139,7 +142,7 @@ static int scanOptions(int argc, char** argv)
         ++next;
     }
     if (exportOnlyGiven && viewer.exportPath.empty())
-        fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --size, --frames, --fps and --antialias go with --export\n%s",
+        fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --size, --frames, --fps, --antialias and --quantize go with --export\n%s",
                    EXPORT_USAGE_LINE);
     return next;
 }

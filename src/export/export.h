@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-enum ExportFormat { EXPORT_PNG = 0, EXPORT_MP4 = 1, EXPORT_WEBM = 2, EXPORT_GIF = 3 };
+enum ExportFormat { EXPORT_PNG = 0, EXPORT_MP4 = 1, EXPORT_WEBM = 2, EXPORT_GIF = 3, EXPORT_HTML = 4 };
 
 // An --export OUT path taken apart. For PNG, OUT holds one frame field, %d or %0Nd, which
 // is filled in here, never by printf.
@@ -18,7 +18,7 @@ struct ExportTarget {
 };
 
 // ---- export_target.cpp ----
-// Reads OUT by its ending (.png, .mp4, .webm, .gif, in any case); false with `problem` set
+// Reads OUT by its ending (.png, .mp4, .webm, .gif, .html, in any case); false with `problem` set
 // when it has another ending or, for PNG, not exactly one frame field.
 bool parseExportTarget(const std::string& path, ExportTarget& target, std::string& problem);
 // The PNG file of frame `number` (counted from 1).
@@ -89,8 +89,47 @@ void finishExportProgress(const std::string& target);
 // Ends the bar's line, for a message after it.
 void endExportProgressLine();
 
+// ---- html_movie.cpp ----
+// A page above this many bytes is refused: browsers give up on larger files.
+constexpr uint64_t MAX_PAGE_BYTES = 500ull << 20;
+// The movie as a page holds it: every array of every frame compressed and in base64 one after
+// another in `data`, an array equal to one kept before (the facet list of a mesh that only
+// moves) stored once, and what the player needs to know of each frame as JSON.
+struct PageMovie {
+    std::string data;
+    std::string chunksJson;  // [text offset, text length, raw bytes, byte planes] per array
+    std::string framesJson;
+    int chunkCount = 0;
+    int frameCount = 0;
+    double largestQuantizeError = 0;  // --quantize: the farthest a position moved
+    double largestBoxSide = 0;
+};
+// Adds frame `index`, resident, to the movie; `number` is the one the title shows.
+void addPageFrame(PageMovie& movie, int index, int number, bool quantize);
+// `count` numbers as a JSON array, each printed with `format`.
+void appendJsonNumbers(std::string& json, const double* values, int count, const char* format);
+// Frees the lookup of arrays kept so far and the frame before's positions, before a movie (an
+// earlier one may have ended in a fatal error the tests caught) and after it; its text stays.
+void forgetKeptArrays();
+
+// ---- html_page.cpp ----
+// The player's script and style, embedded by the build from src/export/player.
+extern const char PLAYER_SCRIPT[];
+extern const char PLAYER_STYLE[];
+// Bytes the page around the movie's data takes, for the size check before it is written.
+uint64_t pageBytesBesideData(const PageMovie& movie);
+// Writes the page under its partial name and renames it; ends the program when it cannot.
+void writeMoviePage(const ExportTarget& target, const PageMovie& movie);
+
+// ---- html_export.cpp ----
+// --export OUT.html: every frame of the range into one page; prints the page's size.
+void exportMoviePage(const ExportTarget& target);
+
 // ---- export_movie.cpp ----
 // Checks --export, --size and --frames against the movie; ends the program when they do not fit.
 void checkExportRequest();
 // Draws and writes every frame of the range; the movie is open and frame 0 fitted.
 void exportMovie();
+// Between two frames: a stop signal ends the export with the PNG files complete so far, or
+// with no video or page, `sent` frames having gone into it.
+void stopExportOnSignal(int sent);

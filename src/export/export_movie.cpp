@@ -34,6 +34,8 @@ void checkExportRequest()
     if (viewer.exportLastFrame > viewer.frameCount)
         fatalError(EXIT_CODE_FRAME_RANGE, "meshreel: --frames %d:%d reaches past the movie's %d frames\n",
                    viewer.exportFirstFrame, viewer.exportLastFrame, viewer.frameCount);
+    if (viewer.exportQuantize && target.format != EXPORT_HTML)
+        fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --quantize goes with a page, an --export OUT ending in .html\n");
     if (viewer.exportFirstFrame > viewer.exportLastFrame)
         fatalError(EXIT_CODE_FRAME_RANGE, "meshreel: --frames %d: starts past the movie's %d frames\n",
                    viewer.exportFirstFrame, viewer.frameCount);
@@ -58,17 +60,13 @@ static std::string describeCompleteFiles(int complete)
                nameStopSignal(signal), complete, complete == 1 ? "" : "s", describeCompleteFiles(complete).c_str());
 }
 
-// Between two frames: a stop signal ends the export with the frames complete so far.
-static void stopOnSignal(int sent)
+void stopExportOnSignal(int sent)
 {
     const int signal = receivedStopSignal();
     if (signal == 0) return;
-    if (target.format == EXPORT_PNG) {
-        endStoppedExport(signal, abandonPngWriters());
-    } else {
-        abandonVideoPipe();
-        endStoppedExport(signal, sent);
-    }
+    if (target.format == EXPORT_PNG) endStoppedExport(signal, abandonPngWriters());
+    abandonVideoPipe();
+    endStoppedExport(signal, sent);
 }
 
 // The drawn box is that of every frame loaded so far; a range that starts late loads the
@@ -95,11 +93,12 @@ void exportMovie()
     const int first = viewer.exportFirstFrame, last = viewer.exportLastFrame;
     watchStopSignals();
     loadFramesBeforeRange();
+    if (target.format == EXPORT_HTML) return exportMoviePage(target);
     if (target.format == EXPORT_PNG) {
         startPngWriters(side);
         startExportProgress(last - first + 1);
         for (int number = first; number <= last; ++number) {
-            stopOnSignal(0);
+            stopExportOnSignal(0);
             unsigned char* rgb = takePngBuffer();
             drawExportFrame(number - 1, rgb);
             queuePngFrame(rgb, nameFrameFile(target, number));
@@ -111,12 +110,12 @@ void exportMovie()
         openVideoPipe(target, side, viewer.exportFps);
         startExportProgress(last - first + 1);
         for (int number = first; number <= last; ++number) {
-            stopOnSignal(number - first);
+            stopExportOnSignal(number - first);
             drawExportFrame(number - 1, rgb.data());
             sendVideoFrame(rgb.data(), side);
             showExportProgress(number - first + 1);
         }
-        if (!closeVideoPipe()) stopOnSignal(last - first + 1);
+        if (!closeVideoPipe()) stopExportOnSignal(last - first + 1);
     }
     finishExportProgress(viewer.exportPath);
 }

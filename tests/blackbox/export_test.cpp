@@ -411,7 +411,7 @@ TEST_F(Export, BadInputEndsWithAMessageAndLeavesNoPartialFile)
         {"a printf conversion", {"--export", "out/%s%d.png", movie}, 100,
          "meshreel: --export 'out/%s%d.png': a % must start a frame field %d or %0Nd, or be written %%\n"},
         {"unknown ending", {"--export", "out/talk.avi", movie}, 100,
-         "meshreel: --export 'out/talk.avi': it must end in .png, .mp4, .webm or .gif\n"},
+         "meshreel: --export 'out/talk.avi': it must end in .png, .mp4, .webm, .gif or .html\n"},
         {"odd video size", {"--export", "out/talk.mp4", "--size", "401", movie}, 100,
          "meshreel: --size 401: a .mp4 or .webm video needs an even size\n"},
         {"range past the end", {"--export", "out/f%d.png", "--frames", "2:5", movie}, 4,

@@ -247,7 +247,7 @@ TEST(CollectFileNames, LongOptionFailuresEndWithCode100)
         "Usage:  meshreel filelist\n   where filelist is a list of off images or binary off images.\n";
     const std::string exportUsage =
         "Usage:  meshreel --export OUT [--size N] [--frames A:B] [--fps F] [--antialias N]\n"
-        "                 [--strip | --no-strip] [--view FILE] [-b] [-m] filelist\n";
+        "                 [--strip | --no-strip] [--quantize] [--view FILE] [-b] [-m] filelist\n";
     const std::string range = "give the frames as A:B, counted from 1, with A <= B\n";
     struct Case {
         std::vector<std::string> args;
@@ -273,8 +273,9 @@ TEST(CollectFileNames, LongOptionFailuresEndWithCode100)
          "meshreel: --antialias '5': give 1 (off), 2, 3 or 4 samples a side\n" + exportUsage},
         {{"--export", "f%d.png", "--antialias", "0", "a.off"},
          "meshreel: --antialias '0': give 1 (off), 2, 3 or 4 samples a side\n" + exportUsage},
-        {{"--size", "400", "a.off"}, "meshreel: --size, --frames, --fps and --antialias go with --export\n" + exportUsage},
-        {{"--antialias", "2", "a.off"}, "meshreel: --size, --frames, --fps and --antialias go with --export\n" + exportUsage},
+        {{"--size", "400", "a.off"}, "meshreel: --size, --frames, --fps, --antialias and --quantize go with --export\n" + exportUsage},
+        {{"--antialias", "2", "a.off"}, "meshreel: --size, --frames, --fps, --antialias and --quantize go with --export\n" + exportUsage},
+        {{"--quantize", "a.off"}, "meshreel: --size, --frames, --fps, --antialias and --quantize go with --export\n" + exportUsage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
