@@ -142,6 +142,7 @@ void printRatios(const std::map<std::string, Figure>& figures)
         for (int triangles : BENCH_SIZES) {
             const std::string suffix = std::string("1080/") + mode + "/" + triangleLabel(triangles);
             table.speedRatio("Export/" + suffix, "Display/" + suffix, 0.8);
+            table.speedRatio("ExportAntialias2/" + suffix, "Export/" + suffix, 0.4);
         }
     table.speedRatio("ImportPly/1M", "OpenMeshRead/1M", 0.7);
     table.speedRatio("ImportPly/1M", "ImportPlyReadOnly/1M", 0);

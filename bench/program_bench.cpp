@@ -118,18 +118,6 @@ void firstPicture(benchmark::State& state, MovieShape shape, std::string program
     }
 }
 
-// Adds one pass through the movie to `frames` and `seconds`, from the second frame's title on
-// (the first one waits for the key); false when the pass did not reach the last frame.
-bool addPass(const std::vector<FrameSighting>& pass, double& frames, double& seconds)
-{
-    if (pass.size() < 3 || pass.back().frameNumber != MOVIE_FRAMES) return false;
-    const FrameSighting& first = pass[1];
-    const FrameSighting& last = pass.back();
-    frames += last.frameNumber - first.frameNumber;
-    seconds += last.seconds - first.seconds;
-    return true;
-}
-
 // Resident passes are played until they have taken as long as a draw benchmark runs, so that
 // the figure stands for as much of the machine's time as the redraw it is held against.
 constexpr double RESIDENT_SECONDS = 2;
@@ -151,12 +139,12 @@ void playback(benchmark::State& state, MovieShape shape, bool twoSlots, std::str
         }
         run.window->pressKeys(FAST_FORWARD_KEYS);
         double frames = 0, seconds = 0;
-        bool played = addPass(run.watch->watchTitleUntil(MOVIE_FRAMES, 600), frames, seconds);
+        bool played = addPass(run.watch->watchTitleUntil(MOVIE_FRAMES, 600), MOVIE_FRAMES, frames, seconds);
         if (!twoSlots) {
             frames = seconds = 0;
             do {
                 run.window->pressKeys({"F"});
-                played = addPass(run.watch->watchTitleUntil(MOVIE_FRAMES, 600), frames, seconds);
+                played = addPass(run.watch->watchTitleUntil(MOVIE_FRAMES, 600), MOVIE_FRAMES, frames, seconds);
             } while (played && seconds < RESIDENT_SECONDS);
         }
         fps = played && seconds > 0 ? frames / seconds : 0;

@@ -81,15 +81,33 @@ std::vector<FrameSighting> WindowWatch::watchTitleUntil(int lastFrame, double se
     return seen;
 }
 
-bool WindowWatch::showsStripGrey(int x, int y)
+bool WindowWatch::readPixel(int x, int y, int rgb[3])
 {
     XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image) return false;
     const unsigned long pixel = XGetPixel(image, 0, 0);
-    const int rgb[3] = {channel(pixel, image->red_mask), channel(pixel, image->green_mask),
-                        channel(pixel, image->blue_mask)};
+    rgb[0] = channel(pixel, image->red_mask);
+    rgb[1] = channel(pixel, image->green_mask);
+    rgb[2] = channel(pixel, image->blue_mask);
     XDestroyImage(image);
+    return true;
+}
+
+bool WindowWatch::showsStripGrey(int x, int y)
+{
+    int rgb[3];
+    if (!readPixel(x, y, rgb)) return false;
     for (int c : rgb)
         if (c < 125 || c > 131) return false;
+    return true;
+}
+
+bool addPass(const std::vector<FrameSighting>& pass, int lastFrame, double& frames, double& seconds)
+{
+    if (pass.size() < 3 || pass.back().frameNumber != lastFrame) return false;
+    const FrameSighting& first = pass[1];
+    const FrameSighting& last = pass.back();
+    frames += last.frameNumber - first.frameNumber;
+    seconds += last.seconds - first.seconds;
     return true;
 }

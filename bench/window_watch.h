@@ -23,6 +23,8 @@ public:
     std::vector<FrameSighting> watchTitleUntil(int lastFrame, double seconds);
     // True once the pixel at (x, y) is the control strip's grey.
     bool showsStripGrey(int x, int y);
+    // The red, green and blue of the pixel at (x, y), 0 to 255; false when it cannot be read.
+    bool readPixel(int x, int y, int rgb[3]);
 
 private:
     struct _XDisplay* display;
@@ -30,3 +32,8 @@ private:
 };
 
 double steadySeconds();
+
+// Adds one pass through a movie of `lastFrame` frames to `frames` and `seconds`, from the
+// second frame's title on (the first one waits for the key); false when the pass did not
+// reach the last frame.
+bool addPass(const std::vector<FrameSighting>& pass, int lastFrame, double& frames, double& seconds);

@@ -16,9 +16,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # The run-time dependencies are those of the libraries the binary links, as dpkg-shlibdeps
-# finds them: freeglut (libglut3.12), OpenGL (libopengl0, libglx0), libpng, Xlib and the C and
+# finds them: freeglut (libglut3.12), OpenGL (libopengl0, libglx0), libpng, zlib, Xlib and the C and
 # C++ run-times, and for meshreel-import OpenMesh (libopenmesh1), tinyobjloader
-# (libtinyobjloader2rc10), pugixml (libpugixml1v5) and libdeflate (libdeflate0). An export runs two programs besides: ffmpeg for videos, Xvfb without
+# (libtinyobjloader2rc10), pugixml (libpugixml1v5) and libdeflate (libdeflate0). An export runs
+# two programs besides: ffmpeg for videos, Xvfb without
 # a display.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, xvfb")

@@ -31,6 +31,6 @@ for dir in "$src"/*/; do
       echo "$file:$line: $folder includes $included, which is not below it: $text" >&2
       status=1
     fi
-  done < <(grep -HnE '^#include "[^/"]+/' "$dir"* || true)
+  done < <(grep -d skip -HnE '^#include "[^/"]+/' "$dir"* || true)
 done
 exit "$status"

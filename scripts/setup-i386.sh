@@ -14,7 +14,7 @@ cannot() {
 command -v dpkg >/dev/null && command -v apt-get >/dev/null || cannot "no dpkg and apt-get on this machine"
 [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null || cannot "not root and no sudo"
 
-client=(freeglut3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libgtest-dev libpng-dev)
+client=(freeglut3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libgtest-dev libpng-dev zlib1g-dev)
 case "$(dpkg --print-architecture)" in
   amd64)
     sudo=""

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages meshreel needs to build and test, and any named as arguments,
-# skipping those present.
+# skipping those present, then what the tests of the exported page need from npm.
 set -euo pipefail
 
 packages=(
@@ -11,8 +11,9 @@ packages=(
   clang
   xvfb xdotool x11-apps x11-utils
   groff-base
-  libpng-dev ffmpeg
+  libpng-dev zlib1g-dev ffmpeg
   "$@"
 )
 
-exec "$(dirname "$0")/install-packages.sh" "${packages[@]}"
+"$(dirname "$0")/install-packages.sh" "${packages[@]}"
+exec "$(dirname "$0")/setup-browser-tests.sh"

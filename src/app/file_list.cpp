@@ -17,14 +17,14 @@ static const char* const USAGE_LINES =
     "   where filelist is a list of off images or binary off images.\n";
 
 static const char* const EXPORT_USAGE_LINE =
-    "Usage:  meshreel --export OUT [--size N] [--frames A:B] [--fps F] [--strip | --no-strip]\n"
-    "                 [--view FILE] [-b] [-m] filelist\n";
+    "Usage:  meshreel --export OUT [--size N] [--frames A:B] [--fps F] [--antialias N]\n"
+    "                 [--strip | --no-strip] [--quantize] [--view FILE] [-b] [-m] filelist\n";
 
 // Long options: the whole word counts, and the options that take a value take the next
 // argument, whatever it begins with.
 enum LongOption {
     OPTION_EXPORT, OPTION_SIZE, OPTION_FRAMES, OPTION_FPS, OPTION_STRIP, OPTION_NO_STRIP,
-    OPTION_VIEW, OPTION_NO_READ_AHEAD, OPTION_NO_LEGEND, LONG_OPTION_COUNT
+    OPTION_VIEW, OPTION_NO_READ_AHEAD, OPTION_ANTIALIAS, OPTION_QUANTIZE, OPTION_NO_LEGEND, LONG_OPTION_COUNT
 };
 struct LongOptionEntry {
     const char* name;
@@ -34,7 +34,10 @@ struct LongOptionEntry {
 static const LongOptionEntry LONG_OPTIONS[LONG_OPTION_COUNT] = {
     {"--export", true, false}, {"--size", true, true},    {"--frames", true, true},
     {"--fps", true, true},     {"--strip", false, false}, {"--no-strip", false, false},
-    {"--view", true, false},   {"--no-read-ahead", false, false}, {"--no-legend", false, false},
+    {"--view", true, false},   {"--no-read-ahead", false, false},
+    {"--antialias", true, true},
+    {"--quantize", false, true},
+    {"--no-legend", false, false},
 };
 
 static bool isLongOption(const char* argument)
@@ -95,6 +98,7 @@ static void applyLongOption(int option, const char* value)
     case OPTION_SIZE:
         if (!parseIntValue(value, MIN_EXPORT_SIDE, MAX_EXPORT_SIDE, viewer.exportSide))
             failOptionValue("--size", value, "give the side in pixels, from 16 to 16384");
+        viewer.exportSideGiven = true;
         break;
     case OPTION_FRAMES: readFrameRange(value); break;
     case OPTION_FPS: readFps(value); break;
@@ -102,6 +106,11 @@ static void applyLongOption(int option, const char* value)
     case OPTION_NO_STRIP: viewer.showStrip = SWITCH_OFF; break;
     case OPTION_VIEW: viewer.viewFile = value; break;
     case OPTION_NO_READ_AHEAD: viewer.readAhead = false; break;
+    case OPTION_ANTIALIAS:
+        if (!parseIntValue(value, 1, MAX_EXPORT_ANTIALIAS, viewer.exportAntialias))
+            failOptionValue("--antialias", value, "give 1 (off), 2, 3 or 4 samples a side");
+        break;
+    case OPTION_QUANTIZE: viewer.exportQuantize = true; break;
     case OPTION_NO_LEGEND: viewer.showLegend = false; break;
     }
 }
@@ -135,7 +144,7 @@ static int scanOptions(int argc, char** argv)
         ++next;
     }
     if (exportOnlyGiven && viewer.exportPath.empty())
-        fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --size, --frames and --fps go with --export\n%s",
+        fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --size, --frames, --fps, --antialias and --quantize go with --export\n%s",
                    EXPORT_USAGE_LINE);
     return next;
 }

@@ -12,6 +12,7 @@
 #include <GL/glut.h>
 
 #include <cstdio>
+#include <cstring>
 
 // From the OpenGL state to the fitted view of frame 0: the part of start-up the window and
 // the export share.
@@ -24,8 +25,11 @@ static void openMovieAndFitView()
     queryAvailableMemory();
 
     // a saved view stands in for a header's VIEW, which the prescan then leaves alone
-    if (!viewer.viewFile.empty()) {
-        loadViewFile(viewer.viewFile.c_str(), viewer.headerView);
+    ViewFile saved;
+    const bool viewSaved = !viewer.viewFile.empty();
+    if (viewSaved) {
+        loadViewFile(viewer.viewFile.c_str(), saved);
+        std::memcpy(viewer.headerView, saved.matrix, sizeof viewer.headerView);
         viewer.headerViewGiven = true;
     }
 
@@ -37,13 +41,16 @@ static void openMovieAndFitView()
 
     // 20. fit the view to frame 0's box
     fitView();
+
+    // the settings the view was saved with, which the headers read so far no longer change
+    if (viewSaved) applyViewSettings(saved);
 }
 
 // --export: the same movie and view as the window's, drawn offscreen frame by frame.
 static int runExport()
 {
     checkExportRequest();
-    createOffscreenTarget(viewer.exportSide);
+    createOffscreenTarget(viewer.exportSide, viewer.exportAntialias);
     openMovieAndFitView();
     exportMovie();
     return 0;

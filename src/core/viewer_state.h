@@ -57,6 +57,7 @@ using GlMatrix = double[16];
 constexpr int MIN_EXPORT_SIDE = 16;
 constexpr int MAX_EXPORT_SIDE = 16384;
 constexpr int MAX_FRAME_NUMBER = 2147483647;
+constexpr int MAX_EXPORT_ANTIALIAS = 4;
 
 constexpr int PALETTE_SIZE = 16;
 extern const float palette[PALETTE_SIZE][4];  // red, green, blue, alpha
@@ -81,9 +82,12 @@ struct ViewerState {
     bool readAhead = true;               // --no-read-ahead: every frame is read when it is shown
     std::string exportPath;              // --export OUT; empty for the interactive window
     int exportSide = 400;                // --size, pixels: the window's start size
+    bool exportSideGiven = false;        // a page's canvas grows to --size at most, else fills it
     int exportFirstFrame = 1;            // --frames A:B, counted from 1 as the title counts
     int exportLastFrame = 0;             // 0: the movie's last frame
     double exportFps = 20;               // --fps: one frame per start frameDelayMs
+    int exportAntialias = 1;             // --antialias N: drawn N x N times larger and averaged
+    bool exportQuantize = false;         // --quantize: a page keeps positions in 16 bits
 
     // display switches
     bool showFacets = true;

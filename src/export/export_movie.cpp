@@ -4,12 +4,15 @@
 #include "cache/frame_cache.h"
 #include "core/fatal.h"
 #include "core/viewer_state.h"
+#include "platform/platform.h"
 #include "render/render.h"
 
 #include <cstdio>
 #include <vector>
 
 static ExportTarget target;
+
+static const int MAX_GIF_FPS = 50;
 
 void checkExportRequest()
 {
@@ -21,13 +24,49 @@ void checkExportRequest()
     if ((target.format == EXPORT_MP4 || target.format == EXPORT_WEBM) && viewer.exportSide % 2 != 0)
         fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --size %d: a .mp4 or .webm video needs an even size\n",
                    viewer.exportSide);
+    // a GIF counts each frame's delay in whole hundredths of a second: 2 is the shortest
+    // that players keep, and one shorter they show at about 10 frames a second
+    if (target.format == EXPORT_GIF && viewer.exportFps > MAX_GIF_FPS)
+        fatalError(EXIT_CODE_BAD_OPTION,
+                   "meshreel: --fps %g: a .gif plays at most %d frames a second, as it counts its delays in hundredths of a second\n",
+                   viewer.exportFps, MAX_GIF_FPS);
     if (viewer.exportLastFrame == 0) viewer.exportLastFrame = viewer.frameCount;
     if (viewer.exportLastFrame > viewer.frameCount)
         fatalError(EXIT_CODE_FRAME_RANGE, "meshreel: --frames %d:%d reaches past the movie's %d frames\n",
                    viewer.exportFirstFrame, viewer.exportLastFrame, viewer.frameCount);
+    if (viewer.exportQuantize && target.format != EXPORT_HTML)
+        fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --quantize goes with a page, an --export OUT ending in .html\n");
     if (viewer.exportFirstFrame > viewer.exportLastFrame)
         fatalError(EXIT_CODE_FRAME_RANGE, "meshreel: --frames %d: starts past the movie's %d frames\n",
                    viewer.exportFirstFrame, viewer.frameCount);
+}
+
+// What a stop signal leaves: the PNG files complete so far, counted from the range's first, or
+// no video, as a video is only kept whole.
+static std::string describeCompleteFiles(int complete)
+{
+    if (target.format != EXPORT_PNG) return target.path + " is not written";
+    if (complete == 0) return "no frame of " + target.path + " is complete";
+    const int first = viewer.exportFirstFrame;
+    if (complete == 1) return nameFrameFile(target, first) + " is complete";
+    return nameFrameFile(target, first) + " to " + nameFrameFile(target, first + complete - 1) + " are complete";
+}
+
+// Ends the export a stop signal asked to end; the exit handlers stop the private Xvfb.
+[[noreturn]] static void endStoppedExport(int signal, int complete)
+{
+    endExportProgressLine();
+    fatalError(stopSignalExitCode(signal), "meshreel: export stopped by %s after %d frame%s; %s\n",
+               nameStopSignal(signal), complete, complete == 1 ? "" : "s", describeCompleteFiles(complete).c_str());
+}
+
+void stopExportOnSignal(int sent)
+{
+    const int signal = receivedStopSignal();
+    if (signal == 0) return;
+    if (target.format == EXPORT_PNG) endStoppedExport(signal, abandonPngWriters());
+    abandonVideoPipe();
+    endStoppedExport(signal, sent);
 }
 
 // The drawn box is that of every frame loaded so far; a range that starts late loads the
@@ -35,26 +74,31 @@ void checkExportRequest()
 static void loadFramesBeforeRange()
 {
     if (viewer.showBoundingBox != SWITCH_ON) return;
-    for (int frame = 1; frame < viewer.exportFirstFrame - 1; ++frame) makeFrameResident(frame);
+    for (int frame = 1; frame < viewer.exportFirstFrame - 1; ++frame) {
+        if (receivedStopSignal() != 0) endStoppedExport(receivedStopSignal(), 0);
+        makeFrameResident(frame);
+    }
 }
 
 static void drawExportFrame(int index, unsigned char* rgb)
 {
     viewer.currentFrame = index;
     makeFrameResident(index);
-    drawFrameScene(viewer.showStrip == SWITCH_ON);
-    readOffscreenPixels(rgb);
+    drawOffscreenFrame(viewer.showStrip == SWITCH_ON, rgb);
 }
 
 void exportMovie()
 {
     const int side = viewer.exportSide;
     const int first = viewer.exportFirstFrame, last = viewer.exportLastFrame;
+    watchStopSignals();
     loadFramesBeforeRange();
-    startExportProgress(last - first + 1);
+    if (target.format == EXPORT_HTML) return exportMoviePage(target);
     if (target.format == EXPORT_PNG) {
         startPngWriters(side);
+        startExportProgress(last - first + 1);
         for (int number = first; number <= last; ++number) {
+            stopExportOnSignal(0);
             unsigned char* rgb = takePngBuffer();
             drawExportFrame(number - 1, rgb);
             queuePngFrame(rgb, nameFrameFile(target, number));
@@ -64,12 +108,14 @@ void exportMovie()
     } else {
         std::vector<unsigned char> rgb(size_t(side) * size_t(side) * 3);
         openVideoPipe(target, side, viewer.exportFps);
+        startExportProgress(last - first + 1);
         for (int number = first; number <= last; ++number) {
+            stopExportOnSignal(number - first);
             drawExportFrame(number - 1, rgb.data());
             sendVideoFrame(rgb.data(), side);
             showExportProgress(number - first + 1);
         }
-        closeVideoPipe();
+        if (!closeVideoPipe()) stopExportOnSignal(last - first + 1);
     }
     finishExportProgress(viewer.exportPath);
 }

@@ -13,9 +13,14 @@ static struct {
     bool bar = false;
 } progress;
 
-static double framesPerSecond(int done)
+static double secondsSinceStart()
 {
-    const double seconds = double(elapsedMilliseconds() - progress.startMs) / 1000;
+    return double(elapsedMilliseconds() - progress.startMs) / 1000;
+}
+
+// The one figure of the bar and the summary: frames done over the time since the first began.
+static double framesPerSecond(int done, double seconds)
+{
     return seconds > 0 ? done / seconds : 0;
 }
 
@@ -26,10 +31,8 @@ void startExportProgress(int total)
     progress.bar = isTerminal(stderr);
 }
 
-void showExportProgress(int done)
+static void drawBar(int done, double fps)
 {
-    if (!progress.bar) return;
-    const double fps = framesPerSecond(done);
     const double left = fps > 0 ? (progress.total - done) / fps : 0;
     char cells[BAR_CELLS + 1];
     const int filled = progress.total > 0 ? int(int64_t(done) * BAR_CELLS / progress.total) : BAR_CELLS;
@@ -40,10 +43,23 @@ void showExportProgress(int done)
     std::fflush(stderr);
 }
 
-void finishExportProgress(const std::string& target)
+void showExportProgress(int done)
+{
+    if (progress.bar) drawBar(done, framesPerSecond(done, secondsSinceStart()));
+}
+
+void endExportProgressLine()
 {
     if (progress.bar) std::fputs("\n", stderr);
-    const double seconds = double(elapsedMilliseconds() - progress.startMs) / 1000;
+}
+
+void finishExportProgress(const std::string& target)
+{
+    const double seconds = secondsSinceStart();
+    const double fps = framesPerSecond(progress.total, seconds);
+    // the bar ends on the summary's figure, the last frames' writing counted
+    if (progress.bar) drawBar(progress.total, fps);
+    endExportProgressLine();
     std::fprintf(stderr, "meshreel: exported %d frames to %s in %.1f s (%.1f fps)\n",
-                 progress.total, target.c_str(), seconds, framesPerSecond(progress.total));
+                 progress.total, target.c_str(), seconds, fps);
 }

@@ -9,7 +9,8 @@ struct FormatEnding {
     ExportFormat format;
 };
 static const FormatEnding FORMAT_ENDINGS[] = {
-    {".png", EXPORT_PNG}, {".mp4", EXPORT_MP4}, {".webm", EXPORT_WEBM}, {".gif", EXPORT_GIF}};
+    {".png", EXPORT_PNG}, {".mp4", EXPORT_MP4}, {".webm", EXPORT_WEBM}, {".gif", EXPORT_GIF},
+    {".html", EXPORT_HTML}};
 
 // Widths beyond this pad nothing a frame number needs.
 static const int MAX_FIELD_DIGITS = 10;
@@ -83,7 +84,7 @@ bool parseExportTarget(const std::string& path, ExportTarget& target, std::strin
         target.format = ending.format;
         return ending.format != EXPORT_PNG || splitFramePattern(target, problem);
     }
-    problem = "it must end in .png, .mp4, .webm or .gif";
+    problem = "it must end in .png, .mp4, .webm, .gif or .html";
     return false;
 }
 

@@ -36,6 +36,7 @@ static struct {
     std::mutex lock;
     std::condition_variable changed;
     bool closing = false;
+    int written = 0;      // frames complete under their names
     std::string failure;  // the first error, told by the drawing thread
 } pngWriters;
 
@@ -111,6 +112,7 @@ static void runEncoder()
         const std::string failure = skip ? std::string() : writePngFile(job, pngWriters.side);
         hold.lock();
         if (!failure.empty() && pngWriters.failure.empty()) pngWriters.failure = failure;
+        pngWriters.written += !skip && failure.empty();
         pngWriters.freeBuffers.push_back(job.rgb);
         pngWriters.changed.notify_all();
     }
@@ -144,6 +146,7 @@ void startPngWriters(int side)
     const int encoders = std::max(1, std::min(MAX_ENCODERS, int(std::thread::hardware_concurrency()) - 1));
     pngWriters.side = side;
     pngWriters.closing = false;
+    pngWriters.written = 0;
     pngWriters.failure.clear();
     pngWriters.freeBuffers.clear();
     // two frames per encoder keep each busy while the next is drawn
@@ -188,4 +191,16 @@ void queuePngFrame(unsigned char* rgb, const std::string& path)
 void finishPngWriters()
 {
     if (!stopEncoders().empty()) failPngExport();
+}
+
+int abandonPngWriters()
+{
+    {
+        // the encoders take frames in order, so those they hold finish the complete ones
+        std::lock_guard<std::mutex> hold(pngWriters.lock);
+        for (const PngJob& job : pngWriters.queue) pngWriters.freeBuffers.push_back(job.rgb);
+        pngWriters.queue.clear();
+    }
+    if (!stopEncoders().empty()) failPngExport();
+    return pngWriters.written;
 }

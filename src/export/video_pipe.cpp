@@ -33,19 +33,31 @@ static void removePartialVideo()
     std::remove(partialPath(finalPath).c_str());
 }
 
-// A fatal error elsewhere, a frame that cannot be read say, ends the program with ffmpeg still
-// running: it would finish a video of the frames so far, so it is stopped and its file goes.
-static void abandonVideoAtExit()
+// A fatal error elsewhere, a frame that cannot be read say, or a stop signal ends the program
+// with ffmpeg still running: it would finish a video of the frames so far, so it is killed,
+// which leaves it no time to write a trailer or complain, and its file goes.
+void abandonVideoPipe()
 {
     if (encoder.pid <= 0) return;
-    stopChild(encoder);
+    killChild(encoder);
     removePartialVideo();
+}
+
+// The partial file made before ffmpeg starts, which then writes it: a folder that is missing or
+// not writable gets the message a PNG export gives, not ffmpeg's.
+static void checkVideoWritable()
+{
+    const std::string partial = partialPath(finalPath);
+    std::FILE* file = std::fopen(partial.c_str(), "wb");
+    if (!file)
+        fatalError(EXIT_CODE_EXPORT_WRITE, "meshreel: cannot write %s: %s\n", partial.c_str(), std::strerror(errno));
+    std::fclose(file);
 }
 
 void openVideoPipe(const ExportTarget& target, int side, double fps)
 {
     static bool abandonsAtExit = false;
-    if (!abandonsAtExit) std::atexit(abandonVideoAtExit);
+    if (!abandonsAtExit) std::atexit(abandonVideoPipe);
     abandonsAtExit = true;
     finalPath = target.path;
     char size[32], rate[32];
@@ -57,10 +69,14 @@ void openVideoPipe(const ExportTarget& target, int side, double fps)
     for (const std::string& argument : codecArguments(target.format)) command.push_back(argument);
     // "file:" keeps a path that starts with "-" or names a protocol a plain file
     command.push_back("file:" + partialPath(finalPath));
-    if (!startChildProcess(command, PIPE_TO_CHILD_STDIN, encoder))
+    checkVideoWritable();
+    if (!startChildProcess(command, PIPE_TO_CHILD_STDIN, encoder)) {
+        const std::string reason = std::strerror(errno);
+        removePartialVideo();
         fatalError(EXIT_CODE_EXPORT_WRITE,
                    "meshreel: cannot run ffmpeg to write %s: %s (install the ffmpeg package)\n",
-                   finalPath.c_str(), std::strerror(errno));
+                   finalPath.c_str(), reason.c_str());
+    }
 }
 
 // ffmpeg has said why on the error stream; the partial file goes.
@@ -76,9 +92,11 @@ void sendVideoFrame(const unsigned char* rgb, int side)
     if (!writeToChild(encoder, rgb, size_t(side) * size_t(side) * 3)) failVideo(waitForChild(encoder));
 }
 
-void closeVideoPipe()
+bool closeVideoPipe()
 {
-    const int exitCode = waitForChild(encoder);
+    // a GIF's palette is made from the whole movie once its input ends, which can take long
+    const int exitCode = waitForChildUnlessStopped(encoder);
+    if (exitCode == CHILD_STILL_RUNNING) return false;
     if (exitCode != 0) failVideo(exitCode);
     const std::string partial = partialPath(finalPath);
     if (std::rename(partial.c_str(), finalPath.c_str()) != 0) {
@@ -87,4 +105,5 @@ void closeVideoPipe()
         fatalError(EXIT_CODE_EXPORT_WRITE, "meshreel: cannot rename %s to %s: %s\n", partial.c_str(),
                    finalPath.c_str(), reason.c_str());
     }
+    return true;
 }

@@ -2,6 +2,9 @@
 // in input order under a progress bar.
 #include "import/import.h"
 
+#include "core/fatal.h"
+#include "platform/platform.h"
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -140,24 +143,29 @@ void clearProgressBar()
     std::fputs("\r\033[K", stderr);
 }
 
-static void printFinishedInOrder(ConversionRun& run)
+// Prints the lines of the files finished since, up to the first one still under way; past it
+// too with `pastGaps`, when no more will finish.
+static void printFinishedInOrder(ConversionRun& run, bool pastGaps = false)
 {
     if (run.showProgress) clearProgressBar();
-    for (; run.printed < run.inputs.size() && run.finished[run.printed]; ++run.printed) {
+    for (; run.printed < run.inputs.size() && (pastGaps || run.finished[run.printed]); ++run.printed) {
+        if (!run.finished[run.printed]) continue;
         ImportResult& result = run.results[run.printed];
         std::fprintf(result.converted ? stdout : stderr, "%s\n", result.line.c_str());
         std::fflush(stdout);
         result.line = std::string();
     }
-    if (run.showProgress && run.finishedCount < run.inputs.size())
+    if (run.showProgress && !pastGaps && run.finishedCount < run.inputs.size())
         drawProgressBar(run.finishedCount, run.inputs.size());
 }
 
 static void convertUntilDone(ConversionRun& run)
 {
-    for (size_t k; (k = run.nextFile++) < run.inputs.size();) {
+    // after a stop signal no file is begun, and one refused for it is not told
+    for (size_t k; receivedStopSignal() == 0 && (k = run.nextFile++) < run.inputs.size();) {
         ImportResult result = convertFile(run.inputs[k], run.outputs[k], run.paletteColors, run.coloring,
                                           run.timeLabels.empty() ? std::string() : run.timeLabels[k]);
+        if (!result.converted && receivedStopSignal() != 0) return;
         std::lock_guard<std::mutex> guard(run.lock);
         run.failed += !result.converted;
         run.results[k] = std::move(result);
@@ -177,5 +185,10 @@ int64_t convertFiles(const std::vector<std::string>& inputs, const std::vector<s
     for (size_t k = 1; k < threadCount; ++k) workers.emplace_back(convertUntilDone, std::ref(run));
     convertUntilDone(run);
     for (std::thread& worker : workers) worker.join();
+    if (const int signal = receivedStopSignal()) {
+        printFinishedInOrder(run, true);
+        fatalError(stopSignalExitCode(signal), "meshreel-import: stopped by %s after %lld of %zu frames; those are complete\n",
+                   nameStopSignal(signal), (long long)(run.finishedCount - size_t(run.failed)), run.inputs.size());
+    }
     return run.failed;
 }

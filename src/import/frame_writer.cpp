@@ -3,6 +3,7 @@
 #include "import/import.h"
 
 #include "core/viewer_state.h"
+#include "platform/platform.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -88,6 +89,12 @@ void writeFrameFile(const ImportedMesh& mesh, bool paletteColors, const std::str
     if (!file) refuseInput("%s: %s", temporary.c_str(), std::strerror(errno));
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const int writeError = errno;
+    if (receivedStopSignal() != 0) {
+        // the run is ending: a frame not yet under its name is not left half-made
+        std::fclose(file);
+        std::remove(temporary.c_str());
+        refuseInput("%s: stopped", path.c_str());
+    }
     if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
         const int error = written ? errno : writeError;
         std::remove(temporary.c_str());

@@ -162,6 +162,7 @@ int runImport(int argc, char** argv)
     for (std::string& output : outputs) output = (folder.back() == '/' ? folder : folder + "/") + output;
 
     const int jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
+    watchStopSignals();
     FieldColoring& coloring = options.coloring;
     if (!coloring.field.empty()) measureColorRange(inputs, coloring, jobs);
     const int64_t failed = convertFiles(inputs, outputs, options.paletteColors, jobs, isTerminal(stderr), coloring,

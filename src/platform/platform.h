@@ -1,5 +1,5 @@
-// The few services meshreel needs from the operating system. Only platform_posix.cpp
-// includes system headers, so a port to another system replaces that one file.
+// The few services meshreel needs from the operating system. Only platform_posix.cpp and
+// platform_signals.cpp include system headers, so a port to another system replaces those two.
 #pragma once
 
 #include <cstdint>
@@ -136,3 +136,25 @@ bool readLineFromChild(const ChildProcess& child, std::string& line);
 int waitForChild(ChildProcess& child);
 // Asks the child to stop (SIGTERM) and waits for it.
 void stopChild(ChildProcess& child);
+// Ends the child at once (SIGKILL), with no chance to finish its output, and waits for it.
+void killChild(ChildProcess& child);
+
+// ---- stop signals (platform_signals.cpp) ----
+// From now on SIGINT, SIGTERM and SIGHUP no longer end the process at once: a handler that
+// does nothing else notes the first of them, and the run's loops ask for it between steps,
+// so that they can end tidily. Children are started in a process group of their own, so a
+// Ctrl-C on the terminal reaches this process alone, which then stops them itself.
+void watchStopSignals();
+// The signal noted so far, or 0.
+int receivedStopSignal();
+// "SIGINT", "SIGTERM" or "SIGHUP".
+const char* nameStopSignal(int signal);
+// The exit code of a run ended by a stop signal, as a shell reports a process the signal killed.
+constexpr int stopSignalExitCode(int signal)
+{
+    return 128 + signal;
+}
+// waitForChild that gives up when a stop signal is noted, leaving the child running:
+// CHILD_STILL_RUNNING then, otherwise the child's exit code, or -1 when a signal ended it.
+constexpr int CHILD_STILL_RUNNING = -2;
+int waitForChildUnlessStopped(ChildProcess& child);

@@ -338,6 +338,8 @@ static void placeDescriptor(int from, int to)
     const pid_t parent = getppid();
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);  // the parent is already gone
+    // a Ctrl-C on the terminal reaches the parent alone, which stops its children in order
+    setpgid(0, 0);
     if (pipe == PIPE_TO_CHILD_STDIN) {
         placeDescriptor(ends[0], 0);
     } else {
@@ -431,8 +433,18 @@ int waitForChild(ChildProcess& child)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+static void signalAndWait(ChildProcess& child, int signal)
+{
+    if (child.pid > 0) kill(pid_t(child.pid), signal);
+    waitForChild(child);
+}
+
 void stopChild(ChildProcess& child)
 {
-    if (child.pid > 0) kill(pid_t(child.pid), SIGTERM);
-    waitForChild(child);
+    signalAndWait(child, SIGTERM);
+}
+
+void killChild(ChildProcess& child)
+{
+    signalAndWait(child, SIGKILL);
 }

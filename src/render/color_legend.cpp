@@ -102,9 +102,14 @@ static void drawTitle(double top)
     drawText(x > 0 ? x : 0, top + (chooseLegendFont().digitPixels - 1.0) / viewer.windowHeight, title);
 }
 
+bool isColorLegendShown()
+{
+    return viewer.legendGiven && viewer.showLegend;
+}
+
 void drawColorLegend()
 {
-    if (!viewer.legendGiven || !viewer.showLegend) return;
+    if (!isColorLegendShown()) return;
     beginWindowOverlay();
     glLoadIdentity();
     // flat colours over everything drawn so far, whatever the scene left switched on

@@ -167,16 +167,18 @@ static void showWaitingFrame(int)
         showFrame(waitingFrame);
 }
 
-void drawFrameScene(bool withStrip)
+static void clearForFrame()
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_BLEND);
+}
+
+// The scene under the projection and the view: facets, the file's edges, the box.
+static void drawSurface(float lineScale)
 {
     const FrameRecord& frame = frameTable[viewer.currentFrame];
     glVertexPointer(3, GL_FLOAT, 0, frame.vertices);
     glNormalPointer(GL_FLOAT, 0, frame.normals);
-
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_BLEND);
-    // the panel goes first, at the nearest depth, under the depth test the last redraw left
-    if (withStrip) drawControlPanel();
 
     loadSceneProjection();
     glMatrixMode(GL_MODELVIEW);
@@ -187,7 +189,7 @@ void drawFrameScene(bool withStrip)
         glEnable(GL_CLIP_PLANE0);
         glClipPlane(GL_CLIP_PLANE0, viewer.clipPlane);
     }
-    glLineWidth(viewer.edgeWidth);
+    glLineWidth(viewer.edgeWidth * lineScale);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -208,8 +210,22 @@ void drawFrameScene(bool withStrip)
 
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+}
+
+void drawFrameScene(bool withStrip)
+{
+    clearForFrame();
+    // the panel goes first, at the nearest depth, under the depth test the last redraw left
+    if (withStrip) drawControlPanel();
+    drawSurface(1);
     drawColorLegend();
     drawTextLabels();
+}
+
+void drawSurfaceOnly(float lineScale)
+{
+    clearForFrame();
+    drawSurface(lineScale);
 }
 
 void displayFrame()

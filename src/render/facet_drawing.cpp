@@ -100,8 +100,8 @@ static int facetAt(int position, bool blended)
 // threads light the next in a fraction of that time.
 constexpr int LIGHTING_PIECE_FACETS = FACET_BATCH_FACETS / 2;
 constexpr int BATCH_PIECES = FACET_BATCH_FACETS / LIGHTING_PIECE_FACETS;
-// A facet left to OpenGL's lighting inside a lit piece costs a draw call and two switches of
-// the lighting, several microseconds in Mesa, while lighting a whole piece in OpenGL costs
+// A run of facets left to OpenGL's lighting inside a lit piece costs a draw call and two
+// switches of the lighting, several microseconds in Mesa, while lighting a whole piece in OpenGL costs
 // some tens of nanoseconds a facet more than drawing it lit: past 1 in 512 facets of a piece
 // (a surface seen edge on), the piece goes to OpenGL whole, in one draw. Measured on a
 // million-facet height field seen from the side: 1 in 32 redrew in 230 ms, 1 in 128 in 180 to
@@ -119,24 +119,6 @@ struct BatchLighting {
     unsigned char* litByOpenGl;
     bool pieceLitByOpenGl[BATCH_PIECES];  // the whole piece's corners are for OpenGL's lighting
 };
-
-// The lit corners of one facet at batch position `slot`, or its mark for OpenGL's lighting;
-// true when it is lit.
-static bool lightBatchFacet(const BatchLighting& batch, int slot)
-{
-    const FrameRecord& frame = *batch.frame;
-    const int facet = facetAt(batch.first + slot, batch.blended);
-    const int* indices = frame.facets + 3 * facet;
-    const float* const p[3] = {frame.vertices + 3 * indices[0], frame.vertices + 3 * indices[1],
-                               frame.vertices + 3 * indices[2]};
-    const float* const vertexNormals[3] = {frame.normals + 3 * indices[0], frame.normals + 3 * indices[1],
-                                           frame.normals + 3 * indices[2]};
-    const float* colour = frame.facetColors + 4 * facet;
-    const bool lit = lightFacetCorners(*batch.lighting, p, batch.smooth ? vertexNormals : nullptr, colour,
-                                       batchAlpha(colour), batch.corners + 3 * slot * BATCH_CORNER_FLOATS);
-    batch.litByOpenGl[slot] = !lit;
-    return lit;
-}
 
 // The corners of the facet at batch position `slot` as the one-by-one path hands them to
 // OpenGL's lighting: the file's colour, the normal and the position.
@@ -159,6 +141,25 @@ static void storeCornersForOpenGl(const BatchLighting& batch, int slot)
                     3 * sizeof(float));
         std::memcpy(corner + BATCH_CORNER_POSITION, frame.vertices + 3 * indices[k], 3 * sizeof(float));
     }
+}
+
+// The lit corners of one facet at batch position `slot`, or its mark and its corners for
+// OpenGL's lighting; true when it is lit.
+static bool lightBatchFacet(const BatchLighting& batch, int slot)
+{
+    const FrameRecord& frame = *batch.frame;
+    const int facet = facetAt(batch.first + slot, batch.blended);
+    const int* indices = frame.facets + 3 * facet;
+    const float* const p[3] = {frame.vertices + 3 * indices[0], frame.vertices + 3 * indices[1],
+                               frame.vertices + 3 * indices[2]};
+    const float* const vertexNormals[3] = {frame.normals + 3 * indices[0], frame.normals + 3 * indices[1],
+                                           frame.normals + 3 * indices[2]};
+    const float* colour = frame.facetColors + 4 * facet;
+    const bool lit = lightFacetCorners(*batch.lighting, p, batch.smooth ? vertexNormals : nullptr, colour,
+                                       batchAlpha(colour), batch.corners + 3 * slot * BATCH_CORNER_FLOATS);
+    batch.litByOpenGl[slot] = !lit;
+    if (!lit) storeCornersForOpenGl(batch, slot);
+    return lit;
 }
 
 static void lightBatchPiece(int64_t piece, void* context)
@@ -188,41 +189,32 @@ static bool startLightingBatch(BatchLighting& batch, int first, int buffer)
     return true;
 }
 
-// A facet whose side only OpenGL can tell, drawn as the one-by-one path draws it.
-static void drawFacetLitByOpenGl(const FrameRecord& frame, int facet)
-{
-    const float* fileColour = frame.facetColors + 4 * facet;
-    const float colour[4] = {fileColour[0], fileColour[1], fileColour[2], batchAlpha(fileColour)};
-    glEnable(GL_LIGHTING);
-    drawFacetTriangle(frame, facet, colour);
-    glDisable(GL_LIGHTING);
-}
-
-// The piece's facets from batch position `begin` to `end` in order: runs of lit corners
-// unlit, one glDrawArrays each, and between them the facets left to OpenGL's lighting.
-static void drawLitPiece(const BatchLighting& batch, int begin, int end)
-{
-    const unsigned char* marks = batch.litByOpenGl;
-    int start = begin;
-    while (start < end) {
-        const void* mark = std::memchr(marks + start, 1, size_t(end - start));
-        const int runEnd = mark ? int(static_cast<const unsigned char*>(mark) - marks) : end;
-        if (runEnd > start) glDrawArrays(GL_TRIANGLES, 3 * start, 3 * (runEnd - start));
-        if (runEnd == end) break;
-        drawFacetLitByOpenGl(*batch.frame, facetAt(batch.first + runEnd, batch.blended));
-        start = runEnd + 1;
-    }
-}
-
-// A piece whose corners carry the file's colours and the normals, drawn in one call with
-// OpenGL's lighting.
-static void drawPieceForOpenGlLighting(int begin, int end)
+// Facets from batch position `begin` to `end` whose corners carry the file's colours and the
+// normals, drawn in one call with OpenGL's lighting.
+static void drawForOpenGlLighting(int begin, int end)
 {
     glEnable(GL_LIGHTING);
     glEnableClientState(GL_NORMAL_ARRAY);
     glDrawArrays(GL_TRIANGLES, 3 * begin, 3 * (end - begin));
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisable(GL_LIGHTING);
+}
+
+// The piece's facets from batch position `begin` to `end` in order: runs of lit corners
+// unlit and runs of facets left to OpenGL's lighting lit, one glDrawArrays each.
+static void drawLitPiece(const BatchLighting& batch, int begin, int end)
+{
+    const unsigned char* marks = batch.litByOpenGl;
+    int start = begin;
+    while (start < end) {
+        const void* mark = std::memchr(marks + start, 1, size_t(end - start));
+        const int litEnd = mark ? int(static_cast<const unsigned char*>(mark) - marks) : end;
+        if (litEnd > start) glDrawArrays(GL_TRIANGLES, 3 * start, 3 * (litEnd - start));
+        int leftEnd = litEnd;
+        while (leftEnd < end && marks[leftEnd]) ++leftEnd;
+        if (leftEnd > litEnd) drawForOpenGlLighting(litEnd, leftEnd);
+        start = leftEnd;
+    }
 }
 
 // The batch's pieces in order. OpenGL has copied the corners when it returns.
@@ -234,7 +226,7 @@ static void drawLitBatch(const BatchLighting& batch)
     for (int begin = 0, piece = 0; begin < batch.count; begin += LIGHTING_PIECE_FACETS, ++piece) {
         const int end = std::min(batch.count, begin + LIGHTING_PIECE_FACETS);
         if (batch.pieceLitByOpenGl[piece])
-            drawPieceForOpenGlLighting(begin, end);
+            drawForOpenGlLighting(begin, end);
         else
             drawLitPiece(batch, begin, end);
     }

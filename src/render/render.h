@@ -83,11 +83,31 @@ void handleReshape(int width, int height);
 void setDrawingSize(int width, int height);
 
 // ---- view_file.cpp ----
-// Writes the 16 numbers of `matrix`, row by row, to `path`; false when that fails.
-bool saveViewMatrix(const char* path, const double* matrix);
-// Reads a file saveViewMatrix wrote (lines starting with # are comments) into `matrix`;
-// ends the program when it cannot be read or holds anything but 16 finite numbers.
-void loadViewFile(const char* path, double* matrix);
+// What a view file holds: the view matrix and the display settings of the window it was saved
+// from, each of them on a line of its own; a file of the matrix alone gives no settings.
+struct ViewFile {
+    RowMatrix matrix;
+    unsigned givenLines = 0;  // a bit for each setting the file gives, in the order below
+    int backgroundColor = 9;
+    TriSwitch smoothShading = SWITCH_OFF;
+    bool translucent = false;
+    bool useOpacity = true;
+    bool showFacets = true;
+    TriSwitch showEdges = SWITCH_OFF;
+    float edgeWidth = 1.0f;
+    TriSwitch showBoundingBox = SWITCH_OFF;
+    bool clipEnabled = false;
+    double clipPlane[4] = {-1, 0, 0, 0};
+};
+// Writes the view matrix and the display settings as they are now to `path`; false when that fails.
+bool saveViewFile(const char* path);
+// Reads a file saveViewFile wrote, or an older one of the matrix alone (lines starting with #
+// are comments); ends the program when it cannot be read, holds anything but 16 finite
+// numbers, or a line it cannot take.
+void loadViewFile(const char* path, ViewFile& view);
+// Gives the viewer the settings the file holds; after the view fit, which would renew the
+// clipping plane, and after frame 0's load, whose header could turn the faces off.
+void applyViewSettings(const ViewFile& view);
 
 // ---- draw_frame.cpp ----
 // The display callback. While the movie runs, a frame drawn before it is due waits in the back
@@ -102,6 +122,10 @@ void setPlaybackCallback(void (*callback)());
 // The current frame, already resident, as the window shows it, from the clear to the labels,
 // with or without the control strip: the display callback and the export both draw with it.
 void drawFrameScene(bool withStrip);
+// The frame cleared and drawn as drawFrameScene draws it, but without the strip and the labels
+// and with every line `lineScale` times as wide: a picture drawn that many times larger, to be
+// averaged down, whose strip and labels then go over it at their own size.
+void drawSurfaceOnly(float lineScale);
 // Blending and the depth test for the frame's facets, and for a blended redraw their depth
 // order; true when the redraw is blended.
 bool prepareFacetDrawing(const FrameRecord& frame);
@@ -164,6 +188,8 @@ void drawControlPanel();
 // ---- color_legend.cpp ----
 // The LEGEND item's colour bar, title and values, unless --no-legend.
 void drawColorLegend();
+// Whether drawColorLegend draws anything.
+bool isColorLegendShown();
 
 // ---- text_labels.cpp ----
 void drawTextLabels();

@@ -102,13 +102,13 @@ static void closeProgram()
     std::exit(EXIT_CODE_QUIT);
 }
 
-// The view as it is now, for --view; the path goes to the standard output so the user can
+// The view and the display settings as they are now, for --view; the path goes to the standard output so the user can
 // hand it on. A failure is told and the viewer goes on.
 static void saveViewForExport()
 {
     const std::string directory = currentDirectory();
     const std::string path = directory.empty() ? SAVED_VIEW_FILE : directory + "/" + SAVED_VIEW_FILE;
-    if (saveViewMatrix(path.c_str(), viewer.viewMatrix)) {
+    if (saveViewFile(path.c_str())) {
         std::printf("meshreel: view saved to %s\n", path.c_str());
         std::fflush(stdout);
     } else {

@@ -222,6 +222,12 @@ TEST_F(Export, ProgressBarOnATerminal)
     EXPECT_NE(run.out.find("\r[------------------------------] frame 1 of 36, "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\r[##############################] frame 36 of 36, "), std::string::npos);
     EXPECT_NE(run.out.find(" s left \r\nmeshreel: exported 36 frames to out/f%04d.png in "), std::string::npos);
+    // the bar ends on the summary's figure
+    const size_t lastBar = run.out.rfind("frame 36 of 36, ");
+    const size_t summary = run.out.rfind(" s (");
+    ASSERT_NE(summary, std::string::npos);
+    const std::string barFps = run.out.substr(lastBar + 16, run.out.find(" fps", lastBar) - lastBar - 16);
+    EXPECT_EQ(run.out.substr(summary + 4, run.out.find(" fps)", summary) - summary - 4), barFps) << run.out;
 }
 
 TEST_F(Export, ExampleMovieToVideos)
@@ -315,6 +321,76 @@ TEST_F(Export, ViewSavedFromTheMenuIsTheExportsView)
     EXPECT_EQ(differingPixels(readPng(at("out/f1.png")), turned), 0u);
 }
 
+// After each change of a display setting in the window, the view saved from the menu gives an
+// export equal to the window, and an old file of the matrix alone still reads.
+TEST_F(Export, ViewSavedAfterEachSettingChangeExportsTheWindowsPicture)
+{
+    const std::string movie = writeMovie({tent("OPACITY", " 0.5")});
+    ViewerWindow window(MESHREEL_BINARY, {movie}, dir.path());
+    ASSERT_TRUE(window.waitForWindow());
+    steadyPicture(window);
+    struct Change {
+        const char* name;
+        std::vector<std::string> keys;
+        bool drag;  // then a drag from the middle
+    } changes[] = {
+        {"background", {"G"}, false},     {"shading", {"g"}, false},  {"translucency", {"T"}, false},
+        {"opacity", {"o"}, false},        {"outlines", {"e"}, false}, {"edge width", {"W", "W", "W"}, false},
+        {"bounding box", {"b"}, false},   {"clip shift", {"l"}, true}, {"clip turn", {"k"}, true},
+        {"faces", {"f"}, false},
+    };
+    const std::string saved = at("meshreel-view.txt");
+    std::string before;
+    dir.makeDirectory("out");
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        window.pressKeys(change.keys);
+        if (change.drag) {
+            window.pressButton(200, 200);
+            window.releaseButton(240, 170);
+        }
+        window.chooseMenuEntry(200, 200, 27, 28);
+        std::string now = before;
+        for (int i = 0; i < 200 && now == before; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            now = readBytes(saved);
+        }
+        ASSERT_NE(now, before) << "the saved view did not change";
+        before = now;
+        Image last;
+        const Image shown = window.waitForImage([&](const Image& image) {
+            const bool steady = image.width == 400 && image.rgb == last.rgb;
+            last = image;
+            return steady;
+        });
+        const RunResult run = runMeshreel({"--export", "out/f%d.png", "--strip", "--view", "meshreel-view.txt", movie}, dir.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(differingPixels(readPng(at("out/f1.png")), shown), 0u) << now;
+    }
+    window.pressKeys({"q"});
+    window.waitForExit();
+
+    // a window started with the last file shows what the first one showed
+    const Image exported = readPng(at("out/f1.png"));
+    ViewerWindow again(MESHREEL_BINARY, {"--view", "meshreel-view.txt", movie}, dir.path());
+    ASSERT_TRUE(again.waitForWindow());
+    const Image restored = again.waitForImage([&](const Image& image) { return differingPixels(image, exported) == 0; });
+    EXPECT_EQ(differingPixels(restored, exported), 0u);
+    again.pressKeys({"q"});
+    again.waitForExit();
+
+    // its heading and the matrix's four rows, a file as older versions saved it: the settings
+    // come from the header, as before
+    size_t end = 0;
+    for (int line = 0; line < 5; ++line) end = before.find('\n', end) + 1;
+    dir.write("old-view.txt", before.substr(0, end));
+    dir.makeDirectory("old");
+    const RunResult old = runMeshreel({"--export", "old/f%d.png", "--view", "old-view.txt", movie}, dir.path());
+    ASSERT_EQ(old.exitCode, 0) << old.err;
+    // the default background in the corner, not the one the last view file gave
+    EXPECT_TRUE(isBackground(readPng(at("old/f1.png")).at(2, 2)));
+}
+
 // ---- bad input ----
 
 TEST_F(Export, BadInputEndsWithAMessageAndLeavesNoPartialFile)
@@ -322,6 +398,7 @@ TEST_F(Export, BadInputEndsWithAMessageAndLeavesNoPartialFile)
     const std::string movie = writeMovie({tent(""), tent(""), tent("")});
     dir.write("plain.txt", "not a folder\n");
     dir.write("bad-view.txt", "1 2 3\n");
+    dir.write("bad-setting.txt", "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\nbackground blue\n");
     const std::string empty = dir.makeDirectory("empty-path");
     dir.makeDirectory("out");
     struct Case {
@@ -335,7 +412,7 @@ TEST_F(Export, BadInputEndsWithAMessageAndLeavesNoPartialFile)
         {"a printf conversion", {"--export", "out/%s%d.png", movie}, 100,
          "meshreel: --export 'out/%s%d.png': a % must start a frame field %d or %0Nd, or be written %%\n"},
         {"unknown ending", {"--export", "out/talk.avi", movie}, 100,
-         "meshreel: --export 'out/talk.avi': it must end in .png, .mp4, .webm or .gif\n"},
+         "meshreel: --export 'out/talk.avi': it must end in .png, .mp4, .webm, .gif or .html\n"},
         {"odd video size", {"--export", "out/talk.mp4", "--size", "401", movie}, 100,
          "meshreel: --size 401: a .mp4 or .webm video needs an even size\n"},
         {"range past the end", {"--export", "out/f%d.png", "--frames", "2:5", movie}, 4,
@@ -347,9 +424,15 @@ TEST_F(Export, BadInputEndsWithAMessageAndLeavesNoPartialFile)
         {"a file for a folder", {"--export", "plain.txt/f%d.png", movie}, 20,
          "meshreel: cannot write plain.txt/f1.png.part: Not a directory\n"},
         {"video into a missing folder", {"--export", "nowhere/talk.mp4", movie}, 20,
-         "meshreel: ffmpeg failed (exit code 1) writing nowhere/talk.mp4\n"},
+         "meshreel: cannot write nowhere/talk.mp4.part: No such file or directory\n"},
+        {"gif faster than its delays count", {"--export", "out/talk.gif", "--fps", "50.5", movie}, 100,
+         "meshreel: --fps 50.5: a .gif plays at most 50 frames a second, as it counts its delays in hundredths of a second\n"},
         {"bad view file", {"--export", "out/f%d.png", "--view", "bad-view.txt", movie}, 1,
          "meshreel: 'bad-view.txt' does not hold a view matrix of 16 numbers\n"},
+        {"bad view setting", {"--export", "out/f%d.png", "--view", "bad-setting.txt", movie}, 1,
+         "meshreel: 'bad-setting.txt' line 2: background takes a palette number from 0 to 15\n"},
+        {"missing view file", {"--export", "out/f%d.png", "--view", "nothere.txt", movie}, 1,
+         "meshreel: --view 'nothere.txt': No such file or directory\n"},
         {"no ffmpeg", {"env", "PATH=" + empty, MESHREEL_BINARY, "--export", "out/talk.mp4", movie}, 20,
          "meshreel: cannot run ffmpeg to write out/talk.mp4: No such file or directory (install the ffmpeg package)\n"},
         {"no display and no Xvfb",

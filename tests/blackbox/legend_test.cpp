@@ -107,6 +107,25 @@ TEST_F(Legend, TheBarScalesWithTheExportsSize)
     }
 }
 
+TEST_F(Legend, AnAntialiasedExportDrawsTheLegendAtItsOwnSize)
+{
+    dir.write("f.off", square("LEGEND 0 10 \"speed\" viridis"));
+    Image pictures[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string out = "aa" + std::to_string(k);
+        dir.makeDirectory(out);
+        const RunResult run = runProgram({MESHREEL_BINARY, "--export", out + "/f%04d.png", "--antialias",
+                                          k == 0 ? "1" : "3", "f.off"},
+                                         dir.path(), 60);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        pictures[k] = readPng(dir.path() + "/" + out + "/f0001.png");
+    }
+    // the bar, its title and its values, right of the square, come out as without antialiasing
+    for (int y = 40; y < 340; ++y)
+        for (int x = 344; x < 400; ++x)
+            ASSERT_TRUE(near(pictures[1].at(x, y), pictures[0].at(x, y), 0)) << x << ", " << y;
+}
+
 TEST_F(Legend, TitleAndValuesAreDrawnBesideTheBar)
 {
     const Image bare = show(square(""));

@@ -20,6 +20,7 @@ TEST(ExportTarget, FormatsAndFrameNames)
         {"dir%/talk.MP4", EXPORT_MP4, 0, ""},  // a video's name has no field to read
         {"talk.webm", EXPORT_WEBM, 0, ""},
         {"talk.gif", EXPORT_GIF, 0, ""},
+        {"movie.HTML", EXPORT_HTML, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -51,9 +52,9 @@ TEST(ExportTarget, RejectsPathsItCannotName)
         {"f%011d.png", field},
         {"f%-4d.png", field},
         {"f%d%.png", field},
-        {"talk.avi", "it must end in .png, .mp4, .webm or .gif"},
-        {".mp4", "it must end in .png, .mp4, .webm or .gif"},
-        {"", "it must end in .png, .mp4, .webm or .gif"},
+        {"talk.avi", "it must end in .png, .mp4, .webm, .gif or .html"},
+        {".mp4", "it must end in .png, .mp4, .webm, .gif or .html"},
+        {"", "it must end in .png, .mp4, .webm, .gif or .html"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

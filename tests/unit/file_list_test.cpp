@@ -220,7 +220,7 @@ TEST(CollectFileNames, LongOptionsAreWholeWordsWithTheirValues)
     TempDir dir;
     const std::string a = dir.write("a.off", "OFF\n");
     collect({"--export", "-f%03d.png", "--size", "1080", "--frames", "2:5", "--fps", "12.5",
-             "--strip", "-b", "--view", "--v.txt", a});
+             "--strip", "-b", "--view", "--v.txt", "--antialias", "3", a});
     EXPECT_EQ(viewer.exportPath, "-f%03d.png");  // a value may begin with a hyphen
     EXPECT_EQ(viewer.exportSide, 1080);
     EXPECT_EQ(viewer.exportFirstFrame, 2);
@@ -229,6 +229,7 @@ TEST(CollectFileNames, LongOptionsAreWholeWordsWithTheirValues)
     EXPECT_EQ(viewer.showStrip, SWITCH_ON);
     EXPECT_TRUE(viewer.binaryInput);
     EXPECT_EQ(viewer.viewFile, "--v.txt");
+    EXPECT_EQ(viewer.exportAntialias, 3);
     EXPECT_EQ(viewer.frameCount, 1);
 
     // an open range runs to the end; the window takes --no-strip and --view alone
@@ -245,8 +246,8 @@ TEST(CollectFileNames, LongOptionFailuresEndWithCode100)
     const std::string usage =
         "Usage:  meshreel filelist\n   where filelist is a list of off images or binary off images.\n";
     const std::string exportUsage =
-        "Usage:  meshreel --export OUT [--size N] [--frames A:B] [--fps F] [--strip | --no-strip]\n"
-        "                 [--view FILE] [-b] [-m] filelist\n";
+        "Usage:  meshreel --export OUT [--size N] [--frames A:B] [--fps F] [--antialias N]\n"
+        "                 [--strip | --no-strip] [--quantize] [--view FILE] [-b] [-m] filelist\n";
     const std::string range = "give the frames as A:B, counted from 1, with A <= B\n";
     struct Case {
         std::vector<std::string> args;
@@ -268,7 +269,13 @@ TEST(CollectFileNames, LongOptionFailuresEndWithCode100)
          "meshreel: --fps '0': give frames per second from 0.01 to 1000\n" + exportUsage},
         {{"--export", "f%d.png", "--fps", "nan", "a.off"},
          "meshreel: --fps 'nan': give frames per second from 0.01 to 1000\n" + exportUsage},
-        {{"--size", "400", "a.off"}, "meshreel: --size, --frames and --fps go with --export\n" + exportUsage},
+        {{"--export", "f%d.png", "--antialias", "5", "a.off"},
+         "meshreel: --antialias '5': give 1 (off), 2, 3 or 4 samples a side\n" + exportUsage},
+        {{"--export", "f%d.png", "--antialias", "0", "a.off"},
+         "meshreel: --antialias '0': give 1 (off), 2, 3 or 4 samples a side\n" + exportUsage},
+        {{"--size", "400", "a.off"}, "meshreel: --size, --frames, --fps, --antialias and --quantize go with --export\n" + exportUsage},
+        {{"--antialias", "2", "a.off"}, "meshreel: --size, --frames, --fps, --antialias and --quantize go with --export\n" + exportUsage},
+        {{"--quantize", "a.off"}, "meshreel: --size, --frames, --fps, --antialias and --quantize go with --export\n" + exportUsage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));

@@ -161,59 +161,128 @@ TEST_F(Reshape, ComparesWithTheStoredSize)
     EXPECT_EQ(viewer.windowHeight, 700);
 }
 
-TEST(ViewFile, SavedMatrixReadsBackExactly)
+TEST(ViewFile, SavedViewAndSettingsReadBackExactly)
 {
     TempDir dir;
     const std::string path = dir.path() + "/view.txt";
+    resetViewerState();
     const double saved[16] = {0.1, -2.0 / 3, 1e-300, 3,  std::sqrt(2.0), 0, -0.0, 7e22,
                               1,   2,        3,      -4, 0,              0, 0,    1};
-    ASSERT_TRUE(saveViewMatrix(path.c_str(), saved));
-    double read[16] = {};
+    std::memcpy(viewer.viewMatrix, saved, sizeof saved);
+    viewer.backgroundColor = 15;
+    viewer.smoothShading = SWITCH_ON;
+    viewer.translucent = true;
+    viewer.useOpacity = false;
+    viewer.showFacets = false;
+    viewer.showEdges = SWITCH_ON;
+    viewer.edgeWidth = 3.5f;
+    viewer.showBoundingBox = SWITCH_ON;
+    viewer.clipEnabled = true;
+    const double plane[4] = {0.6, -1.0 / 3, 0.25, 1e-7};
+    std::memcpy(viewer.clipPlane, plane, sizeof plane);
+    ASSERT_TRUE(saveViewFile(path.c_str()));
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    char text[2048] = {};
+    ASSERT_GT(std::fread(text, 1, sizeof text - 1, file), 0u);
+    std::fclose(file);
+    // one setting a line, named, and the last line ended
+    EXPECT_NE(std::strstr(text, "\nbackground 15\nshading smooth\ntranslucency on\nopacity off\nfaces off\n"
+                                "outlines on\nedge-width 3.5\nbox on\nclip on 0.59999999999999998 "),
+              nullptr) << text;
+    EXPECT_EQ(text[std::strlen(text) - 1], '\n');
+
+    resetViewerState();
+    ViewFile read;
     loadViewFile(path.c_str(), read);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(read[i], saved[i]) << "element " << i;
-    EXPECT_FALSE(saveViewMatrix((dir.path() + "/no/such/folder/view.txt").c_str(), saved));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(read.matrix[i], saved[i]) << "element " << i;
+    applyViewSettings(read);
+    EXPECT_EQ(viewer.backgroundColor, 15);
+    EXPECT_EQ(viewer.smoothShading, SWITCH_ON);
+    EXPECT_TRUE(viewer.translucent);
+    EXPECT_FALSE(viewer.useOpacity);
+    EXPECT_FALSE(viewer.showFacets);
+    EXPECT_EQ(viewer.showEdges, SWITCH_ON);
+    EXPECT_EQ(viewer.edgeWidth, 3.5f);
+    EXPECT_EQ(viewer.showBoundingBox, SWITCH_ON);
+    EXPECT_TRUE(viewer.clipEnabled);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(viewer.clipPlane[i], plane[i]) << "plane " << i;
+    EXPECT_FALSE(saveViewFile((dir.path() + "/no/such/folder/view.txt").c_str()));
+    resetViewerState();
 }
 
-TEST(ViewFile, AnythingButSixteenFiniteNumbersEndsTheProgram)
+// A file of the matrix alone, as older versions saved it, leaves every setting as it was.
+TEST(ViewFile, MatrixAloneLeavesTheSettings)
+{
+    TempDir dir;
+    const std::string path = dir.write("old.txt", "# meshreel view matrix, row by row\n2 0 0 0\n0 2 0 0\n0 0 2 0\n0 0 0 1\n");
+    resetViewerState();
+    viewer.backgroundColor = 7;
+    viewer.showEdges = SWITCH_UNSET;
+    viewer.clipEnabled = true;
+    viewer.clipPlane[3] = 0.5;
+    ViewFile read;
+    loadViewFile(path.c_str(), read);
+    EXPECT_EQ(read.matrix[0], 2);
+    EXPECT_EQ(read.givenLines, 0u);
+    applyViewSettings(read);
+    EXPECT_EQ(viewer.backgroundColor, 7);
+    EXPECT_EQ(viewer.showEdges, SWITCH_UNSET);
+    EXPECT_TRUE(viewer.clipEnabled);
+    EXPECT_EQ(viewer.clipPlane[3], 0.5);
+    resetViewerState();
+}
+
+TEST(ViewFile, AnythingElseEndsTheProgramWithTheLineAndWhatItTakes)
 {
     TempDir dir;
     const std::string sixteen = "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+    const std::string matrixMessage = "' does not hold a view matrix of 16 numbers\n";
     struct Case {
         const char* name;
         std::string text;
-        bool good;
+        std::string message;  // after "meshreel: 'PATH"; empty when the file is good
     } cases[] = {
-        {"plain", sixteen, true},
-        {"comments and blank lines", "# saved\n\n" + sixteen + "# end\n", true},
-        {"fifteen", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0\n", false},
-        {"seventeen", sixteen + "1\n", false},
-        {"a word", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 one\n", false},
-        {"not finite", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 inf\n", false},
-        {"empty", "", false},
-        {"a NUL byte", sixteen + std::string(1, '\0'), false},
+        {"plain", sixteen, ""},
+        {"comments and blank lines", "# saved\n\n" + sixteen + "# end\n", ""},
+        {"settings before the matrix", "box on\n" + sixteen, ""},
+        {"no final newline", sixteen + "clip off -1 0 0 0.5", ""},
+        {"fifteen", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0\n", matrixMessage},
+        {"seventeen", sixteen + "1\n", matrixMessage},
+        {"a word", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 one\n", matrixMessage},
+        {"not finite", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 inf\n", matrixMessage},
+        {"empty", "", matrixMessage},
+        {"a NUL byte", sixteen + std::string(1, '\0'), matrixMessage},
+        {"unknown setting", sixteen + "zoom 2\n", "' line 5: 'zoom' is not a setting of a view file\n"},
+        {"background out of the palette", sixteen + "background 16\n", "' line 5: background takes a palette number from 0 to 15\n"},
+        {"background not whole", sixteen + "background 2.5\n", "' line 5: background takes a palette number from 0 to 15\n"},
+        {"shading", "# c\n" + sixteen + "shading gouraud\n", "' line 6: shading takes smooth or flat\n"},
+        {"on or off", sixteen + "faces yes\n", "' line 5: faces takes on or off\n"},
+        {"more after on", sixteen + "box on 1\n", "' line 5: box takes on or off\n"},
+        {"edge width too thin", sixteen + "edge-width 0.25\n", "' line 5: edge-width takes a width from 0.5 to 10\n"},
+        {"clip of three numbers", sixteen + "clip on 1 0 0\n", "' line 5: clip takes on or off and the plane's four numbers\n"},
     };
     installThrowingFatalHook();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.write(std::string(c.name) + ".txt", c.text);
-        double matrix[16] = {};
+        ViewFile view;
         try {
-            loadViewFile(path.c_str(), matrix);
-            EXPECT_TRUE(c.good);
-            EXPECT_EQ(matrix[0], 1);
-            EXPECT_EQ(matrix[15], 1);
+            loadViewFile(path.c_str(), view);
+            EXPECT_TRUE(c.message.empty());
+            EXPECT_EQ(view.matrix[0], 1);
+            EXPECT_EQ(view.matrix[15], 1);
         } catch (const FatalExit& fatal) {
-            EXPECT_FALSE(c.good);
             EXPECT_EQ(fatal.exitCode, 1);
-            EXPECT_EQ(fatal.message, "meshreel: '" + path + "' does not hold a view matrix of 16 numbers\n");
+            EXPECT_EQ(fatal.message, "meshreel: '" + path + c.message);
         }
     }
     try {
-        loadViewFile((dir.path() + "/missing.txt").c_str(), nullptr);
+        ViewFile view;
+        loadViewFile((dir.path() + "/missing.txt").c_str(), view);
         ADD_FAILURE() << "a missing file was read";
     } catch (const FatalExit& fatal) {
         EXPECT_EQ(fatal.exitCode, 1);
-        EXPECT_EQ(fatal.message, dir.path() + "/missing.txt: No such file or directory\n");
+        EXPECT_EQ(fatal.message, "meshreel: --view '" + dir.path() + "/missing.txt': No such file or directory\n");
     }
 }
 

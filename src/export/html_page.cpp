@@ -1,0 +1,105 @@
+// The page itself: the player's style and script, the movie's description as JSON and its
+// arrays in base64, in one file that needs nothing beside it.
+#include "export/export.h"
+
+#include "core/fatal.h"
+#include "core/viewer_state.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+static const char PAGE_HEAD[] =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+    "<title>meshreel</title>\n<style>\n";
+static const char PAGE_BODY[] =
+    "</style>\n</head>\n<body>\n<div id=\"meshreel-player\"></div>\n"
+    "<script type=\"application/json\" id=\"meshreel-movie\">";
+static const char DATA_START[] = "</script>\n<script type=\"text/plain\" id=\"meshreel-data\">";
+static const char SCRIPT_START[] = "</script>\n<script>\n";
+static const char PAGE_END[] = "</script>\n</body>\n</html>\n";
+
+static void appendNamedNumbers(std::string& json, const char* name, const double* values, int count)
+{
+    json += ",\"";
+    json += name;
+    json += "\":";
+    appendJsonNumbers(json, values, count, "%.17g");
+}
+
+// The viewer's state as the export found it: the header's effects and the fitted view.
+static std::string describeViewerState()
+{
+    char head[512];
+    std::snprintf(head, sizeof head,
+                  "{\"movieState\":%d,\"playMode\":%d,\"cycleDirection\":%d,\"frameDelayMs\":%d,"
+                  "\"showFacets\":%d,\"showEdges\":%d,\"smoothShading\":%d,\"showBoundingBox\":%d,"
+                  "\"useOpacity\":%d,\"translucent\":%d,\"edgeWidth\":%.9g,\"edgeDepthOffset\":%.17g,"
+                  "\"backgroundColor\":%d,\"clipEnabled\":%d,\"headerClipGiven\":%d,\"largestSide\":%d,\"viewTurn\":%d",
+                  int(viewer.movieState), int(viewer.playMode), int(viewer.cycleDirection), viewer.frameDelayMs,
+                  viewer.showFacets ? 1 : 0, int(viewer.showEdges), int(viewer.smoothShading),
+                  int(viewer.showBoundingBox), viewer.useOpacity ? 1 : 0, viewer.translucent ? 1 : 0,
+                  viewer.edgeWidth, viewer.edgeDepthOffset, viewer.backgroundColor, viewer.clipEnabled ? 1 : 0,
+                  viewer.headerClipGiven ? 1 : 0, viewer.exportSideGiven ? viewer.exportSide : 0,
+                  int(viewer.viewTurn));
+    std::string json = head;
+    appendNamedNumbers(json, "viewMatrix", viewer.viewMatrix, 16);
+    appendNamedNumbers(json, "defaultViewMatrix", viewer.defaultViewMatrix, 16);
+    appendNamedNumbers(json, "clipPlane", viewer.clipPlane, 4);
+    appendNamedNumbers(json, "headerClip", viewer.headerClip, 4);
+    double colours[PALETTE_SIZE * 4];
+    for (int i = 0; i < PALETTE_SIZE * 4; ++i) colours[i] = palette[i / 4][i % 4];
+    appendNamedNumbers(json, "palette", colours, PALETTE_SIZE * 4);
+    json += '}';
+    return json;
+}
+
+static std::string describeMovie(const PageMovie& movie)
+{
+    return "{\"format\":1,\"quantized\":" + std::string(viewer.exportQuantize ? "1" : "0") +
+           ",\"state\":" + describeViewerState() + ",\"chunks\":[" + movie.chunksJson + "],\"frames\":[" +
+           movie.framesJson + "]}";
+}
+
+uint64_t pageBytesBesideData(const PageMovie& movie)
+{
+    // less the zero that ends each literal
+    return sizeof PAGE_HEAD - 1 + std::strlen(PLAYER_STYLE) + sizeof PAGE_BODY - 1 + describeMovie(movie).size() +
+           sizeof DATA_START - 1 + sizeof SCRIPT_START - 1 + std::strlen(PLAYER_SCRIPT) + sizeof PAGE_END - 1;
+}
+
+static bool writeText(std::FILE* file, const std::string& text)
+{
+    return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+static bool writePageText(std::FILE* file, const PageMovie& movie)
+{
+    return writeText(file, PAGE_HEAD) && writeText(file, PLAYER_STYLE) && writeText(file, PAGE_BODY) &&
+           writeText(file, describeMovie(movie)) && writeText(file, DATA_START) && writeText(file, movie.data) &&
+           writeText(file, SCRIPT_START) && writeText(file, PLAYER_SCRIPT) && writeText(file, PAGE_END) &&
+           std::fflush(file) == 0;
+}
+
+void writeMoviePage(const ExportTarget& target, const PageMovie& movie)
+{
+    const std::string partial = partialPath(target.path);
+    std::FILE* file = std::fopen(partial.c_str(), "wb");
+    if (!file) fatalError(EXIT_CODE_EXPORT_WRITE, "meshreel: cannot write %s: %s\n", partial.c_str(), std::strerror(errno));
+    errno = 0;
+    bool written = writePageText(file, movie);
+    const int writeError = errno;
+    written = std::fclose(file) == 0 && written;
+    if (!written) {
+        const int reason = writeError ? writeError : errno;
+        std::remove(partial.c_str());
+        fatalError(EXIT_CODE_EXPORT_WRITE, "meshreel: cannot write %s: %s\n", partial.c_str(), std::strerror(reason));
+    }
+    if (std::rename(partial.c_str(), target.path.c_str()) != 0) {
+        const int reason = errno;
+        std::remove(partial.c_str());
+        fatalError(EXIT_CODE_EXPORT_WRITE, "meshreel: cannot rename %s to %s: %s\n", partial.c_str(),
+                   target.path.c_str(), std::strerror(reason));
+    }
+}
