@@ -108,6 +108,9 @@ struct PageMovie {
 void addPageFrame(PageMovie& movie, int index, int number, bool quantize);
 // `count` numbers as a JSON array, each printed with `format`.
 void appendJsonNumbers(std::string& json, const double* values, int count, const char* format);
+// A label's text as a JSON string that cannot end the page's script element: quotes,
+// backslashes and '<' escaped, newlines kept, the bytes no font of the window draws left out.
+void appendLabelText(std::string& json, const char* text);
 // Frees the lookup of arrays kept so far and the frame before's positions, before a movie (an
 // earlier one may have ended in a fatal error the tests caught) and after it; its text stays.
 void forgetKeptArrays();

@@ -109,7 +109,7 @@ void appendJsonNumbers(std::string& json, const double* values, int count, const
 
 // A label's text as a JSON string that cannot end the page's script element: quotes,
 // backslashes and '<' escaped, newlines kept, and the bytes no font of the window draws left out.
-static void appendLabelText(std::string& json, const char* text)
+void appendLabelText(std::string& json, const char* text)
 {
     json += '"';
     for (const char* c = text; *c; ++c) {

@@ -2,8 +2,10 @@
 // arrays in base64, in one file that needs nothing beside it.
 #include "export/export.h"
 
+#include "core/color_maps.h"
 #include "core/fatal.h"
 #include "core/viewer_state.h"
+#include "render/render.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -26,6 +28,30 @@ static void appendNamedNumbers(std::string& json, const char* name, const double
     json += name;
     json += "\":";
     appendJsonNumbers(json, values, count, "%.17g");
+}
+
+// The LEGEND item's bar as the window draws it, or null: its ends, its scale, its title and
+// the map's colours at the ends of its bands.
+static void appendLegend(std::string& json)
+{
+    json += ",\"legend\":";
+    if (!isColorLegendShown()) {
+        json += "null";
+        return;
+    }
+    json += viewer.legendLogScale ? "{\"log\":1" : "{\"log\":0";
+    const double ends[2] = {viewer.legendLow, viewer.legendHigh};
+    appendNamedNumbers(json, "ends", ends, 2);
+    json += ",\"title\":";
+    appendLabelText(json, viewer.legendTitle.c_str());
+    double colours[3 * (LEGEND_BAR_STEPS + 1)];
+    for (int step = 0; step <= LEGEND_BAR_STEPS; ++step) {
+        float rgb[3];
+        sampleColorMap(viewer.legendColorMap, double(step) / LEGEND_BAR_STEPS, rgb);
+        for (int c = 0; c < 3; ++c) colours[3 * step + c] = rgb[c];
+    }
+    appendNamedNumbers(json, "colors", colours, 3 * (LEGEND_BAR_STEPS + 1));
+    json += '}';
 }
 
 // The viewer's state as the export found it: the header's effects and the fitted view.
@@ -51,6 +77,7 @@ static std::string describeViewerState()
     double colours[PALETTE_SIZE * 4];
     for (int i = 0; i < PALETTE_SIZE * 4; ++i) colours[i] = palette[i / 4][i % 4];
     appendNamedNumbers(json, "palette", colours, PALETTE_SIZE * 4);
+    appendLegend(json);
     json += '}';
     return json;
 }

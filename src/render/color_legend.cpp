@@ -15,7 +15,6 @@ static const double BAR_LEFT = 0.90;
 static const double BAR_RIGHT = 0.94;
 static const double BAR_BOTTOM = 0.15;
 static const double BAR_TOP = 0.75;
-static const int BAR_STEPS = 64;  // bands of colour, each shaded between its ends' colours
 static const int VALUE_COUNT = 5;  // the ends and three values between
 static const int TEXT_GAP_PIXELS = 4;
 
@@ -50,8 +49,8 @@ static void drawText(double x, double y, const char* text)
 static void drawColorBar(double bottom, double top)
 {
     glBegin(GL_QUAD_STRIP);
-    for (int step = 0; step <= BAR_STEPS; ++step) {
-        const double position = double(step) / BAR_STEPS;
+    for (int step = 0; step <= LEGEND_BAR_STEPS; ++step) {
+        const double position = double(step) / LEGEND_BAR_STEPS;
         float rgb[3];
         sampleColorMap(viewer.legendColorMap, position, rgb);
         glColor3fv(rgb);

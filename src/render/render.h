@@ -186,6 +186,7 @@ void endWindowOverlay();
 void drawControlPanel();
 
 // ---- color_legend.cpp ----
+constexpr int LEGEND_BAR_STEPS = 64;  // bands of the bar, each shaded between its ends' colours
 // The LEGEND item's colour bar, title and values, unless --no-legend.
 void drawColorLegend();
 // Whether drawColorLegend draws anything.

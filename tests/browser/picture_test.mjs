@@ -88,6 +88,41 @@ for (const [name, files, options, number, skipRows] of CASES) {
   });
 }
 
+// The colour legend of a LEGEND item: the page's bar shows the map's colours where the
+// window's does, at its ends and middle, with its title and values beside it; without the
+// item, or with --no-legend, nothing is drawn there.
+test('the colour legend is drawn where the window draws it', async () => {
+  const folder = path.join(dir, 'legend');
+  fs.mkdirSync(folder);
+  const { vertices, facets } = support.sphere(16, 32);
+  support.writeOff(path.join(folder, 's.off'), 'OFF LEGEND 0.01 100 "speed" inferno log', vertices, facets);
+  const inBar = (image, x, y) => [0, 1, 2].map(c => image.data[4 * (y * image.width + x) + c]);
+  const near = (a, b) => a.every((c, k) => Math.abs(c - b[k]) <= 3);
+  const dark = (image, x0, y0, x1, y1) => {
+    let count = 0;
+    for (let y = y0; y < y1; ++y) for (let x = x0; x < x1; ++x) count += Math.max(...inBar(image, x, y)) < 60 ? 1 : 0;
+    return count;
+  };
+  for (const [options, shown] of [[[], true], [['--no-legend'], false]]) {
+    const page = path.join(dir, `legend${shown ? '' : '-hidden'}.html`);
+    support.exportPage(page, [folder], options);
+    const window = support.exportPng(dir, [folder], 1, SIDE, options);
+    const tab = await support.openPage(browser.browser, page, SIDE);
+    assert.deepEqual(tab.problems, []);
+    const picture = await support.scenePicture(tab, SIDE);
+    support.keepPictures('legend' + (shown ? '' : ' hidden'), window, picture);
+    for (const y of [318, 200, 82]) {
+      const a = inBar(window, 368, y), b = inBar(picture, 368, y);
+      assert.ok(near(a, b), `row ${y}: the window ${a}, the page ${b}`);
+      assert.equal(near(a, support.BACKGROUND_9), !shown, `row ${y} shows the bar`);
+    }
+    // the title above the bar and the values left of it
+    for (const [x0, y0, x1, y1] of [[320, 56, 380, 74], [330, 72, 358, 88], [330, 312, 358, 328]])
+      assert.equal(dark(picture, x0, y0, x1, y1) > 0, shown, `text at ${x0}, ${y0}`);
+    await tab.close();
+  }
+});
+
 // How soon it shows its first frame is measured by bench/page_playback.mjs, not here.
 test('the example movie\'s page is under 1 MB and says its size', async () => {
   const page = path.join(dir, 'example.html');

@@ -97,8 +97,60 @@ function sortBackToFront(frame, m, scratch) {
   return from;
 }
 
-function drawLabels(context, labelsElement, frame, side) {
+// A number as C's "%.4g" writes it: four significant digits, no trailing zeros, an exponent
+// of two digits or more below 1e-4 and from 1e4 on.
+function formatLegendValue(value) {
+  if (value === 0 || !Number.isFinite(value)) return String(value);
+  const exponent = Math.floor(Math.log10(Math.abs(Number(value.toPrecision(4)))));
+  const trim = digits => digits.includes('.') ? digits.replace(/0+$/, '').replace(/\.$/, '') : digits;
+  if (exponent >= -4 && exponent < 4) return trim(value.toPrecision(4));
+  const [mantissa, power] = value.toExponential(3).split('e');
+  const sign = power[0] === '-' ? '-' : '+';
+  return trim(mantissa) + 'e' + sign + power.replace(/^[+-]/, '').padStart(2, '0');
+}
+
+// The fonts the window's legend takes by the window's size, and the height of their digits.
+const LEGEND_FONTS = [
+  [700, '16px Helvetica, Arial, sans-serif', 13], [300, '11px Helvetica, Arial, sans-serif', 9],
+  [0, '9px Helvetica, Arial, sans-serif', 7],
+];
+
+// The LEGEND item's bar at the right side, its title above and five values beside it, where
+// the window draws them (window fractions from the bottom: 0.2 to 0.8 high, 0.90 to 0.94 across).
+function drawLegend(context, legend, side) {
+  if (!legend) return;
+  const [, font, digits] = LEGEND_FONTS.find(([least]) => side >= least);
+  const left = 0.90 * side, right = 0.94 * side, top = 0.2 * side, bottom = 0.8 * side;
+  const steps = legend.colors.length / 3 - 1;
+  const gradient = context.createLinearGradient(0, bottom, 0, top);
+  for (let k = 0; k <= steps; ++k) {
+    const [r, g, b] = legend.colors.slice(3 * k, 3 * k + 3).map(c => Math.round(c * 255));
+    gradient.addColorStop(k / steps, `rgb(${r},${g},${b})`);
+  }
+  context.fillStyle = gradient;
+  context.fillRect(left, top, right - left, bottom - top);
+  context.strokeStyle = 'black';
+  context.lineWidth = 1;
+  context.strokeRect(Math.round(left) + 0.5, Math.round(top) + 0.5, Math.round(right - left), Math.round(bottom - top));
+  context.fillStyle = 'black';
+  context.font = font;
+  context.textAlign = 'right';
+  const [low, high] = legend.ends;
+  for (let k = 0; k < 5; ++k) {
+    const value = legend.log ? low * Math.pow(high / low, k / 4) : low + k / 4 * (high - low);
+    const y = bottom - k / 4 * (bottom - top);
+    context.fillText(formatLegendValue(value), left - 4, y + (digits - 1) / 2);
+    context.fillRect(left, Math.round(y) - 0.5, 3, 1);
+  }
+  const titleWidth = context.measureText(legend.title).width;
+  context.textAlign = titleWidth > right ? 'left' : 'right';
+  context.fillText(legend.title, titleWidth > right ? 0 : right, top - (digits - 1));
+  context.textAlign = 'left';
+}
+
+function drawLabels(context, labelsElement, frame, side, legend) {
   context.clearRect(0, 0, side, side);
+  drawLegend(context, legend, side);
   context.fillStyle = 'black';
   context.textBaseline = 'alphabetic';
   const texts = [];
@@ -226,7 +278,7 @@ function startPlayer() {
     }
     widenBox(frame);
     drawing.drawScene(frame, sceneOf(frame));
-    drawLabels(labelContext, overlay, frame, overlay.width);
+    drawLabels(labelContext, overlay, frame, overlay.width, viewer.legend);
     drawStrip(strip, viewer);
     document.title = 'meshreel, frame ' + String(frame.record.number).padStart(4, '0');
     wanted = false;
