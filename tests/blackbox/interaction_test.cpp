@@ -303,12 +303,19 @@ TEST_F(Interaction, RunningMovieShowsEveryFrameAtLeastTheDelayApart)
     ASSERT_TRUE(start(frames));
     // 50 ms doubled twice
     window->pressKeys({"n", "n", "F"});
-    ASSERT_TRUE(window->waitForTitle(titleOf(2)));
-    const auto second = std::chrono::steady_clock::now();
+    // timed from the last poll that still saw frame 1, which comes before frame 2 is shown
+    // however late a loaded machine lets the polls come, to the poll that sees the last frame,
+    // which comes after it is shown
+    auto beforeSecond = std::chrono::steady_clock::now();
+    const auto deadline = beforeSecond + std::chrono::seconds(20);
+    std::string title = window->title();
+    for (; title != titleOf(2) && std::chrono::steady_clock::now() < deadline; title = window->title())
+        if (title == titleOf(1)) beforeSecond = std::chrono::steady_clock::now();
+    ASSERT_EQ(title, titleOf(2));
     for (int frame = 3; frame <= frames; frame++) ASSERT_TRUE(window->waitForTitle(titleOf(frame)));
-    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - second;
-    // the title is polled, so either end may be seen late by a poll's length
-    EXPECT_GE(elapsed.count(), (frames - 2) * delayMs - 50);
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - beforeSecond;
+    // the program counts whole milliseconds, so each delay may come up to one short
+    EXPECT_GE(elapsed.count(), (frames - 2) * (delayMs - 1));
 }
 
 TEST_F(Interaction, QuitKeyActsAtOnceWhileTheMovieWaitsForItsNextFrame)
