@@ -20,11 +20,16 @@ const int64_t CALIBRATION_LIMIT_MB = sizeof(void*) == 4 ? 2048 : 16384;
 // The address space the limit of the real run leaves free at the memory query.
 const int FREE_MB = 256;
 
-// sh's arguments that run the program under `ulimit -v`, which counts KiB.
+// sh's arguments that run the program under `ulimit -v`, which counts KiB. The threads of the
+// pool and of the graphics driver are left uncapped, as the user has them: their stacks are
+// part of what the limit bounds.
 std::vector<std::string> limitedRun(int64_t limitMb, const std::vector<std::string>& args)
 {
     std::vector<std::string> command = {
-        "-c", "ulimit -v " + std::to_string(limitMb * 1024) + " && exec \"$0\" \"$@\"", MESHREEL_BINARY};
+        "-c",
+        "unset LP_NUM_THREADS MESHREEL_POOL_THREADS && ulimit -v " + std::to_string(limitMb * 1024) +
+            " && exec \"$0\" \"$@\"",
+        MESHREEL_BINARY};
     command.insert(command.end(), args.begin(), args.end());
     return command;
 }
@@ -63,6 +68,7 @@ int64_t addressSpaceAtQueryMb(const TempDir& dir)
     dir.write("none.off", "not a surface\n");
     std::vector<std::string> calibrationArgs = limitedRun(CALIBRATION_LIMIT_MB, {"-m", "none.off"});
     calibrationArgs.insert(calibrationArgs.begin(), "/bin/sh");
+    ensurePrivateDisplay();
     const RunResult calibration = runProgram(calibrationArgs, dir.path());
     EXPECT_EQ(calibration.exitCode, 2) << calibration.err;
     const int calibrationFreeMb = availableVirtualMb(calibration.out);

@@ -12,6 +12,7 @@ const std::string USAGE =
 
 RunResult runMeshreel(std::vector<std::string> args, const std::string& workingDirectory = "")
 {
+    ensurePrivateDisplay();
     args.insert(args.begin(), MESHREEL_BINARY);
     return runProgram(args, workingDirectory);
 }

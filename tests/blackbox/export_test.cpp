@@ -105,8 +105,10 @@ Image steadyPicture(const ViewerWindow& window)
     });
 }
 
+// With a display, as the user at a desktop has one; the cases without it say so.
 class Export : public testing::Test {
 protected:
+    void SetUp() override { ensurePrivateDisplay(); }
     // Writes the frames as movie/f0.off, f1.off, ... and returns "movie".
     std::string writeMovie(const std::vector<std::string>& frames)
     {

@@ -67,6 +67,7 @@ TEST(Install, PutsTheProgramAndItsManualPageUnderThePrefix)
 
         std::vector<std::string> args = expected.args;
         args.insert(args.begin(), program);
+        ensurePrivateDisplay();
         const RunResult run = runProgram(args);
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.exitCode, expected.exitCode);

@@ -49,6 +49,7 @@ std::string withoutFigures(const std::string& text)
 
 RunResult runMeshreel(std::vector<std::string> args, const std::string& workingDirectory)
 {
+    ensurePrivateDisplay();
     args.insert(args.begin(), MESHREEL_BINARY);
     return runProgram(args, workingDirectory);
 }
