@@ -139,11 +139,33 @@ TEST(AddressSpace, MovieLargerThanTheFreeAddressSpacePlaysInFewerSlots)
     EXPECT_LE(totalMb, freeMb * 3 / 4);
 }
 
-TEST(AddressSpace, UnderAnyLimitTheMoviePlaysOrThereIsNotEnoughMemory)
+namespace {
+
+// What a run under a limit must do: where the limit leaves nothing free at the memory query,
+// the window took what the driver's context needs, and the program refuses to make it; with
+// room for every frame and the driver, the movie plays; in between it plays or says there is
+// not enough memory.
+enum LimitOutcome { REFUSES_THE_DRIVER, PLAYS_OR_REFUSES, PLAYS };
+
+struct Limit {
+    int freeMb;  // at the memory query, about
+    LimitOutcome outcome;
+};
+
+void PrintTo(const Limit& limit, std::ostream* out)
+{
+    *out << limit.freeMb << " MB free";
+}
+
+// Each limit is a test of its own, so that CTest runs them side by side.
+class UnderALimit : public testing::TestWithParam<Limit> {};
+
+TEST_P(UnderALimit, TheMoviePlaysOrThereIsNotEnoughMemory)
 {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "AddressSanitizer's shadow memory alone maps more than any such limit";
 #endif
+    const Limit limit = GetParam();
     TempDir dir;
     const int64_t inUseMb = addressSpaceAtQueryMb(dir);
     ASSERT_FALSE(testing::Test::HasFailure());
@@ -151,38 +173,64 @@ TEST(AddressSpace, UnderAnyLimitTheMoviePlaysOrThereIsNotEnoughMemory)
     // buffers; drawing one takes the driver some 80 to 100 MB more
     const int frameCount = 4;
     for (int i = 0; i < frameCount; ++i) dir.write("movie/f" + std::to_string(i) + ".off", gridFrame(300));
-    // free megabytes at the memory query, about: so few that not every worker thread finds room
-    // for its stack, none, too little for the graphics driver to make its context, where the whole movie fits three quarters of the space but leaves the driver
-    // too little to draw, then a slot or two, then all frames
-    for (int freeMb : {-300, -250, -150, -50, 0, 40, 50, 60, 70, 80, 90, 100, 120, 150, 180, 186, 195, 205, 215, 260}) {
-        SCOPED_TRACE(testing::Message() << freeMb << " MB free");
-        ViewerWindow viewer("/bin/sh", limitedRun(inUseMb + freeMb, {"movie"}), dir.path());
-        if (viewer.waitForWindow() && viewer.waitForTitle(frameTitle(1))) {
-            // every frame, blended too, then back to the first
-            viewer.pressKeys(std::vector<std::string>(frameCount - 1, "plus"));
-            EXPECT_TRUE(viewer.waitForTitle(frameTitle(frameCount))) << viewer.title();
-            viewer.pressKeys({"T"});
-            viewer.pressKeys(std::vector<std::string>(frameCount - 1, "minus"));
-            EXPECT_TRUE(viewer.waitForTitle(frameTitle(1))) << viewer.title();
-            viewer.pressKeys({"q"});
-        }
-        const RunResult run = viewer.waitForExit();
-        EXPECT_EQ(run.signal, 0) << run.err;
-        EXPECT_FALSE(run.timedOut);
-        const bool driverRefused =
-            run.err.find("\nmeshreel error: not enough memory for the graphics driver: it needs about ") !=
-            std::string::npos;
-        const bool frameRefused =
-            run.err.find("\nmeshreel error: not enough memory for one frame: the largest frame needs ") !=
-            std::string::npos;
-        // what the window took at the memory query was free before it was made: no more is
-        // left for the driver's context, which the program then does not try to make
-        if (freeMb <= 0) {
-            EXPECT_TRUE(driverRefused) << run.err;
-        }
+    ViewerWindow viewer("/bin/sh", limitedRun(inUseMb + limit.freeMb, {"movie"}), dir.path());
+    bool played = false;
+    if (viewer.waitForWindow() && viewer.waitForTitle(frameTitle(1))) {
+        // every frame, blended too, then back to the first
+        viewer.pressKeys(std::vector<std::string>(frameCount - 1, "plus"));
+        played = viewer.waitForTitle(frameTitle(frameCount));
+        EXPECT_TRUE(played) << viewer.title();
+        viewer.pressKeys({"T"});
+        viewer.pressKeys(std::vector<std::string>(frameCount - 1, "minus"));
+        EXPECT_TRUE(viewer.waitForTitle(frameTitle(1))) << viewer.title();
+        viewer.pressKeys({"q"});
+    }
+    const RunResult run = viewer.waitForExit();
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_FALSE(run.timedOut);
+    const bool driverRefused =
+        run.err.find("\nmeshreel error: not enough memory for the graphics driver: it needs about ") !=
+        std::string::npos;
+    const bool frameRefused =
+        run.err.find("\nmeshreel error: not enough memory for one frame: the largest frame needs ") !=
+        std::string::npos;
+    switch (limit.outcome) {
+    case REFUSES_THE_DRIVER:
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_TRUE(driverRefused) << run.err;
+        break;
+    case PLAYS:
+        EXPECT_TRUE(played);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        break;
+    case PLAYS_OR_REFUSES:
         if (run.exitCode != 0) {
             EXPECT_EQ(run.exitCode, 1) << run.err;
             EXPECT_TRUE(driverRefused || frameRefused) << run.err;
+        } else {
+            EXPECT_TRUE(played);
         }
+        break;
     }
 }
+
+// So few that not every worker thread finds room for its stack, none, too little for the
+// graphics driver to make its context, where the whole movie fits three quarters of the space
+// but leaves the driver too little to draw, then a slot or two, then all frames.
+const Limit LIMITS[] = {
+    {-300, REFUSES_THE_DRIVER}, {-250, REFUSES_THE_DRIVER}, {-150, REFUSES_THE_DRIVER}, {-50, REFUSES_THE_DRIVER},
+    {0, REFUSES_THE_DRIVER},    {40, PLAYS_OR_REFUSES},     {50, PLAYS_OR_REFUSES},     {60, PLAYS_OR_REFUSES},
+    {70, PLAYS_OR_REFUSES},     {80, PLAYS_OR_REFUSES},     {90, PLAYS_OR_REFUSES},     {100, PLAYS_OR_REFUSES},
+    {120, PLAYS_OR_REFUSES},    {150, PLAYS_OR_REFUSES},    {180, PLAYS_OR_REFUSES},    {186, PLAYS_OR_REFUSES},
+    {195, PLAYS_OR_REFUSES},    {205, PLAYS_OR_REFUSES},    {215, PLAYS},               {260, PLAYS},
+};
+
+std::string limitName(const testing::TestParamInfo<Limit>& info)
+{
+    return info.param.freeMb < 0 ? "Minus" + std::to_string(-info.param.freeMb) + "MbFree"
+                                 : std::to_string(info.param.freeMb) + "MbFree";
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Sweep, UnderALimit, testing::ValuesIn(LIMITS), limitName);

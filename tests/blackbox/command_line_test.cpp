@@ -6,7 +6,6 @@
 
 namespace {
 
-const std::string BANNER = "meshreel version 1.2.1\n";
 const std::string USAGE =
     "Usage:  meshreel filelist\n   where filelist is a list of off images or binary off images.\n";
 

@@ -19,7 +19,6 @@
 
 namespace {
 
-const std::string BANNER = "meshreel version 1.2.1\n";
 const Rgb BACKGROUND = {77, 204, 255};
 
 bool isBackground(Rgb c)

@@ -34,13 +34,13 @@ std::vector<InstalledProgram> installedPrograms()
 {
     std::vector<InstalledProgram> programs = {
         {"meshreel", {}, 1, "",
-         "meshreel version 1.2.1\n"
+         BANNER +
          "No image files on command line.\n"
          "Usage:  meshreel filelist\n"
          "   where filelist is a list of off images or binary off images.\n"},
     };
 #ifdef MESHREEL_IMPORT_BUILT
-    programs.push_back({"meshreel-import", {"--version"}, 0, "meshreel-import version 1.2.1\n", ""});
+    programs.push_back({"meshreel-import", {"--version"}, 0, std::string("meshreel-import version ") + PROGRAM_VERSION + "\n", ""});
 #endif
     return programs;
 }

@@ -203,7 +203,7 @@ std::vector<CommandCase> commandCases()
          "meshreel-import error: no .off, .ply, .obj or .stl files in folder @/empty\n", false},
         {"OutputFolderIsAFile", {"@/in/a.off", "@/in/a.off"}, 1, "",
          "meshreel-import error: cannot make folder @/in/a.off: File exists\n", false},
-        {"Version", {"--version"}, 0, "meshreel-import version 1.2.1\n", "", false},
+        {"Version", {"--version"}, 0, std::string("meshreel-import version ") + PROGRAM_VERSION + "\n", "", false},
         {"OneFile", {"@/in/a.off", "@/out"}, 0,
          "@/in/a.off -> @/out/frame_0001.off: 1 triangle, no colours\nmeshreel-import: 1 frame written to @/out\n", "",
          true},

@@ -2,8 +2,13 @@
 // directories with fixture files, running the real binary, and catching fatal errors.
 #pragma once
 
+#include "core/version.h"
+
 #include <string>
 #include <vector>
+
+// The first line the viewer prints, with the version the build wrote.
+inline const std::string BANNER = std::string("meshreel version ") + PROGRAM_VERSION + "\n";
 
 // Called first by every test process: the display of whoever runs the tests is forgotten, so
 // no test reaches it, and the threads of the graphics driver and the worker pool are capped
