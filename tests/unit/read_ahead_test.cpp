@@ -375,6 +375,29 @@ TEST_F(ReadAhead, FileWrittenDuringTheWorkersReadIsReadAgain)
     EXPECT_EQ(frameTable[1].vertices[2], 9);
 }
 
+// openMovie writes the sizes the worker reads from: it must find the worker idle, and a call
+// while a frame is read stops the program.
+using ReadAheadDeathTest = ReadAhead;
+
+TEST_F(ReadAheadDeathTest, OpenMovieWhileAFrameIsReadAheadIsStopped)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    TempDir dir;
+    std::vector<std::string> paths = writeLoopOfThree(dir);
+    // long enough to be still under way when openMovie is called
+    std::string frame = "OFF\n400000 1 0\n";
+    for (int k = 0; k < 400000; ++k) frame += "0 0 1\n";
+    dir.write("f1.off", frame + "3 0 1 2 4\n");
+    EXPECT_DEATH(
+        {
+            startReadAheadWorker();
+            openMovieWithSlots(paths, 1);
+            makeFrameResident(0);
+            openMovie();
+        },
+        "meshreel: thread rule broken: openMovie runs while a frame is read ahead");
+}
+
 TEST_F(ReadAhead, SpareSlotComesOutOfTheBudget)
 {
     startReadAheadWorker();
