@@ -18,10 +18,6 @@ if grep -qs '^CMAKE_GENERATOR:INTERNAL=' "$tree/CMakeCache.txt" &&
   rm -rf "$tree/CMakeCache.txt" "$tree/CMakeFiles"
 fi
 
-# the compiler cache (where CMake found one) keys on paths relative to the clone, so another
-# clone, or the package tree beside the normal one, finds what this one compiled
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 if ! cmake --preset "$preset" "$@" >"$log" 2>&1; then

@@ -26,6 +26,7 @@ rm -rf "$logs"
 mkdir -p "$logs"
 jobs="$(nproc)"
 started=$SECONDS
+build_pid=""
 
 # step NAME COMMAND...: runs the command with its output in the log NAME, and prints NAME and
 # the seconds it took; on failure the log, and the script ends with the command's status.
@@ -46,12 +47,13 @@ report() {
   [ "$status" -eq 0 ] && return 0
   echo "---- $name failed (exit $status); its log, $logs/${name// /-}.log, without the passed tests:" >&2
   grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$|^ +Start +[0-9]+: ' "$logs/${name// /-}.log" >&2 || true
+  # a tree building beside the failed step is let finish, so that no build outlives the script
+  if [ -n "$build_pid" ]; then wait "$build_pid" 2>/dev/null || true; fi
   exit "$status"
 }
 
 # build PRESET in the background, nice so that the tests beside it keep their pace; `built`
 # waits for it and prints its line.
-build_pid=""
 build() {
   build_name="$1 build"
   build_begun=$SECONDS
@@ -61,6 +63,7 @@ build() {
 built() {
   local status=0
   wait "$build_pid" || status=$?
+  build_pid=""
   report "$build_name" "$build_begun" "$status"
 }
 
@@ -68,12 +71,15 @@ run_tests() {
   step "$1 tests" ctest --preset "$1" -j "$jobs" --timeout 300
 }
 
+# the 32-bit libraries; status 3 when this machine makes no 32-bit build, which is said
 i386_ready() {
-  local status=0
+  local begun=$SECONDS status=0
   scripts/setup-i386.sh >"$logs/i386-setup.log" 2>&1 || status=$?
-  [ "$status" -eq 3 ] && sed -n 's/^32-bit build skipped: /i386 skipped: /p' "$logs/i386-setup.log"
-  [ "$status" -ne 0 ] && [ "$status" -ne 3 ] && report "i386 setup" $SECONDS "$status"
-  return "$status"
+  if [ "$status" -eq 3 ]; then
+    sed -n 's/^32-bit build skipped: /i386 skipped: /p' "$logs/i386-setup.log"
+    return 3
+  fi
+  report "i386 setup" "$begun" "$status"
 }
 
 if [ "$quick" -eq 1 ]; then
