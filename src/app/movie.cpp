@@ -22,7 +22,7 @@ void allocateMovieMemory()
 
 void openMovie()
 {
-    // it writes the sizes and the frame table a read ahead works from
+    // it writes the movie's sizes (slotSize, maxFileLength), which a read ahead works from
     checkThreadRule(readAheadWorkerIdle(), "openMovie runs while a frame is read ahead");
     allocateFrameTable(viewer.frameCount);
     for (int i = 0; i < viewer.frameCount; ++i) prescanFrame(i);
@@ -37,8 +37,6 @@ void openMovie()
 
 void closeMovie()
 {
-    // the worker is let finish first: it reads into a slot and from the frame table freed here
-    dropReadAhead();
     freeDrawingBuffers();
     freeFrameCache();
     freeBinaryBuffer();

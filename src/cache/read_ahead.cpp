@@ -27,8 +27,8 @@ struct ReadAhead {
     // the job, copied out under the lock; its frame stays when the main thread drops the frame
     // read ahead. Beyond it the worker reads the movie's file names and sizes (`fileNames`,
     // `slotSize`, `maxFileLength`, `loadPieceBytes` of `viewer`), which only the frame list and
-    // openMovie write, while the worker is idle: openMovie checks that, and closeMovie drops
-    // the read ahead before it frees anything
+    // openMovie write, while the worker is idle: openMovie checks that, and freeFrameCache
+    // drops the read ahead before it frees the slots
     int jobFrame = -1;
     float* slot = nullptr;
     bool swapBytes = false;
