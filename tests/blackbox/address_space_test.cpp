@@ -216,13 +216,16 @@ TEST_P(UnderALimit, TheMoviePlaysOrThereIsNotEnoughMemory)
 
 // So few that not every worker thread finds room for its stack, none, too little for the
 // graphics driver to make its context, where the whole movie fits three quarters of the space
-// but leaves the driver too little to draw, then a slot or two, then all frames.
+// but leaves the driver too little to draw, then a slot or two, then all frames; last so much
+// that the driver of a machine of as many processors as llvmpipe uses has room, and the movie
+// plays.
 const Limit LIMITS[] = {
     {-300, REFUSES_THE_DRIVER}, {-250, REFUSES_THE_DRIVER}, {-150, REFUSES_THE_DRIVER}, {-50, REFUSES_THE_DRIVER},
     {0, REFUSES_THE_DRIVER},    {40, PLAYS_OR_REFUSES},     {50, PLAYS_OR_REFUSES},     {60, PLAYS_OR_REFUSES},
     {70, PLAYS_OR_REFUSES},     {80, PLAYS_OR_REFUSES},     {90, PLAYS_OR_REFUSES},     {100, PLAYS_OR_REFUSES},
     {120, PLAYS_OR_REFUSES},    {150, PLAYS_OR_REFUSES},    {180, PLAYS_OR_REFUSES},    {186, PLAYS_OR_REFUSES},
-    {195, PLAYS_OR_REFUSES},    {205, PLAYS_OR_REFUSES},    {215, PLAYS},               {260, PLAYS},
+    {195, PLAYS_OR_REFUSES},    {205, PLAYS_OR_REFUSES},    {215, PLAYS_OR_REFUSES},    {260, PLAYS_OR_REFUSES},
+    {1024, PLAYS},
 };
 
 std::string limitName(const testing::TestParamInfo<Limit>& info)
