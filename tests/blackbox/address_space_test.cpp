@@ -21,14 +21,15 @@ const int64_t CALIBRATION_LIMIT_MB = sizeof(void*) == 4 ? 2048 : 16384;
 const int FREE_MB = 256;
 
 // sh's arguments that run the program under `ulimit -v`, which counts KiB. The threads of the
-// pool and of the graphics driver are left uncapped, as the user has them: their stacks are
-// part of what the limit bounds.
+// pool and of the graphics driver are uncapped, as the user has them: their stacks are part of
+// what the limit bounds. The driver starts one a processor online, as the program's estimate
+// of its need counts, also where the tests run on fewer (taskset), where it would start fewer.
 std::vector<std::string> limitedRun(int64_t limitMb, const std::vector<std::string>& args)
 {
     std::vector<std::string> command = {
         "-c",
-        "unset LP_NUM_THREADS MESHREEL_POOL_THREADS && ulimit -v " + std::to_string(limitMb * 1024) +
-            " && exec \"$0\" \"$@\"",
+        "unset MESHREEL_POOL_THREADS && export LP_NUM_THREADS=\"$(getconf _NPROCESSORS_ONLN)\" && ulimit -v " +
+            std::to_string(limitMb * 1024) + " && exec \"$0\" \"$@\"",
         MESHREEL_BINARY};
     command.insert(command.end(), args.begin(), args.end());
     return command;
