@@ -9,6 +9,15 @@ preset="${1#build-}"
 [ "$preset" = build ] && preset=normal
 shift
 
+# a tree configured with another generator (Unix Makefiles, before the presets named Ninja)
+# is configured afresh, as CMake refuses to change a tree's generator
+tree="build"
+[ "$preset" = normal ] || tree="build-$preset"
+if grep -qs '^CMAKE_GENERATOR:INTERNAL=' "$tree/CMakeCache.txt" &&
+   ! grep -qs '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$tree/CMakeCache.txt"; then
+  rm -rf "$tree/CMakeCache.txt" "$tree/CMakeFiles"
+fi
+
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 if ! cmake --preset "$preset" "$@" >"$log" 2>&1; then

@@ -12,7 +12,7 @@ declare -A below=(
   [render]="cache surface core platform"
   [ui]="render cache surface core platform"
   [export]="render cache surface core platform"
-  [import]="surface core platform"
+  [import]="core platform"
   [app]="export ui render cache surface core platform"
 )
 

@@ -7,12 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 processes="${2:-1}"
-scripts/setup.sh
-# libFuzzer is part of clang's runtime, packaged per clang version: look where the clang at
-# hand keeps its runtime, and install the package of its version if the fuzzer is not there
-if ! compgen -G "$(clang++ -print-runtime-dir)/libclang_rt.fuzzer*.a" >/dev/null; then
-  scripts/install-packages.sh "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
-fi
+scripts/setup-fuzz.sh
 scripts/build.sh fuzz
 
 root="$PWD/build-fuzz"

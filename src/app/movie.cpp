@@ -3,6 +3,7 @@
 #include "app/app.h"
 
 #include "cache/frame_cache.h"
+#include "core/fatal.h"
 #include "core/viewer_state.h"
 #include "render/render.h"
 #include "surface/frame_record.h"
@@ -21,6 +22,8 @@ void allocateMovieMemory()
 
 void openMovie()
 {
+    // it writes the movie's sizes (slotSize, maxFileLength), which a read ahead works from
+    checkThreadRule(readAheadWorkerIdle(), "openMovie runs while a frame is read ahead");
     allocateFrameTable(viewer.frameCount);
     for (int i = 0; i < viewer.frameCount; ++i) prescanFrame(i);
 

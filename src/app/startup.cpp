@@ -72,7 +72,7 @@ int runViewer(int argc, char** argv)
     // 3. options and the sorted frame list; ends the program on any failure
     collectFileNames(argc, argv);
     // the readers' threads are there before the address space is measured, their stacks with them
-    startWorkerPool(countProcessors());
+    startWorkerPool(countUsableProcessors());
     checkRoomForGraphicsDriver();
     if (!viewer.exportPath.empty()) return runExport();
 

@@ -57,6 +57,8 @@ void makeFrameResident(int frame);
 void startReadAheadWorker();
 void stopReadAheadWorker();
 bool readAheadWorkerRuns();
+// True while the worker reads nothing: no job waits for it and none is under way.
+bool readAheadWorkerIdle();
 // Has the worker read `frame` into the spare slot, unless it is resident or already read;
 // nothing for -1.
 void readAheadFrame(int frame);

@@ -24,8 +24,11 @@ struct ReadAhead {
     bool jobWaiting = false;  // a job is set and the worker has not taken it yet
     bool busy = false;        // the worker reads into the spare slot
     int frame = -1;           // the frame read ahead, or being read; -1 for none
-    // the job: all the worker needs, so that it reads nothing the main thread writes; its
-    // frame stays when the main thread drops the frame read ahead
+    // the job, copied out under the lock; its frame stays when the main thread drops the frame
+    // read ahead. Beyond it the worker reads the movie's file names and sizes (`fileNames`,
+    // `slotSize`, `maxFileLength`, `loadPieceBytes` of `viewer`), which only the frame list and
+    // openMovie write, while the worker is idle: openMovie checks that, and freeFrameCache
+    // drops the read ahead before it frees the slots
     int jobFrame = -1;
     float* slot = nullptr;
     bool swapBytes = false;
@@ -98,6 +101,12 @@ void stopReadAheadWorker()
 bool readAheadWorkerRuns()
 {
     return readAhead.worker.joinable();
+}
+
+bool readAheadWorkerIdle()
+{
+    std::lock_guard<std::mutex> held(readAhead.lock);
+    return !readAhead.busy;
 }
 
 void readAheadFrame(int frame)

@@ -53,3 +53,10 @@ void fatalOpenError(const char* path)
     const std::string reason = std::strerror(errno);
     endWith(EXIT_CODE_BAD_INPUT, std::string(path) + ": " + reason + "\n");
 }
+
+void checkThreadRule(bool holds, const char* rule)
+{
+    if (holds) return;
+    std::fprintf(stderr, "meshreel: thread rule broken: %s\n", rule);
+    std::abort();
+}

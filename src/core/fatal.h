@@ -39,3 +39,9 @@ void deferFatalErrorsOnThisThread(bool defer);
 
 // The system's own report for a file that cannot be opened: "path: reason", exit code 1.
 [[noreturn]] void fatalOpenError(const char* path);
+
+// A rule of the program's threads (the table in docs/ARCHITECTURE.md) checked where that costs
+// a comparison. A broken rule is a fault of the program, not of its input, and no hook may
+// carry on past it: the rule goes to the standard error stream and the process aborts, in
+// every build.
+void checkThreadRule(bool holds, const char* rule);

@@ -1,16 +1,18 @@
-// The viewer record, its start values and the palette.
+// The viewer record, its start values, and the thumb's place on the strip.
 #include "core/viewer_state.h"
 
-const float palette[PALETTE_SIZE][4] = {
-    {0, 0, 0, 1},       {0, 0, 1, 1},     {0, 1, 0, 1},     {0, 1, 1, 1},
-    {1, 0, 0, 1},       {1, 0, 1, 1},     {1, 0.5f, 0, 1},  {0.6f, 0.6f, 0.6f, 1},
-    {0.3f, 0.3f, 0.3f, 1}, {0.3f, 0.8f, 1, 1}, {0.5f, 1, 0.5f, 1}, {0.5f, 1, 1, 1},
-    {1, 0.5f, 0.5f, 1}, {1, 0.5f, 1, 1},  {1, 1, 0, 1},     {1, 1, 1, 1},
-};
+#include <algorithm>
 
 ViewerState viewer;
 
 void resetViewerState()
 {
     viewer = ViewerState();
+}
+
+ThumbSpan thumbSpan(int frame, int frameCount)
+{
+    double left = SLIDER_LEFT;
+    if (frameCount > 1) left += double(std::clamp(frame, 0, frameCount - 1)) / (frameCount - 1) * THUMB_TRAVEL;
+    return {left, left + STRIP_HEIGHT};
 }

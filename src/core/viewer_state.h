@@ -1,7 +1,9 @@
 // The one process-wide record of the viewer's settings, modes and window facts, the code
-// families its mode fields take, and the sixteen-colour palette.
+// families its mode fields take, and the strip's geometry; with it the palette, whose indices
+// it holds.
 #pragma once
 
+#include "core/palette.h"
 #include "core/version.h"
 
 #include <cstdint>
@@ -47,6 +49,13 @@ constexpr double SLIDER_RIGHT = 0.95;
 constexpr double SLIDER_TRACK_WIDTH = SLIDER_RIGHT - SLIDER_LEFT;
 constexpr double THUMB_TRAVEL = SLIDER_RIGHT - SLIDER_LEFT - STRIP_HEIGHT;
 
+// Where the thumb lies, in window fractions, while the strip shows `frame` of `frameCount`
+// (clamped as the display clamps it): render draws it there, and ui tests presses against it.
+struct ThumbSpan {
+    double left, right;
+};
+ThumbSpan thumbSpan(int frame, int frameCount);
+
 // The two matrix layouts: our own matrices are row by row and act on column vectors, with the
 // translation in elements 3, 7 and 11; a GlMatrix is stored column by column, the order
 // glLoadMatrixd takes.
@@ -58,9 +67,6 @@ constexpr int MIN_EXPORT_SIDE = 16;
 constexpr int MAX_EXPORT_SIDE = 16384;
 constexpr int MAX_FRAME_NUMBER = 2147483647;
 constexpr int MAX_EXPORT_ANTIALIAS = 4;
-
-constexpr int PALETTE_SIZE = 16;
-extern const float palette[PALETTE_SIZE][4];  // red, green, blue, alpha
 
 struct ViewerState {
     // movie
@@ -136,8 +142,6 @@ struct ViewerState {
     double panelHeight = STRIP_HEIGHT;  // window fractions
     double sliderLeft = SLIDER_LEFT;
     double sliderRight = SLIDER_RIGHT;
-    double thumbLeft = SLIDER_LEFT;     // as last drawn
-    double thumbRight = SLIDER_RIGHT;
     int buttonState = 1;        // GLUT state of the left button: 0 down, 1 up
     bool panelArmed = false;  // a press in the strip waits for its release
     int pressX = 0, pressY = 0;  // pixels, y from the top

@@ -2,10 +2,13 @@
 // of a job from one shared counter.
 #include "core/worker_pool.h"
 
+#include "core/fatal.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -25,6 +28,9 @@ struct WorkerPool {
     std::atomic<int64_t> nextPiece{0};
     int busyWorkers = 0;
     int threadCount = 1;
+    // the one thread that gives jobs, from its first; a second giver would overwrite a job
+    // that is still running
+    std::thread::id giver;
 };
 
 // Made once and never freed: the threads wait on it until the process ends.
@@ -67,14 +73,24 @@ void waitForJobs()
     }
 }
 
+// One thread for each of `processors` (0: the machine's count), up to the cap; the tests,
+// which run many programs at once, set MESHREEL_POOL_THREADS to share the processors among them.
+int threadsWanted(int processors)
+{
+    if (processors <= 0) processors = int(std::max(1u, std::thread::hardware_concurrency()));
+    int wanted = std::min(processors, WORKER_POOL_MAX_THREADS);
+    if (const char* cap = std::getenv("MESHREEL_POOL_THREADS"))
+        if (std::atoi(cap) >= 1) wanted = std::min(wanted, std::atoi(cap));
+    return wanted;
+}
+
 }  // namespace
 
 void startWorkerPool(int processors)
 {
     if (pool) return;
     pool = new WorkerPool;
-    if (processors <= 0) processors = int(std::max(1u, std::thread::hardware_concurrency()));
-    const int wanted = std::min(processors, WORKER_POOL_MAX_THREADS);
+    const int wanted = threadsWanted(processors);
     int started = 1;
     try {
         for (; started < wanted; ++started) std::thread(waitForJobs).detach();
@@ -91,9 +107,16 @@ int workerPoolSize()
     return pool->threadCount;
 }
 
+static void checkGiver()
+{
+    if (pool->giver == std::thread::id()) pool->giver = std::this_thread::get_id();
+    checkThreadRule(pool->giver == std::this_thread::get_id(), "a second thread gives the worker pool a job");
+}
+
 void startPieces(int64_t pieceCount, PieceWork work, void* context)
 {
     startWorkerPool();
+    checkGiver();
     std::unique_lock<std::mutex> lock(pool->mutex);
     // a late worker of the last job may still hold its counter
     pool->workerIdle.wait(lock, [] { return pool->busyWorkers == 0; });
@@ -124,6 +147,7 @@ void finishPieces()
 void runPieces(int64_t pieceCount, PieceWork work, void* context)
 {
     startWorkerPool();
+    checkGiver();
     if (pieceCount <= 1 || pool->threadCount == 1) {
         for (int64_t piece = 0; piece < pieceCount; ++piece) work(piece, context);
         return;

@@ -7,7 +7,8 @@
 #include <type_traits>
 
 // The threads that share a job, the giving one included: one a processor the process may run
-// on, at most WORKER_POOL_MAX_THREADS.
+// on, at most WORKER_POOL_MAX_THREADS, and at most MESHREEL_POOL_THREADS where that is set (the
+// tests set it, as they run many programs at once).
 constexpr int WORKER_POOL_MAX_THREADS = 32;
 int workerPoolSize();
 
@@ -21,7 +22,8 @@ void startWorkerPool(int processors = 0);
 // the calling thread, and returns when all have run; what the pieces wrote is then visible
 // to the caller. Pieces run in no fixed order and at the same time, so each writes only what
 // is its own. A piece must not throw or end the program: it records its failure for the
-// caller to act on. Only one thread gives jobs, one at a time.
+// caller to act on. Only one thread gives jobs, one at a time: the first to give one; a job
+// from another thread stops the program (checkThreadRule).
 using PieceWork = void (*)(int64_t piece, void* context);
 void runPieces(int64_t pieceCount, PieceWork work, void* context);
 

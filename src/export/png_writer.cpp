@@ -27,6 +27,10 @@ struct PngJob {
 static const int PNG_COMPRESSION_LEVEL = 3;
 static const int MAX_ENCODERS = 8;
 
+// `side` and `buffers` are set before the encoders start and stay until they are joined;
+// `lock` guards the free buffers, the queue, `closing` and `failure`. A buffer taken from the
+// free ones is its holder's alone: the drawing thread's until it queues it, then one
+// encoder's until it gives it back.
 static struct {
     int side = 0;
     std::vector<std::vector<unsigned char>> buffers;

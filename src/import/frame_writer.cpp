@@ -2,7 +2,7 @@
 // complete, so an interrupted or failed conversion never leaves a partial frame to be played.
 #include "import/import.h"
 
-#include "core/viewer_state.h"
+#include "core/palette.h"
 #include "platform/platform.h"
 
 #include <cerrno>

@@ -86,9 +86,11 @@ void unmapPages(void* block, uint64_t bytes);
 // slots of one mapping, which the sanitizer does not see into otherwise.
 void poisonForSanitizer(const void* begin, uint64_t bytes);
 
-// Processors this process may run on (its affinity, as `taskset` sets it), at least 1: the
-// graphics driver starts a thread for each.
+// Processors online, at least 1.
 int countProcessors();
+// Processors this process may run on (its affinity, as `taskset` sets it), at least 1: more
+// threads than these only wait for one another.
+int countUsableProcessors();
 
 // Sets the C library's allocator up for the graphics driver; called before any thread starts.
 // Under a limit on the address space every thread shares the main allocation arena: otherwise

@@ -46,16 +46,6 @@ static void drawButton(double left, double right, float red, float green, float 
     outlineArea(left, right);
 }
 
-static void placeThumb()
-{
-    if (viewer.frameCount > 1)
-        viewer.thumbLeft = viewer.sliderLeft +
-                           double(viewer.currentFrame) / (viewer.frameCount - 1) * THUMB_TRAVEL;
-    else
-        viewer.thumbLeft = viewer.sliderLeft;
-    viewer.thumbRight = viewer.thumbLeft + viewer.panelHeight;
-}
-
 void drawControlPanel()
 {
     beginWindowOverlay();
@@ -77,8 +67,8 @@ void drawControlPanel()
 
     fillArea(viewer.sliderLeft, viewer.sliderRight, 0.5f, 0.5f, 0.5f);
 
-    placeThumb();
-    const double left = viewer.thumbLeft, right = viewer.thumbRight;
+    const ThumbSpan thumb = thumbSpan(viewer.currentFrame, viewer.frameCount);
+    const double left = thumb.left, right = thumb.right;
     drawButton(left, right, 1, 1, 1);
     drawChevron(0.4 * left + 0.6 * right, 0.1 * left + 0.9 * right);
     drawChevron(0.6 * left + 0.4 * right, 0.9 * left + 0.1 * right);

@@ -36,7 +36,8 @@ static StripArea findStripArea(double f)
     if (f < viewer.panelHeight) return AREA_PLAY_BUTTON;
     if (f < viewer.sliderLeft) return AREA_STEP_BACK;
     if (f > viewer.sliderRight) return AREA_STEP_FORWARD;
-    if (viewer.thumbLeft < f && f < viewer.thumbRight) return AREA_THUMB;
+    const ThumbSpan thumb = thumbSpan(viewer.currentFrame, viewer.frameCount);
+    if (thumb.left < f && f < thumb.right) return AREA_THUMB;
     return AREA_TRACK;
 }
 

@@ -20,11 +20,17 @@ const int64_t CALIBRATION_LIMIT_MB = sizeof(void*) == 4 ? 2048 : 16384;
 // The address space the limit of the real run leaves free at the memory query.
 const int FREE_MB = 256;
 
-// sh's arguments that run the program under `ulimit -v`, which counts KiB.
+// sh's arguments that run the program under `ulimit -v`, which counts KiB. The threads of the
+// pool and of the graphics driver are uncapped, as the user has them: their stacks are part of
+// what the limit bounds. The driver starts one a processor online, as the program's estimate
+// of its need counts, also where the tests run on fewer (taskset), where it would start fewer.
 std::vector<std::string> limitedRun(int64_t limitMb, const std::vector<std::string>& args)
 {
     std::vector<std::string> command = {
-        "-c", "ulimit -v " + std::to_string(limitMb * 1024) + " && exec \"$0\" \"$@\"", MESHREEL_BINARY};
+        "-c",
+        "unset MESHREEL_POOL_THREADS && export LP_NUM_THREADS=\"$(getconf _NPROCESSORS_ONLN)\" && ulimit -v " +
+            std::to_string(limitMb * 1024) + " && exec \"$0\" \"$@\"",
+        MESHREEL_BINARY};
     command.insert(command.end(), args.begin(), args.end());
     return command;
 }
@@ -63,6 +69,7 @@ int64_t addressSpaceAtQueryMb(const TempDir& dir)
     dir.write("none.off", "not a surface\n");
     std::vector<std::string> calibrationArgs = limitedRun(CALIBRATION_LIMIT_MB, {"-m", "none.off"});
     calibrationArgs.insert(calibrationArgs.begin(), "/bin/sh");
+    ensurePrivateDisplay();
     const RunResult calibration = runProgram(calibrationArgs, dir.path());
     EXPECT_EQ(calibration.exitCode, 2) << calibration.err;
     const int calibrationFreeMb = availableVirtualMb(calibration.out);
@@ -133,11 +140,33 @@ TEST(AddressSpace, MovieLargerThanTheFreeAddressSpacePlaysInFewerSlots)
     EXPECT_LE(totalMb, freeMb * 3 / 4);
 }
 
-TEST(AddressSpace, UnderAnyLimitTheMoviePlaysOrThereIsNotEnoughMemory)
+namespace {
+
+// What a run under a limit must do: where the limit leaves nothing free at the memory query,
+// the window took what the driver's context needs, and the program refuses to make it; with
+// room for every frame and the driver, the movie plays; in between it plays or says there is
+// not enough memory.
+enum LimitOutcome { REFUSES_THE_DRIVER, PLAYS_OR_REFUSES, PLAYS };
+
+struct Limit {
+    int freeMb;  // at the memory query, about
+    LimitOutcome outcome;
+};
+
+void PrintTo(const Limit& limit, std::ostream* out)
+{
+    *out << limit.freeMb << " MB free";
+}
+
+// Each limit is a test of its own, so that CTest runs them side by side.
+class UnderALimit : public testing::TestWithParam<Limit> {};
+
+TEST_P(UnderALimit, TheMoviePlaysOrThereIsNotEnoughMemory)
 {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "AddressSanitizer's shadow memory alone maps more than any such limit";
 #endif
+    const Limit limit = GetParam();
     TempDir dir;
     const int64_t inUseMb = addressSpaceAtQueryMb(dir);
     ASSERT_FALSE(testing::Test::HasFailure());
@@ -145,38 +174,67 @@ TEST(AddressSpace, UnderAnyLimitTheMoviePlaysOrThereIsNotEnoughMemory)
     // buffers; drawing one takes the driver some 80 to 100 MB more
     const int frameCount = 4;
     for (int i = 0; i < frameCount; ++i) dir.write("movie/f" + std::to_string(i) + ".off", gridFrame(300));
-    // free megabytes at the memory query, about: so few that not every worker thread finds room
-    // for its stack, none, too little for the graphics driver to make its context, where the whole movie fits three quarters of the space but leaves the driver
-    // too little to draw, then a slot or two, then all frames
-    for (int freeMb : {-300, -250, -150, -50, 0, 40, 50, 60, 70, 80, 90, 100, 120, 150, 180, 186, 195, 205, 215, 260}) {
-        SCOPED_TRACE(testing::Message() << freeMb << " MB free");
-        ViewerWindow viewer("/bin/sh", limitedRun(inUseMb + freeMb, {"movie"}), dir.path());
-        if (viewer.waitForWindow() && viewer.waitForTitle(frameTitle(1))) {
-            // every frame, blended too, then back to the first
-            viewer.pressKeys(std::vector<std::string>(frameCount - 1, "plus"));
-            EXPECT_TRUE(viewer.waitForTitle(frameTitle(frameCount))) << viewer.title();
-            viewer.pressKeys({"T"});
-            viewer.pressKeys(std::vector<std::string>(frameCount - 1, "minus"));
-            EXPECT_TRUE(viewer.waitForTitle(frameTitle(1))) << viewer.title();
-            viewer.pressKeys({"q"});
-        }
-        const RunResult run = viewer.waitForExit();
-        EXPECT_EQ(run.signal, 0) << run.err;
-        EXPECT_FALSE(run.timedOut);
-        const bool driverRefused =
-            run.err.find("\nmeshreel error: not enough memory for the graphics driver: it needs about ") !=
-            std::string::npos;
-        const bool frameRefused =
-            run.err.find("\nmeshreel error: not enough memory for one frame: the largest frame needs ") !=
-            std::string::npos;
-        // what the window took at the memory query was free before it was made: no more is
-        // left for the driver's context, which the program then does not try to make
-        if (freeMb <= 0) {
-            EXPECT_TRUE(driverRefused) << run.err;
-        }
+    ViewerWindow viewer("/bin/sh", limitedRun(inUseMb + limit.freeMb, {"movie"}), dir.path());
+    bool played = false;
+    if (viewer.waitForWindow() && viewer.waitForTitle(frameTitle(1))) {
+        // every frame, blended too, then back to the first
+        viewer.pressKeys(std::vector<std::string>(frameCount - 1, "plus"));
+        played = viewer.waitForTitle(frameTitle(frameCount));
+        EXPECT_TRUE(played) << viewer.title();
+        viewer.pressKeys({"T"});
+        viewer.pressKeys(std::vector<std::string>(frameCount - 1, "minus"));
+        EXPECT_TRUE(viewer.waitForTitle(frameTitle(1))) << viewer.title();
+        viewer.pressKeys({"q"});
+    }
+    const RunResult run = viewer.waitForExit();
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_FALSE(run.timedOut);
+    const bool driverRefused =
+        run.err.find("\nmeshreel error: not enough memory for the graphics driver: it needs about ") !=
+        std::string::npos;
+    const bool frameRefused =
+        run.err.find("\nmeshreel error: not enough memory for one frame: the largest frame needs ") !=
+        std::string::npos;
+    switch (limit.outcome) {
+    case REFUSES_THE_DRIVER:
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_TRUE(driverRefused) << run.err;
+        break;
+    case PLAYS:
+        EXPECT_TRUE(played);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        break;
+    case PLAYS_OR_REFUSES:
         if (run.exitCode != 0) {
             EXPECT_EQ(run.exitCode, 1) << run.err;
             EXPECT_TRUE(driverRefused || frameRefused) << run.err;
+        } else {
+            EXPECT_TRUE(played);
         }
+        break;
     }
 }
+
+// So few that not every worker thread finds room for its stack, none, too little for the
+// graphics driver to make its context, where the whole movie fits three quarters of the space
+// but leaves the driver too little to draw, then a slot or two, then all frames; last so much
+// that the driver of a machine of as many processors as llvmpipe uses has room, and the movie
+// plays.
+const Limit LIMITS[] = {
+    {-300, REFUSES_THE_DRIVER}, {-250, REFUSES_THE_DRIVER}, {-150, REFUSES_THE_DRIVER}, {-50, REFUSES_THE_DRIVER},
+    {0, REFUSES_THE_DRIVER},    {40, PLAYS_OR_REFUSES},     {50, PLAYS_OR_REFUSES},     {60, PLAYS_OR_REFUSES},
+    {70, PLAYS_OR_REFUSES},     {80, PLAYS_OR_REFUSES},     {90, PLAYS_OR_REFUSES},     {100, PLAYS_OR_REFUSES},
+    {120, PLAYS_OR_REFUSES},    {150, PLAYS_OR_REFUSES},    {180, PLAYS_OR_REFUSES},    {186, PLAYS_OR_REFUSES},
+    {195, PLAYS_OR_REFUSES},    {205, PLAYS_OR_REFUSES},    {215, PLAYS_OR_REFUSES},    {260, PLAYS_OR_REFUSES},
+    {1024, PLAYS},
+};
+
+std::string limitName(const testing::TestParamInfo<Limit>& info)
+{
+    return info.param.freeMb < 0 ? "Minus" + std::to_string(-info.param.freeMb) + "MbFree"
+                                 : std::to_string(info.param.freeMb) + "MbFree";
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Sweep, UnderALimit, testing::ValuesIn(LIMITS), limitName);

@@ -16,7 +16,6 @@ using namespace std::string_literals;
 
 namespace {
 
-const std::string BANNER = "meshreel version 1.2.1\n";
 const std::string FIRST_TITLE = "meshreel, frame 0001 - right click for menu";
 const std::string TRIANGLE = "3 1 0\n0 0 0\n0 1 0\n0 0 1\n3 0 1 2 4\n";
 const std::string NO_OFF = "f.off is not an OFF file; bad first line, no OFF.\n";
@@ -51,6 +50,11 @@ bool matchesWithFigures(const std::string& pattern, const std::string& text)
     return t == text.size();
 }
 
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 struct Outcome {
     bool played = false;  // drew its first frame and was still running, then quit on "q"
     RunResult run;
@@ -70,9 +74,13 @@ Outcome runOnInput(const std::vector<std::string>& args, const std::string& work
 
 // Besides f.off: good.off, a folder folder.off, gone.off, a link to nothing, pipe.off, a FIFO
 // no one writes to, piped, a folder of a good frame and such a FIFO, files of other programs'
-// formats (surface.ply, shape.STL) and others, a folder of two such files and a note.
-void runCases(const std::vector<Case>& cases)
+// formats (surface.ply, shape.STL) and others, a folder of two such files and a note. Each
+// case is a test of its own, so that CTest runs them side by side.
+class BadInput : public testing::TestWithParam<Case> {};
+
+TEST_P(BadInput, PlaysOrEndsWithItsMessageAndExitCode)
 {
+    const Case& c = GetParam();
     TempDir dir;
     dir.write("good.off", "OFF\n" + TRIANGLE);
     dir.write("surface.ply", "ply\nformat ascii 1.0\nelement vertex 0\nend_header\n");
@@ -85,16 +93,22 @@ void runCases(const std::vector<Case>& cases)
     ASSERT_EQ(mkfifo((dir.path() + "/pipe.off").c_str(), 0600), 0);
     dir.write("piped/a.off", "OFF\n" + TRIANGLE);
     ASSERT_EQ(mkfifo((dir.path() + "/piped/b.off").c_str(), 0600), 0);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        dir.write("f.off", c.content);
-        const Outcome outcome = runOnInput(c.args, dir.path());
-        EXPECT_EQ(outcome.run.signal, 0);
-        EXPECT_FALSE(outcome.run.timedOut);
-        EXPECT_EQ(outcome.played, c.plays);
-        EXPECT_EQ(outcome.run.exitCode, c.plays ? 0 : c.exitCode);
-        EXPECT_TRUE(matchesWithFigures(BANNER + c.err, outcome.run.err)) << outcome.run.err;
-    }
+    dir.write("f.off", c.content);
+    const Outcome outcome = runOnInput(c.args, dir.path());
+    EXPECT_EQ(outcome.run.signal, 0);
+    EXPECT_FALSE(outcome.run.timedOut);
+    EXPECT_EQ(outcome.played, c.plays);
+    EXPECT_EQ(outcome.run.exitCode, c.plays ? 0 : c.exitCode);
+    EXPECT_TRUE(matchesWithFigures(BANNER + c.err, outcome.run.err)) << outcome.run.err;
+}
+
+// A case's name as a test name: letters and digits, the rest as underscores.
+std::string caseName(const testing::TestParamInfo<Case>& info)
+{
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum((unsigned char)ch)) ch = '_';
+    return name;
 }
 
 std::string repeated(const std::string& text, int times)
@@ -109,9 +123,7 @@ std::string binaryTriangle(const std::string& firstLine, bool reversed = false)
     return binaryOff(firstLine, triangleWords(false), reversed);
 }
 
-}  // namespace
-
-TEST(BadInput, EndsWithItsMessageAndExitCode)
+std::vector<Case> refusedCases()
 {
     const std::string triangleVertices = "OFF\n3 1 1\n0 0 0\n1 0 0\n0 1 0\n";
     const std::string plain = binaryTriangle("OFF\n");
@@ -131,7 +143,7 @@ TEST(BadInput, EndsWithItsMessageAndExitCode)
                                  " bytes with its drawing and file buffers, and three quarters of the available memory is # bytes\n\n"
                            : "\nmeshreel error: f.off needs " + hugeNeed +
                                  " bytes for one frame, more than this system can address\n\n";
-    runCases({
+    return {
         {"empty file", "", {"f.off"}, false, 2, NO_OFF},
         {"only OFF", "OFF", {"f.off"}, false, 2, NO_COUNTS},
         {"two counts", "OFF\n3 1\n", {"f.off"}, false, 2, NO_COUNTS},
@@ -209,13 +221,13 @@ TEST(BadInput, EndsWithItsMessageAndExitCode)
          {"f.off"}, false, 1,
          "\n\nmeshreel FATAL ERROR: A facet in f.off has colour 0xfffff; with TRUECOLOR a colour is 0xRRGGBB or "
          "0xRRGGBBAA.\n\n"},
-    });
+    };
 }
 
-TEST(BadInput, PlaysWhatTheReadersAccept)
+std::vector<Case> acceptedCases()
 {
     const std::string shortView = "\nmeshreel error: only 3 values for view matrix in f.off\n\n";
-    runCases({
+    return {
         // the missing records read as zeros: vertices at the origin, facets 0 0 0 in colour 0;
         // the one full load says the file is short
         {"counts larger than the file", "OFF\n100 50 10\n0 0 0\n1 0 0\n", {"f.off"}, true, 0,
@@ -245,5 +257,10 @@ TEST(BadInput, PlaysWhatTheReadersAccept)
          "TRUECOLOR; meshreel-import converts such a file.\n"},
         {"true colours", "OFF TRUECOLOR\n" + TRIANGLE.substr(0, TRIANGLE.size() - 2) + "0x2060ff80\n", {"f.off"}, true, 0,
          ""},
-    });
+    };
 }
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Refused, BadInput, testing::ValuesIn(refusedCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Accepted, BadInput, testing::ValuesIn(acceptedCases()), caseName);

@@ -6,12 +6,12 @@
 
 namespace {
 
-const std::string BANNER = "meshreel version 1.2.1\n";
 const std::string USAGE =
     "Usage:  meshreel filelist\n   where filelist is a list of off images or binary off images.\n";
 
 RunResult runMeshreel(std::vector<std::string> args, const std::string& workingDirectory = "")
 {
+    ensurePrivateDisplay();
     args.insert(args.begin(), MESHREEL_BINARY);
     return runProgram(args, workingDirectory);
 }

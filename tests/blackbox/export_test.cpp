@@ -19,7 +19,6 @@
 
 namespace {
 
-const std::string BANNER = "meshreel version 1.2.1\n";
 const Rgb BACKGROUND = {77, 204, 255};
 
 bool isBackground(Rgb c)
@@ -76,6 +75,16 @@ std::vector<std::string> namesIn(const std::string& folder)
     return names;
 }
 
+// Every path under `folder`, relative to it, in order: what a run left anywhere in it.
+std::vector<std::string> everythingIn(const std::string& folder)
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        paths.push_back(std::filesystem::relative(entry.path(), folder));
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 std::vector<std::string> numberedNames(int first, int last)
 {
     std::vector<std::string> names;
@@ -105,8 +114,10 @@ Image steadyPicture(const ViewerWindow& window)
     });
 }
 
+// With a display, as the user at a desktop has one; the cases without it say so.
 class Export : public testing::Test {
 protected:
+    void SetUp() override { ensurePrivateDisplay(); }
     // Writes the frames as movie/f0.off, f1.off, ... and returns "movie".
     std::string writeMovie(const std::vector<std::string>& frames)
     {
@@ -439,6 +450,8 @@ TEST_F(Export, BadInputEndsWithAMessageAndLeavesNoPartialFile)
          {"env", "-u", "DISPLAY", "PATH=" + empty, MESHREEL_BINARY, "--export", "out/f%d.png", movie}, 21,
          "meshreel: no display to draw on, and Xvfb could not be started: No such file or directory\n"},
     };
+    // nothing is left anywhere: not in out/, nor where the cases that write elsewhere aim
+    const std::vector<std::string> before = everythingIn(dir.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> command = c.args;
@@ -448,7 +461,7 @@ TEST_F(Export, BadInputEndsWithAMessageAndLeavesNoPartialFile)
         ASSERT_GE(run.err.size(), c.message.size()) << run.err;
         EXPECT_EQ(run.err.substr(run.err.size() - c.message.size()), c.message);
         EXPECT_EQ(run.err.substr(0, BANNER.size()), BANNER);
-        EXPECT_TRUE(namesIn(at("out")).empty());
+        EXPECT_EQ(everythingIn(dir.path()), before);
     }
 }
 
@@ -500,6 +513,40 @@ TEST_F(Export, FullDiskKeepsOnlyCompleteFrames)
     EXPECT_EQ(video.err.substr(video.err.size() - message.size()), message);
     EXPECT_FALSE(std::filesystem::exists(at("out/talk.mp4")));
     EXPECT_FALSE(std::filesystem::is_symlink(at("out/talk.mp4.part")));
+}
+
+// A finished file's name taken by a folder: the rename fails, is said, and leaves no partial file.
+TEST_F(Export, RenameThatFailsIsSaidAndLeavesNoPartialFile)
+{
+    const std::string movie = writeMovie({tent(""), tent("")});
+    dir.write("out/f1.png/held", "");
+    dir.write("out/talk.mp4/held", "");
+    const std::vector<std::string> before = everythingIn(dir.path());
+    const RunResult frames = runMeshreel({"--export", "out/f%d.png", "--frames", "1:1", movie}, dir.path());
+    EXPECT_EQ(frames.exitCode, 20);
+    EXPECT_EQ(frames.err, BANNER + "meshreel: cannot rename out/f1.png.part to out/f1.png: Is a directory\n");
+    EXPECT_EQ(everythingIn(dir.path()), before);
+    const RunResult video = runMeshreel({"--export", "out/talk.mp4", movie}, dir.path());
+    EXPECT_EQ(video.exitCode, 20);
+    EXPECT_EQ(video.err, BANNER + "meshreel: cannot rename out/talk.mp4.part to out/talk.mp4: Is a directory\n");
+    EXPECT_EQ(everythingIn(dir.path()), before);
+}
+
+// An ffmpeg that dies by a signal part way through the frames, after it has begun its file.
+TEST_F(Export, FfmpegDyingMidStreamEndsTheExportAndLeavesNoPartialFile)
+{
+    const std::string movie = writeMovie({tent(""), tent(""), tent(""), tent("")});
+    // it writes the name ffmpeg is given last, takes a frame and a half, and is killed
+    dir.write("bin/ffmpeg", "#!/bin/sh\nfor last; do :; done\necho begun > \"${last#file:}\"\n"
+                            "head -c 720000 >/dev/null\nkill -KILL $$\n");
+    ASSERT_EQ(chmod(at("bin/ffmpeg").c_str(), 0755), 0);
+    dir.makeDirectory("out");
+    const std::vector<std::string> before = everythingIn(dir.path());
+    const RunResult run = runProgram(
+        {"env", "PATH=" + at("bin") + ":/usr/bin:/bin", MESHREEL_BINARY, "--export", "out/talk.mp4", movie}, dir.path(), 60);
+    EXPECT_EQ(run.exitCode, 20);
+    EXPECT_EQ(run.err, BANNER + "meshreel: ffmpeg failed (exit code -1) writing out/talk.mp4\n");
+    EXPECT_EQ(everythingIn(dir.path()), before);
 }
 
 }  // namespace

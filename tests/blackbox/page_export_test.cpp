@@ -54,8 +54,10 @@ size_t occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
+// With a display, as the user at a desktop has one.
 class PageExport : public testing::Test {
 protected:
+    void SetUp() override { ensurePrivateDisplay(); }
     RunResult run(const std::vector<std::string>& args)
     {
         std::vector<std::string> command{MESHREEL_BINARY};

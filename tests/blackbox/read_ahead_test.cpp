@@ -99,6 +99,7 @@ TEST(ReadAheadProgram, BadFrameAheadIsReportedWhenItIsShown)
         SCOPED_TRACE(readAhead ? "read ahead" : "read when shown");
         std::vector<std::string> args = withOption(readAhead, "movie");
         args.insert(args.begin(), MESHREEL_BINARY);
+        ensurePrivateDisplay();
         runs[readAhead] = runProgram(args, dir.path());
         EXPECT_EQ(runs[readAhead].exitCode, 1) << runs[readAhead].err;
     }

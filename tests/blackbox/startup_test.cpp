@@ -11,7 +11,6 @@
 
 namespace {
 
-const std::string BANNER = "meshreel version 1.2.1\n";
 const std::string FIRST_TITLE = "meshreel, frame 0001 - right click for menu";
 const std::string TRIANGLE = "OFF\n3 1 0\n0 0 0\n0 1 0\n0 0 1\n3 0 1 2 4\n";
 
@@ -49,6 +48,7 @@ std::string withoutFigures(const std::string& text)
 
 RunResult runMeshreel(std::vector<std::string> args, const std::string& workingDirectory)
 {
+    ensurePrivateDisplay();
     args.insert(args.begin(), MESHREEL_BINARY);
     return runProgram(args, workingDirectory);
 }

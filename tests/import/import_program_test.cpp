@@ -92,6 +92,23 @@ TEST(ImportProgram, BrokenInputLeavesNoFrameAndEndsWithCodeOne)
     EXPECT_EQ(listFolder(dir.path() + "/out"), (std::vector<std::string>{"frame_0001.off", "frame_0003.off"}));
 }
 
+// A frame's name taken by a folder: the rename fails, the file is named with the reason, and
+// its temporary file goes; the other files are converted.
+TEST(ImportProgram, RenameThatFailsIsSaidAndLeavesNoTemporaryFile)
+{
+    TempDir dir;
+    dir.write("in/a.off", triangleOff(1));
+    dir.write("in/b.off", triangleOff(2));
+    dir.write("out/frame_0002.off/held", "");
+    const RunResult run = runImporter(dir, {"@/in", "@/out"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, expand(dir, "meshreel-import error: @/out/frame_0002.off: Is a directory\n"
+                                   "meshreel-import: 1 of 2 files could not be converted\n"));
+    EXPECT_EQ(run.out, expand(dir, "@/in/a.off -> @/out/frame_0001.off: 1 triangle, no colours\n"));
+    EXPECT_EQ(listFolder(dir.path() + "/out"), (std::vector<std::string>{"frame_0001.off", "frame_0002.off"}));
+    EXPECT_EQ(listFolder(dir.path() + "/out/frame_0002.off"), (std::vector<std::string>{"held"}));
+}
+
 TEST(ImportProgram, ExpandsAQuotedWildcardInNaturalOrder)
 {
     TempDir dir;
@@ -212,7 +229,7 @@ std::vector<CommandCase> commandCases()
          "@/in/a.off -> @/out/deeper/still/frame_0001.off: 1 triangle, no colours\n"
          "meshreel-import: 1 frame written to @/out/deeper/still/\n",
          "", true},
-        {"Version", {"--version"}, 0, "meshreel-import version 1.2.1\n", "", false},
+        {"Version", {"--version"}, 0, std::string("meshreel-import version ") + PROGRAM_VERSION + "\n", "", false},
         {"OneFile", {"@/in/a.off", "@/out"}, 0,
          "@/in/a.off -> @/out/frame_0001.off: 1 triangle, no colours\nmeshreel-import: 1 frame written to @/out\n", "",
          true},

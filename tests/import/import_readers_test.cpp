@@ -237,7 +237,7 @@ struct BrokenCase {
     const char* name;
     std::string fileName;
     std::string content;
-    std::string reason;  // after "meshreel-import error: PATH: "
+    std::string reason;  // after "meshreel-import error: PATH: "; empty for the reading library's own words
 };
 
 void PrintTo(const BrokenCase& c, std::ostream* out)
@@ -272,7 +272,7 @@ std::vector<BrokenCase> brokenCases()
         {"ObjCornerOutside", "outside.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n",
          "a face has a corner outside its 3 vertices"},
         {"ObjWordForAnIndex", "word.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 x\n",
-         "Failed parse `f' line(e.g. zero value for face index. line 4.)"},
+         ""},
         {"StlAsciiCutShort", "cut.stl", asciiSquareStl().substr(0, 60), "no faces of 3 or more corners"},
         {"StlBinaryCutShort", "cutbinary.stl", binarySquareStl().substr(0, 120),
          "a binary STL cut short: it ends in triangle 1 of its 2"},
@@ -299,7 +299,15 @@ TEST_P(ImportBrokenFile, IsNamedInTheMessageAndLeavesNothingBehind)
     const std::string output = dir.makeDirectory("out") + "/frame_0001.off";
     const ImportResult result = convertFile(input, output, false);
     EXPECT_FALSE(result.converted);
-    EXPECT_EQ(result.line, "meshreel-import error: " + input + ": " + c.reason);
+    const std::string named = "meshreel-import error: " + input + ": ";
+    if (c.reason.empty()) {
+        // a library's message is its own to word: only that there is one is ours
+        EXPECT_EQ(result.line.substr(0, named.size()), named);
+        EXPECT_GT(result.line.size(), named.size());
+        EXPECT_EQ(result.line.find('\n'), std::string::npos) << result.line;
+    } else {
+        EXPECT_EQ(result.line, named + c.reason);
+    }
     EXPECT_EQ(listFolder(dir.path() + "/out"), std::vector<std::string>());
 }
 

@@ -1,4 +1,5 @@
-// Entry of the black-box tests: the real binary runs on a private display of this process.
+// Entry of the black-box tests: the real binary runs on a private display of this process,
+// started by the first case that runs it with one.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,6 @@
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    if (!testing::GTEST_FLAG(list_tests)) ensurePrivateDisplay();
+    prepareTestEnvironment();
     return RUN_ALL_TESTS();
 }

@@ -2,12 +2,23 @@
 // directories with fixture files, running the real binary, and catching fatal errors.
 #pragma once
 
+#include "core/version.h"
+
 #include <string>
 #include <vector>
 
+// The first line the viewer prints, with the version the build wrote.
+inline const std::string BANNER = std::string("meshreel version ") + PROGRAM_VERSION + "\n";
+
+// Called first by every test process: the display of whoever runs the tests is forgotten, so
+// no test reaches it, and the threads of the graphics driver and the worker pool are capped
+// (where the caller has not set them), as CTest runs as many test processes as processors.
+void prepareTestEnvironment();
+
 // Starts an Xvfb of this test process's own and points DISPLAY at it, so parallel test
-// processes never share a display. Safe to call more than once; the first call's screen
-// (width x height x depth) holds.
+// processes never share a display. Only the tests that open a window call it, through
+// ensureGlutWindow, ViewerWindow or before they run the viewer. Safe to call more than once;
+// the first call's screen (width x height x depth) holds.
 void ensurePrivateDisplay(const char* screen = "1024x768x24");
 
 // Initialises GLUT once and makes a window current, so glutPostRedisplay and OpenGL calls

@@ -1,5 +1,5 @@
-// Entry of the unit tests: fatal errors throw, and a private display is at hand for the
-// cases that need GLUT or OpenGL.
+// Entry of the unit tests: fatal errors throw, and a private display is started for the cases
+// that need GLUT or OpenGL (ensureGlutWindow).
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    if (!testing::GTEST_FLAG(list_tests)) ensurePrivateDisplay();
+    prepareTestEnvironment();
     installThrowingFatalHook();
     return RUN_ALL_TESTS();
 }

@@ -12,6 +12,15 @@
 
 static pid_t xvfbPid = 0;
 
+void prepareTestEnvironment()
+{
+    unsetenv("DISPLAY");
+    // llvmpipe's rasteriser threads, and the pool's, the giving thread included: enough for
+    // the tests of threads to see threads meet
+    setenv("LP_NUM_THREADS", "2", 0);
+    setenv("MESHREEL_POOL_THREADS", "3", 0);
+}
+
 static void stopXvfb()
 {
     if (xvfbPid > 0) {

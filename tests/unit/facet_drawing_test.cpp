@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -310,22 +312,44 @@ struct View {
 
 const View VIEWS[] = {{"turned", TURN}, {"mirrored and stretched", MIRRORED_STRETCH}, {"start view", NO_TURN}};
 
-TEST_F(FacetDrawing, EveryModeMatchesOneByOne)
+void PrintTo(const FrameShape& shape, std::ostream* out)
 {
-    for (const FrameShape& shape : FRAME_SHAPES)
-        for (const View& view : VIEWS) {
-            loadFrame(shape.text(), view.matrix);
-            // a plane at a slant through the middle of the surface
-            const double plane[4] = {-0.3, 0.8, -0.5, 0.05};
-            std::copy(plane, plane + 4, viewer.clipPlane);
-            for (const DrawingMode& mode : DRAWING_MODES) {
-                viewer.useOpacity = mode.useOpacity;
-                viewer.translucent = mode.translucent;
-                viewer.smoothShading = mode.smoothShading;
-                viewer.showEdges = mode.showEdges;
-                viewer.showFacets = mode.showFacets;
-                viewer.clipEnabled = mode.clipEnabled;
-                expectSamePicture(std::string(shape.name) + ", " + view.name + ", " + mode.name);
-            }
-        }
+    *out << shape.name;
 }
+
+void PrintTo(const View& view, std::ostream* out)
+{
+    *out << view.name;
+}
+
+// Each shape in each view is a test of its own, so that CTest runs them side by side.
+class FacetDrawingOfShape : public FacetDrawing,
+                            public testing::WithParamInterface<std::tuple<FrameShape, View>> {};
+
+TEST_P(FacetDrawingOfShape, EveryModeMatchesOneByOne)
+{
+    const auto& [shape, view] = GetParam();
+    loadFrame(shape.text(), view.matrix);
+    // a plane at a slant through the middle of the surface
+    const double plane[4] = {-0.3, 0.8, -0.5, 0.05};
+    std::copy(plane, plane + 4, viewer.clipPlane);
+    for (const DrawingMode& mode : DRAWING_MODES) {
+        viewer.useOpacity = mode.useOpacity;
+        viewer.translucent = mode.translucent;
+        viewer.smoothShading = mode.smoothShading;
+        viewer.showEdges = mode.showEdges;
+        viewer.showFacets = mode.showFacets;
+        viewer.clipEnabled = mode.clipEnabled;
+        expectSamePicture(std::string(shape.name) + ", " + view.name + ", " + mode.name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FacetDrawingOfShape,
+                         testing::Combine(testing::ValuesIn(FRAME_SHAPES), testing::ValuesIn(VIEWS)),
+                         [](const testing::TestParamInfo<std::tuple<FrameShape, View>>& info) {
+                             std::string name =
+                                 std::string(std::get<0>(info.param).name) + " " + std::get<1>(info.param).name;
+                             for (char& ch : name)
+                                 if (!std::isalnum((unsigned char)ch)) ch = '_';
+                             return name;
+                         });

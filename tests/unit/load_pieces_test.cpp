@@ -17,7 +17,17 @@ const int64_t SMALL_PIECE_BYTES[] = {16, 97, 1000, 4096};
 
 // Cells along a side of the grid: 40 make 1681 vertices and 3200 facets; the read-ahead case
 // takes more, so that a binary section passes through its buffer in several goes.
-int gridCells = 40;
+constexpr int USUAL_GRID_CELLS = 40;
+int gridCells = USUAL_GRID_CELLS;
+
+// Another grid for one case, and the usual one back however the case ends, a failed
+// assertion included, so that the cases after it in the process see the usual grid.
+struct GridCellsOfThisCase {
+    explicit GridCellsOfThisCase(int cells) { gridCells = cells; }
+    ~GridCellsOfThisCase() { gridCells = USUAL_GRID_CELLS; }
+    GridCellsOfThisCase(const GridCellsOfThisCase&) = delete;
+    GridCellsOfThisCase& operator=(const GridCellsOfThisCase&) = delete;
+};
 
 struct FrameKind {
     const char* name;
@@ -384,7 +394,7 @@ TEST(LoadPieces, AFrameReadAheadOnAThreadOfItsOwnIsTheSameAsOneLoadedOnThePool)
 {
     // a load read ahead runs its pieces one after another through the journal's own buffers,
     // which hold a quarter of the binary sections of this grid
-    gridCells = 160;
+    const GridCellsOfThisCase largerGrid(160);
     TempDir dir;
     for (const FrameKind& kind : FRAME_KINDS) {
         const std::string path = frameOfKind(dir, kind, gridFacets());
@@ -403,5 +413,4 @@ TEST(LoadPieces, AFrameReadAheadOnAThreadOfItsOwnIsTheSameAsOneLoadedOnThePool)
                 << kind.name << ", pieces of " << pieceBytes << " bytes: the slots differ";
         }
     }
-    gridCells = 40;
 }

@@ -91,8 +91,7 @@ TEST_F(Mouse, SliderFrameOfTheWindowFraction)
         SCOPED_TRACE(c.name);
         resetViewerState();
         viewer.frameCount = c.frameCount;
-        viewer.thumbLeft = 0.96;  // out of the way, so the press is on the track
-        viewer.thumbRight = 0.97;
+        viewer.currentFrame = 2;  // the thumb out of the way, so that the press is on the track
         EXPECT_TRUE(sendAndSeeRedisplay({press(c.x)}));
         EXPECT_EQ(viewer.currentFrame, c.frame);
         EXPECT_EQ(viewer.dragMode, DRAG_SLIDER);
@@ -107,19 +106,16 @@ TEST_F(Mouse, PressOnTheThumbShowsTheFrameUnderThePointer)
 {
     resetViewerState();
     viewer.frameCount = 100;
-    viewer.currentFrame = 99;
-    viewer.thumbLeft = 0.9;
-    viewer.thumbRight = 0.95;
+    viewer.currentFrame = 99;  // the thumb from 0.9 to 0.95
     viewer.pressY = 17;
     EXPECT_TRUE(sendAndSeeRedisplay({press(364)}));  // f = 0.91
     EXPECT_EQ(viewer.currentFrame, 95);
     EXPECT_EQ(viewer.dragMode, DRAG_SLIDER);
     EXPECT_EQ(viewer.pressX, 364);
     EXPECT_EQ(viewer.pressY, 17);
-    // a release on the thumb adds nothing
-    viewer.currentFrame = 50;
+    // a release on the thumb, which frame 95 puts from 0.868 to 0.918, adds nothing
     EXPECT_FALSE(sendAndSeeRedisplay({release(364)}));
-    EXPECT_EQ(viewer.currentFrame, 50);
+    EXPECT_EQ(viewer.currentFrame, 95);
 }
 
 TEST_F(Mouse, SliderDragFollowsThePointerBeyondTheTrack)
@@ -129,9 +125,7 @@ TEST_F(Mouse, SliderDragFollowsThePointerBeyondTheTrack)
         int frame;
     } cases[] = {{200, 4}, {40, 0}, {-200, -7}, {380, 10}, {800, 22}};
     resetViewerState();
-    viewer.frameCount = 10;
-    viewer.thumbLeft = 0.1;
-    viewer.thumbRight = 0.15;
+    viewer.frameCount = 10;  // frame 0: the thumb from 0.1 to 0.15
     send({press(50)});
     EXPECT_EQ(viewer.dragMode, DRAG_SLIDER);
     for (const Case& c : cases) {
@@ -220,8 +214,6 @@ TEST_F(Mouse, StripButtonsOnPressAndRelease)
         viewer.playMode = c.playMode;
         viewer.movieState = c.movieState;
         viewer.panelArmed = c.panelArmed;
-        viewer.thumbLeft = 0.5;
-        viewer.thumbRight = 0.55;
         EXPECT_EQ(sendAndSeeRedisplay(c.events), c.lastRedisplays);
         EXPECT_EQ(viewer.currentFrame, c.expectedFrame);
         EXPECT_EQ(viewer.movieState, c.expectedState);

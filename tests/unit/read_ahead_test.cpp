@@ -2,14 +2,20 @@
 // keeps exactly what it does when every frame is read as it is shown (header effects, labels,
 // notes, the growing box, stamps and evictions, step by step); a bad file ahead is reported
 // only when its frame is shown; a scrub drops the frame read ahead; a file changed after it
-// was read ahead is read again.
+// was read ahead (longer, rewritten at its length, replaced, deleted, or written while the
+// worker reads it) is read again.
 #include "movie_fixture.h"
 #include "ui/ui.h"
 
 #include <GL/glut.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -254,6 +260,142 @@ TEST_F(ReadAhead, FileChangedAfterItWasReadAheadIsReadAgain)
     ASSERT_NE(frameTable[1].labels[0], nullptr);
     EXPECT_STREQ(frameTable[1].labels[0]->text, "new");
     EXPECT_EQ(viewer.bboxMax[2], 9);
+}
+
+// Three frames, frame 0 starting a loop, so that frame 1 is read ahead once frame 0 is shown;
+// frame 1's first vertex lies at z = 1. The files are dated a minute back, so that a rewrite
+// now changes the modification time, however coarse the system's clock.
+std::vector<std::string> writeLoopOfThree(const TempDir& dir)
+{
+    const std::vector<std::string> paths = {
+        dir.write("f0.off", "OFF LOOP\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 4\n"),
+        dir.write("f1.off", "OFF\n3 1 0\n0 0 1\n1 0 0\n0 1 0\n3 0 1 2 4\n"),
+        dir.write("f2.off", "OFF\n3 1 0\n0 0 2\n1 0 0\n0 1 0\n3 0 1 2 4\n"),
+    };
+    for (const std::string& path : paths)
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::minutes(1));
+    return paths;
+}
+
+// Shows frame 0, which has frame 1 read ahead, and waits until the worker has read it.
+void showFrameZeroAndReadFrameOneAhead(const std::vector<std::string>& paths)
+{
+    openMovieWithSlots(paths, 1);
+    makeFrameResident(0);
+    ASSERT_EQ(frameReadAhead(), 1);
+    waitForReadAhead();
+}
+
+TEST_F(ReadAhead, FileRewrittenAtTheSameLengthIsReadAgain)
+{
+    // only its modification time tells the file from what was read ahead
+    TempDir dir;
+    startReadAheadWorker();
+    const std::vector<std::string> paths = writeLoopOfThree(dir);
+    showFrameZeroAndReadFrameOneAhead(paths);
+    dir.write("f1.off", "OFF\n3 1 0\n0 0 9\n1 0 0\n0 1 0\n3 0 1 2 4\n");
+    viewer.currentFrame = 1;
+    makeFrameResident(1);
+    EXPECT_EQ(frameTable[1].vertices[2], 9);
+    EXPECT_EQ(viewer.bboxMax[2], 9);
+}
+
+TEST_F(ReadAhead, FileReplacedByAnotherOfTheSameLengthAndTimeIsReadAgain)
+{
+    // only the file's identity tells it from what was read ahead: another file of the same
+    // length and modification time renamed over it, as a program that writes and renames does
+    TempDir dir;
+    startReadAheadWorker();
+    const std::vector<std::string> paths = writeLoopOfThree(dir);
+    showFrameZeroAndReadFrameOneAhead(paths);
+    const std::string replacement = dir.write("f1.new", "OFF\n3 1 0\n0 0 9\n1 0 0\n0 1 0\n3 0 1 2 4\n");
+    std::filesystem::last_write_time(replacement, std::filesystem::last_write_time(paths[1]));
+    std::filesystem::rename(replacement, paths[1]);
+    viewer.currentFrame = 1;
+    makeFrameResident(1);
+    EXPECT_EQ(frameTable[1].vertices[2], 9);
+}
+
+TEST_F(ReadAhead, FileDeletedAfterItWasReadAheadEndsWithTheSystemReportWhenShown)
+{
+    TempDir dir;
+    startReadAheadWorker();
+    const std::vector<std::string> paths = writeLoopOfThree(dir);
+    showFrameZeroAndReadFrameOneAhead(paths);
+    std::filesystem::remove(paths[1]);
+    viewer.currentFrame = 1;
+    const FatalExit fatal = fatalExitOf([] { makeFrameResident(1); });
+    EXPECT_EQ(fatal.exitCode, 1);
+    EXPECT_EQ(fatal.message, paths[1] + ": No such file or directory\n");
+}
+
+// Whether this process has `path` open: the worker holds a frame's file open while it reads it.
+bool fileIsOpen(const std::string& path)
+{
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds) return false;
+    bool open = false;
+    while (const dirent* entry = readdir(fds)) {
+        char target[4096];
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+        if (length > 0 && std::string(target, size_t(length)) == path) open = true;
+    }
+    closedir(fds);
+    return open;
+}
+
+TEST_F(ReadAhead, FileWrittenDuringTheWorkersReadIsReadAgain)
+{
+    // a frame long enough that its read ahead lasts: the file is rewritten, at the same length,
+    // as soon as the worker has opened it. Whenever the write lands, the frame shown is the
+    // file as it is now.
+    TempDir dir;
+    startReadAheadWorker();
+    std::vector<std::string> paths = writeLoopOfThree(dir);
+    const int vertexCount = 400000;
+    std::string body;
+    for (int k = 3; k < vertexCount; ++k) body += "0 0 0\n";
+    body += "3 0 1 2 4\n";
+    const auto frame = [&](char z) {
+        return "OFF\n" + std::to_string(vertexCount) + " 1 0\n0 0 " + z + "\n1 0 0\n0 1 0\n" + body;
+    };
+    dir.write("f1.off", frame('1'));
+    std::filesystem::last_write_time(paths[1], std::filesystem::last_write_time(paths[1]) - std::chrono::minutes(1));
+    const std::string realPath = std::filesystem::canonical(paths[1]);
+    openMovieWithSlots(paths, 1);
+    makeFrameResident(0);
+    ASSERT_EQ(frameReadAhead(), 1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fileIsOpen(realPath) && std::chrono::steady_clock::now() < until) {
+    }
+    dir.write("f1.off", frame('9'));
+    viewer.currentFrame = 1;
+    makeFrameResident(1);
+    EXPECT_EQ(frameTable[1].vertices[2], 9);
+}
+
+// openMovie writes the sizes the worker reads from: it must find the worker idle, and a call
+// while a frame is read stops the program.
+using ReadAheadDeathTest = ReadAhead;
+
+TEST_F(ReadAheadDeathTest, OpenMovieWhileAFrameIsReadAheadIsStopped)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    TempDir dir;
+    std::vector<std::string> paths = writeLoopOfThree(dir);
+    // long enough to be still under way when openMovie is called
+    std::string frame = "OFF\n400000 1 0\n";
+    for (int k = 0; k < 400000; ++k) frame += "0 0 1\n";
+    dir.write("f1.off", frame + "3 0 1 2 4\n");
+    EXPECT_DEATH(
+        {
+            startReadAheadWorker();
+            openMovieWithSlots(paths, 1);
+            makeFrameResident(0);
+            openMovie();
+        },
+        "meshreel: thread rule broken: openMovie runs while a frame is read ahead");
 }
 
 TEST_F(ReadAhead, SpareSlotComesOutOfTheBudget)

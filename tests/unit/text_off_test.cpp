@@ -36,6 +36,11 @@ void expectColor(const FrameRecord& record, int k, const float* rgb, float alpha
     EXPECT_EQ(record.facetColors[4 * k + 3], alpha) << "facet " << k;
 }
 
+// What a load says of a file with facets of four corners; "%s" stands for the file's path.
+const std::string CORNERS_TOLD =
+    "meshreel: %s has facets with 4 corners; only triangles are drawn, from the first three numbers after "
+    "the count; meshreel-import triangulates such a file.\n";
+
 struct FailureCase {
     const char* name;
     std::string content;
@@ -133,14 +138,43 @@ TEST(TextOff, MissingFileGivesTheSystemReport)
     EXPECT_EQ(fatal.message, path + ": No such file or directory\n");
 }
 
-TEST(TextOff, OpacityIsTheFacetsOnlyWithTheKeyword)
+// A small frame read in full: its third vertex, its facet, the facet's colour and opacity, and
+// what the load says.
+TEST(TextOff, SmallFramesReadAsTheirRecordsSay)
 {
-    TempDir dir;
-    const FrameRecord& plain = loadOneFrame(dir, std::string("OFF\n3 1 0\n") + TRIANGLE_RECORDS);
-    expectColor(plain, 0, palette[4], 1.0f);
-    const FrameRecord& translucent = loadOneFrame(dir, std::string("OFF OPACITY\n3 1 0\n") + TRIANGLE_RECORDS);
-    EXPECT_EQ(translucent.hasOpacity, 1);
-    expectColor(translucent, 0, palette[4], 0.25f);
+    const struct Case {
+        const char* name;
+        std::string content;
+        float thirdVertex[3];
+        const float* color;
+        float alpha;
+        int hasOpacity;
+        std::string told;  // "%s" stands for the file's path
+    } cases[] = {
+        {"opaque without OPACITY", std::string("OFF\n3 1 0\n") + TRIANGLE_RECORDS, {0, 1, 0}, palette[4], 1, 0, ""},
+        {"the facet's opacity with OPACITY", std::string("OFF OPACITY\n3 1 0\n") + TRIANGLE_RECORDS, {0, 1, 0},
+         palette[4], 0.25f, 1, ""},
+        // the count is told, and the picture stays: the first three corners, the fourth as colour
+        {"quadrilateral as its first triangle", "OFF\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3 5\n", {1, 1, 0},
+         palette[3], 1, 0, CORNERS_TOLD},
+        {"carriage returns as white space", "OFF\r\n3 1 0\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n3 0 1 2 4\r\n", {0, 1, 0},
+         palette[4], 1, 0, ""},
+        {"records after the last edge never read",
+         std::string("OFF\n3 1 0\n") + TRIANGLE_RECORDS + "3 0 1 99 99\nrubbish\n", {0, 1, 0}, palette[4], 1, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        testing::internal::CaptureStderr();
+        const FrameRecord& record = loadOneFrame(dir, c.content);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), withPath(c.told, dir.path() + "/frame.off"));
+        EXPECT_EQ(record.facetCount, 1);
+        expectVertex(record, 1, 1, 0, 0);
+        expectVertex(record, 2, c.thirdVertex[0], c.thirdVertex[1], c.thirdVertex[2]);
+        expectFacet(record, 0, 0, 1, 2);
+        expectColor(record, 0, c.color, c.alpha);
+        EXPECT_EQ(record.hasOpacity, c.hasOpacity);
+    }
 }
 
 TEST(TextOff, LoadLaysTheArraysOutBackToBack)
@@ -158,15 +192,6 @@ TEST(TextOff, LoadLaysTheArraysOutBackToBack)
     EXPECT_EQ(record.edges[1], 2);
     EXPECT_EQ(record.edgesPerColor[7], 1);
     EXPECT_EQ(record.normals[2], 1.0f);  // the triangle faces +z
-}
-
-TEST(TextOff, QuadrilateralIsReadAsItsFirstTriangle)
-{
-    TempDir dir;
-    const FrameRecord& record =
-        loadOneFrame(dir, "OFF\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3 5\n");
-    expectFacet(record, 0, 0, 1, 2);
-    expectColor(record, 0, palette[3], 1.0f);
 }
 
 TEST(TextOff, MissingNumbersLeaveZeros)
@@ -279,15 +304,6 @@ TEST(TextOff, RecordsOfAFileOfSeveralMegabytesReadAsLines)
     }
 }
 
-TEST(TextOff, CarriageReturnsAreWhiteSpace)
-{
-    TempDir dir;
-    const FrameRecord& record = loadOneFrame(dir, "OFF\r\n3 1 0\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n3 0 1 2 4\r\n");
-    expectVertex(record, 2, 0, 1, 0);
-    expectFacet(record, 0, 0, 1, 2);
-    expectColor(record, 0, palette[4], 1.0f);
-}
-
 TEST(TextOff, FileEndingEarlyLeavesTheMissingRecordsZero)
 {
     TempDir dir;
@@ -355,13 +371,6 @@ TEST(TextOff, FileEndingEarlyCountsOnlyItsDataRecords)
         else
             EXPECT_EQ(err, "");
     }
-}
-
-TEST(TextOff, RecordsAfterTheLastEdgeAreNeverRead)
-{
-    TempDir dir;
-    const FrameRecord& record = loadOneFrame(dir, std::string("OFF\n3 1 0\n") + TRIANGLE_RECORDS + "3 0 1 99 99\nrubbish\n");
-    expectFacet(record, 0, 0, 1, 2);
 }
 
 TEST(TextOff, EmptyFrameLoads)
@@ -509,9 +518,6 @@ TEST(TextOff, FacetWithoutItsColourIsGreyAndOpaque)
 TEST(TextOff, PolygonsAndFractionColoursAreToldOncePerLoad)
 {
     const std::string square = "OFF\n5 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0.5 0.5 1\n";
-    const std::string corners =
-        "meshreel: %s has facets with 4 corners; only triangles are drawn, from the first three numbers after "
-        "the count; meshreel-import triangulates such a file.\n";
     const std::string fractions =
         "meshreel: %s gives facet colours as fractions; a colour is a number from 0 to 15, or 0xRRGGBB with "
         "TRUECOLOR; meshreel-import converts such a file.\n";
@@ -521,14 +527,14 @@ TEST(TextOff, PolygonsAndFractionColoursAreToldOncePerLoad)
         std::string told;
     } cases[] = {
         {"triangles", "3 0 1 2 4\n3 0 2 3 4 0.5\n", ""},
-        {"quadrilaterals", "4 0 1 2 3\n4 0 1 2 3\n", corners},
-        {"the first odd count is named", "3 0 1 2 4\n4 0 1 2 3\n5 0 1 2 3 4\n", corners},
+        {"quadrilaterals", "4 0 1 2 3\n4 0 1 2 3\n", CORNERS_TOLD},
+        {"the first odd count is named", "3 0 1 2 4\n4 0 1 2 3\n5 0 1 2 3 4\n", CORNERS_TOLD},
         {"pentagon", "5 0 1 2 3 4\n3 0 1 2 4\n",
          "meshreel: %s has facets with 5 corners; only triangles are drawn, from the first three numbers after "
          "the count; meshreel-import triangulates such a file.\n"},
         {"fraction colours", "3 0 1 2 0.784 0.2 0.1 1\n3 0 1 2 1.0 0 0\n", fractions},
         {"fraction without its leading zero", "3 0 1 2 .5 .5 .5\n3 0 1 2 4\n", fractions},
-        {"both, in the order found", "3 0 1 2 0.5 0.5 0.5\n4 0 1 2 3 0.5 0.5 0.5\n", fractions + corners},
+        {"both, in the order found", "3 0 1 2 0.5 0.5 0.5\n4 0 1 2 3 0.5 0.5 0.5\n", fractions + CORNERS_TOLD},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -541,17 +547,6 @@ TEST(TextOff, PolygonsAndFractionColoursAreToldOncePerLoad)
         for (size_t at; (at = told.find("%s")) != std::string::npos;) told.replace(at, 2, path);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), told);
     }
-}
-
-TEST(TextOff, PolygonsReadAsTheyAlwaysHave)
-{
-    // the count is told, and the picture stays: the first three corners, the fourth as colour
-    TempDir dir;
-    testing::internal::CaptureStderr();
-    const FrameRecord& record = loadOneFrame(dir, "OFF\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3 5\n");
-    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
-    expectFacet(record, 0, 0, 1, 2);
-    expectColor(record, 0, palette[3], 1.0f);
 }
 
 TEST(TextOff, TrueColorFacetsTakeTheirHexadecimalColour)

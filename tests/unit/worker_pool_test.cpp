@@ -1,12 +1,16 @@
 // The worker pool: every piece of a job runs exactly once, whatever the number of pieces
 // against the number of threads, and what the pieces wrote is there when the job returns,
-// job after job (the ThreadSanitizer run watches the hand-overs).
+// job after job (the ThreadSanitizer run watches the hand-overs); the pool's threads share a
+// job, also while its giver goes on; and only one thread gives jobs.
 #include "core/worker_pool.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <thread>
 #include <vector>
 
 TEST(WorkerPool, HasOneThreadAtLeastAndNoMoreThanItsCap)
@@ -37,36 +41,67 @@ TEST(WorkerPool, EachJobSeesWhatTheLastOneWrote)
     for (int64_t count : counts) EXPECT_EQ(count, jobs);
 }
 
+// Whether `holds` turns true within ten seconds; a pool that stopped sharing work fails the
+// case instead of hanging it.
+bool becomesTrue(const std::function<bool()>& holds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!holds())
+        if (std::chrono::steady_clock::now() > until) return false;
+    return true;
+}
+
 TEST(WorkerPool, SharesTheJobAmongThreads)
 {
     if (workerPoolSize() < 2) GTEST_SKIP() << "one processor";
     // pieces that wait for each other finish only when two threads run them at once
     std::atomic<int> arrived{0};
-    runPieces(2, [&](int64_t) {
+    std::atomic<bool> met[2] = {false, false};
+    runPieces(2, [&](int64_t piece) {
         ++arrived;
-        while (arrived.load() < 2) {
-        }
+        met[piece] = becomesTrue([&] { return arrived.load() == 2; });
     });
-    EXPECT_EQ(arrived.load(), 2);
+    EXPECT_TRUE(met[0]);
+    EXPECT_TRUE(met[1]);
 }
 
-// A job given with startPieces runs while its giver goes on, and finishPieces hands back
-// everything it wrote, job after job and between jobs given whole.
+// A job given with startPieces runs on the pool's threads while its giver goes on, and
+// finishPieces hands back everything it wrote, job after job and between jobs given whole.
 TEST(WorkerPool, StartedJobRunsBesideItsGiver)
 {
+    if (workerPoolSize() < 2) GTEST_SKIP() << "one processor";
     struct Job {
         std::vector<int64_t> counts = std::vector<int64_t>(300, 0);
+        std::atomic<int64_t> piecesRun{0};
     } job;
-    const PieceWork addOne = [](int64_t piece, void* context) { ++static_cast<Job*>(context)->counts[size_t(piece)]; };
-    int64_t giverWork = 0;
+    const PieceWork addOne = [](int64_t piece, void* context) {
+        Job& of = *static_cast<Job*>(context);
+        ++of.counts[size_t(piece)];
+        ++of.piecesRun;
+    };
     const int jobs = 500;
     for (int round = 0; round < jobs; ++round) {
+        job.piecesRun = 0;
         startPieces(int64_t(job.counts.size()), addOne, &job);
-        for (int k = 0; k < 1000; ++k) giverWork += k % 7;
+        // the giver takes no piece before finishPieces: only the pool's threads can have run one
+        const bool sharedBeforeFinish = becomesTrue([&] { return job.piecesRun.load() > 0; });
         finishPieces();
+        ASSERT_TRUE(sharedBeforeFinish) << "round " << round;
+        EXPECT_EQ(job.piecesRun.load(), int64_t(job.counts.size()));
         runPieces(1, [&](int64_t) { ++job.counts[0]; });
     }
     EXPECT_EQ(job.counts[0], 2 * jobs);
     for (size_t piece = 1; piece < job.counts.size(); ++piece) EXPECT_EQ(job.counts[piece], jobs) << piece;
-    EXPECT_GT(giverWork, 0);
+}
+
+// One thread gives jobs: the first to give one; another one giving a job stops the program.
+TEST(WorkerPoolDeathTest, SecondThreadGivingAJobIsStopped)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        {
+            runPieces(2, [](int64_t) {});
+            std::thread([] { runPieces(2, [](int64_t) {}); }).join();
+        },
+        "meshreel: thread rule broken: a second thread gives the worker pool a job");
 }
