@@ -23,7 +23,7 @@ static int64_t batchFacetsFor(int64_t maxFacets)
 
 static int64_t cornerBatchBytes(int64_t batchFacets)
 {
-    return batchFacets * 3 * BATCH_CORNER_FLOATS * int64_t(sizeof(float));
+    return batchFacets * 3 * OPENGL_CORNER_FLOATS * int64_t(sizeof(float));
 }
 
 // one mark a facet

@@ -13,7 +13,8 @@
 #include <cmath>
 #include <cstring>
 
-constexpr GLsizei BATCH_CORNER_BYTES = BATCH_CORNER_FLOATS * sizeof(float);
+constexpr GLsizei LIT_CORNER_BYTES = LIT_CORNER_FLOATS * sizeof(float);
+constexpr GLsizei OPENGL_CORNER_BYTES = OPENGL_CORNER_FLOATS * sizeof(float);
 
 // In double: in floats, corners some 1e19 apart already overflow the cross product, and
 // inf / inf would hand NaN to OpenGL's lighting.
@@ -101,12 +102,23 @@ static int facetAt(int position, bool blended)
 constexpr int LIGHTING_PIECE_FACETS = FACET_BATCH_FACETS / 2;
 constexpr int BATCH_PIECES = FACET_BATCH_FACETS / LIGHTING_PIECE_FACETS;
 // A run of facets left to OpenGL's lighting inside a lit piece costs a draw call and two
-// switches of the lighting, several microseconds in Mesa, while lighting a whole piece in OpenGL costs
-// some tens of nanoseconds a facet more than drawing it lit: past 1 in 512 facets of a piece
+// switches of the lighting, several microseconds in Mesa, while lighting a whole piece in
+// OpenGL costs some tens of nanoseconds a facet more than drawing it lit: past 1 in 512 facets of a piece
 // (a surface seen edge on), the piece goes to OpenGL whole, in one draw. Measured on a
 // million-facet height field seen from the side: 1 in 32 redrew in 230 ms, 1 in 128 in 180 to
 // 210, 1 in 512 in 160, 1 in 2048 and 1 in 16384 in about 205 (on a loaded machine).
 constexpr int MAX_FACETS_LEFT_IN_LIT_PIECE = LIGHTING_PIECE_FACETS / 512;
+// A piece's share of a batch buffer, OPENGL_CORNER_FLOATS for each corner of its facets,
+// holds, lit, its lit corners and after them the corners of its facets left to OpenGL's
+// lighting, one after another, in the room the smaller lit corners leave: for 3 in 10 of its
+// facets; left to OpenGL whole, only the latter, in facet order.
+constexpr int PIECE_FLOATS = 3 * LIGHTING_PIECE_FACETS * OPENGL_CORNER_FLOATS;
+
+static int facetsLeftRoom(int pieceFacets)
+{
+    const int room = pieceFacets * (OPENGL_CORNER_FLOATS - LIT_CORNER_FLOATS) / OPENGL_CORNER_FLOATS;
+    return std::min(MAX_FACETS_LEFT_IN_LIT_PIECE, room);
+}
 
 struct BatchLighting {
     const FrameRecord* frame;
@@ -120,32 +132,31 @@ struct BatchLighting {
     bool pieceLitByOpenGl[BATCH_PIECES];  // the whole piece's corners are for OpenGL's lighting
 };
 
-// The corners of the facet at batch position `slot` as the one-by-one path hands them to
-// OpenGL's lighting: the file's colour, the normal and the position.
-static void storeCornersForOpenGl(const BatchLighting& batch, int slot)
+// The corners of the facet at batch position `slot` into `corners` as the one-by-one path hands
+// them to OpenGL's lighting: the file's colour, the normal and the position.
+static void storeCornersForOpenGl(const BatchLighting& batch, int slot, float* corners)
 {
     const FrameRecord& frame = *batch.frame;
     const int facet = facetAt(batch.first + slot, batch.blended);
     const int* indices = frame.facets + 3 * facet;
     const float* colour = frame.facetColors + 4 * facet;
-    float* corners = batch.corners + 3 * slot * BATCH_CORNER_FLOATS;
     float flatNormal[3];
     if (!batch.smooth)
         computeFacetNormal(frame.vertices + 3 * indices[0], frame.vertices + 3 * indices[1],
                            frame.vertices + 3 * indices[2], flatNormal);
     for (int k = 0; k < 3; ++k) {
-        float* corner = corners + k * BATCH_CORNER_FLOATS;
+        float* corner = corners + k * OPENGL_CORNER_FLOATS;
         std::memcpy(corner, colour, 3 * sizeof(float));
         corner[3] = batchAlpha(colour);
-        std::memcpy(corner + BATCH_CORNER_NORMAL, batch.smooth ? frame.normals + 3 * indices[k] : flatNormal,
+        std::memcpy(corner + OPENGL_CORNER_NORMAL, batch.smooth ? frame.normals + 3 * indices[k] : flatNormal,
                     3 * sizeof(float));
-        std::memcpy(corner + BATCH_CORNER_POSITION, frame.vertices + 3 * indices[k], 3 * sizeof(float));
+        std::memcpy(corner + OPENGL_CORNER_POSITION, frame.vertices + 3 * indices[k], 3 * sizeof(float));
     }
 }
 
-// The lit corners of one facet at batch position `slot`, or its mark and its corners for
-// OpenGL's lighting; true when it is lit.
-static bool lightBatchFacet(const BatchLighting& batch, int slot)
+// The lit corners of one facet at batch position `slot` into `corners`, and its mark: false,
+// with `corners` undefined, when it is left to OpenGL's lighting.
+static bool lightBatchFacet(const BatchLighting& batch, int slot, float* corners)
 {
     const FrameRecord& frame = *batch.frame;
     const int facet = facetAt(batch.first + slot, batch.blended);
@@ -155,11 +166,15 @@ static bool lightBatchFacet(const BatchLighting& batch, int slot)
     const float* const vertexNormals[3] = {frame.normals + 3 * indices[0], frame.normals + 3 * indices[1],
                                            frame.normals + 3 * indices[2]};
     const float* colour = frame.facetColors + 4 * facet;
-    const bool lit = lightFacetCorners(*batch.lighting, p, batch.smooth ? vertexNormals : nullptr, colour,
-                                       batchAlpha(colour), batch.corners + 3 * slot * BATCH_CORNER_FLOATS);
+    const bool lit =
+        lightFacetCorners(*batch.lighting, p, batch.smooth ? vertexNormals : nullptr, colour, batchAlpha(colour), corners);
     batch.litByOpenGl[slot] = !lit;
-    if (!lit) storeCornersForOpenGl(batch, slot);
     return lit;
+}
+
+static float* pieceCorners(const BatchLighting& batch, int piece)
+{
+    return batch.corners + int64_t(piece) * PIECE_FLOATS;
 }
 
 static void lightBatchPiece(int64_t piece, void* context)
@@ -167,12 +182,20 @@ static void lightBatchPiece(int64_t piece, void* context)
     BatchLighting& batch = *static_cast<BatchLighting*>(context);
     const int begin = int(piece) * LIGHTING_PIECE_FACETS;
     const int end = std::min(batch.count, begin + LIGHTING_PIECE_FACETS);
+    float* const corners = pieceCorners(batch, int(piece));
+    float* const leftCorners = corners + 3 * (end - begin) * LIT_CORNER_FLOATS;
+    const int room = facetsLeftRoom(end - begin);
     int left = 0;
-    for (int slot = begin; slot < end && left <= MAX_FACETS_LEFT_IN_LIT_PIECE; ++slot)
-        left += !lightBatchFacet(batch, slot);
-    batch.pieceLitByOpenGl[piece] = left > MAX_FACETS_LEFT_IN_LIT_PIECE;
-    if (batch.pieceLitByOpenGl[piece])
-        for (int slot = begin; slot < end; ++slot) storeCornersForOpenGl(batch, slot);
+    bool whole = false;
+    for (int slot = begin; slot < end && !whole; ++slot) {
+        if (lightBatchFacet(batch, slot, corners + 3 * (slot - begin) * LIT_CORNER_FLOATS)) continue;
+        whole = left == room;
+        if (!whole) storeCornersForOpenGl(batch, slot, leftCorners + 3 * left++ * OPENGL_CORNER_FLOATS);
+    }
+    batch.pieceLitByOpenGl[piece] = whole;
+    if (whole)
+        for (int slot = begin; slot < end; ++slot)
+            storeCornersForOpenGl(batch, slot, corners + 3 * (slot - begin) * OPENGL_CORNER_FLOATS);
 }
 
 // Gives the pool the lighting of the batch from drawing position `first`, into batch buffer
@@ -189,30 +212,42 @@ static bool startLightingBatch(BatchLighting& batch, int first, int buffer)
     return true;
 }
 
-// Facets from batch position `begin` to `end` whose corners carry the file's colours and the
-// normals, drawn in one call with OpenGL's lighting.
-static void drawForOpenGlLighting(int begin, int end)
+// `facets` facets whose corners, from `corners` on, carry the file's colours and the normals,
+// drawn in one call with OpenGL's lighting.
+static void drawForOpenGlLighting(const float* corners, int facets)
 {
+    glColorPointer(4, GL_FLOAT, OPENGL_CORNER_BYTES, corners);
+    glNormalPointer(GL_FLOAT, OPENGL_CORNER_BYTES, corners + OPENGL_CORNER_NORMAL);
+    glVertexPointer(3, GL_FLOAT, OPENGL_CORNER_BYTES, corners + OPENGL_CORNER_POSITION);
     glEnable(GL_LIGHTING);
     glEnableClientState(GL_NORMAL_ARRAY);
-    glDrawArrays(GL_TRIANGLES, 3 * begin, 3 * (end - begin));
+    glDrawArrays(GL_TRIANGLES, 0, 3 * facets);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisable(GL_LIGHTING);
 }
 
-// The piece's facets from batch position `begin` to `end` in order: runs of lit corners
+// The lit piece's facets from batch position `begin` to `end` in order: runs of lit corners
 // unlit and runs of facets left to OpenGL's lighting lit, one glDrawArrays each.
-static void drawLitPiece(const BatchLighting& batch, int begin, int end)
+static void drawLitPiece(const BatchLighting& batch, int piece, int begin, int end)
 {
+    const float* corners = pieceCorners(batch, piece);
+    const float* leftCorners = corners + 3 * (end - begin) * LIT_CORNER_FLOATS;
     const unsigned char* marks = batch.litByOpenGl;
     int start = begin;
     while (start < end) {
         const void* mark = std::memchr(marks + start, 1, size_t(end - start));
         const int litEnd = mark ? int(static_cast<const unsigned char*>(mark) - marks) : end;
-        if (litEnd > start) glDrawArrays(GL_TRIANGLES, 3 * start, 3 * (litEnd - start));
+        if (litEnd > start) {
+            glColorPointer(4, GL_FLOAT, LIT_CORNER_BYTES, corners);
+            glVertexPointer(3, GL_FLOAT, LIT_CORNER_BYTES, corners + LIT_CORNER_POSITION);
+            glDrawArrays(GL_TRIANGLES, 3 * (start - begin), 3 * (litEnd - start));
+        }
         int leftEnd = litEnd;
         while (leftEnd < end && marks[leftEnd]) ++leftEnd;
-        if (leftEnd > litEnd) drawForOpenGlLighting(litEnd, leftEnd);
+        if (leftEnd > litEnd) {
+            drawForOpenGlLighting(leftCorners, leftEnd - litEnd);
+            leftCorners += 3 * (leftEnd - litEnd) * OPENGL_CORNER_FLOATS;
+        }
         start = leftEnd;
     }
 }
@@ -220,15 +255,12 @@ static void drawLitPiece(const BatchLighting& batch, int begin, int end)
 // The batch's pieces in order. OpenGL has copied the corners when it returns.
 static void drawLitBatch(const BatchLighting& batch)
 {
-    glColorPointer(4, GL_FLOAT, BATCH_CORNER_BYTES, batch.corners);
-    glNormalPointer(GL_FLOAT, BATCH_CORNER_BYTES, batch.corners + BATCH_CORNER_NORMAL);
-    glVertexPointer(3, GL_FLOAT, BATCH_CORNER_BYTES, batch.corners + BATCH_CORNER_POSITION);
     for (int begin = 0, piece = 0; begin < batch.count; begin += LIGHTING_PIECE_FACETS, ++piece) {
         const int end = std::min(batch.count, begin + LIGHTING_PIECE_FACETS);
         if (batch.pieceLitByOpenGl[piece])
-            drawForOpenGlLighting(begin, end);
+            drawForOpenGlLighting(pieceCorners(batch, piece), end - begin);
         else
-            drawLitPiece(batch, begin, end);
+            drawLitPiece(batch, piece, begin, end);
     }
 }
 

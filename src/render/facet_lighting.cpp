@@ -163,24 +163,24 @@ bool lightFacetCorners(const FacetLighting& lighting, const float* const p[3], c
     const double side = windowSide(lighting, e1, e2);
     if (side == 0) {
         if (!coversNoPixelCentre(lighting, p)) return false;
-        for (int k = 0; k < 3; ++k) std::memcpy(corners + k * BATCH_CORNER_FLOATS, colour, 3 * sizeof(float));
+        for (int k = 0; k < 3; ++k) std::memcpy(corners + k * LIT_CORNER_FLOATS, colour, 3 * sizeof(float));
     } else if (vertexNormals) {
         for (int k = 0; k < 3; ++k) {
             const float* n = vertexNormals[k];
-            if (!lightCorner(lighting, side, n[0], n[1], n[2], colour, corners + k * BATCH_CORNER_FLOATS)) return false;
+            if (!lightCorner(lighting, side, n[0], n[1], n[2], colour, corners + k * LIT_CORNER_FLOATS)) return false;
         }
     } else {
         // the facet's own direction, which its unit normal only rounds; one colour for all three
         const double cx = e1[1] * e2[2] - e1[2] * e2[1], cy = e1[2] * e2[0] - e1[0] * e2[2],
                      cz = e1[0] * e2[1] - e2[0] * e1[1];
         if (!lightCorner(lighting, side, cx, cy, cz, colour, corners)) return false;
-        std::memcpy(corners + BATCH_CORNER_FLOATS, corners, 3 * sizeof(float));
-        std::memcpy(corners + 2 * BATCH_CORNER_FLOATS, corners, 3 * sizeof(float));
+        std::memcpy(corners + LIT_CORNER_FLOATS, corners, 3 * sizeof(float));
+        std::memcpy(corners + 2 * LIT_CORNER_FLOATS, corners, 3 * sizeof(float));
     }
     for (int k = 0; k < 3; ++k) {
-        float* corner = corners + k * BATCH_CORNER_FLOATS;
+        float* corner = corners + k * LIT_CORNER_FLOATS;
         corner[3] = clampToUnit(alpha);
-        std::memcpy(corner + BATCH_CORNER_POSITION, p[k], 3 * sizeof(float));
+        std::memcpy(corner + LIT_CORNER_POSITION, p[k], 3 * sizeof(float));
     }
     return true;
 }

@@ -27,15 +27,17 @@ struct DepthEntry {
     double depth;
 };
 
-// Facets in one batch of client arrays, and floats per corner of a batch: the RGBA, the normal
-// and the position, as GL_C4F_N3F_V3F lays them out. A corner lit on the processor carries its
-// lit colour and no normal; one of a piece left to OpenGL's lighting, the file's colour and the
-// normal OpenGL lights it with. Two batches, so that the worker pool lights one while OpenGL
-// takes the other.
+// Facets in one batch of client arrays, and the floats of a corner: lit on the processor, the
+// lit RGBA and the position, as GL_C4F_V3F lays them out; left to OpenGL's lighting, the
+// file's RGBA, the normal and the position, as GL_C4F_N3F_V3F. A batch buffer has room for
+// every facet's corners in the second, larger form. Two batches, so that the worker pool
+// lights one while OpenGL takes the other.
 constexpr int FACET_BATCH_FACETS = 32768;
-constexpr int BATCH_CORNER_FLOATS = 10;
-constexpr int BATCH_CORNER_NORMAL = 4;  // the floats before it are the RGBA
-constexpr int BATCH_CORNER_POSITION = 7;
+constexpr int LIT_CORNER_FLOATS = 7;
+constexpr int LIT_CORNER_POSITION = 4;  // the floats before it are the RGBA
+constexpr int OPENGL_CORNER_FLOATS = 10;
+constexpr int OPENGL_CORNER_NORMAL = 4;
+constexpr int OPENGL_CORNER_POSITION = 7;
 constexpr int FACET_BATCHES = 2;
 
 // The buffers of a redraw, sized once for the largest frame so that drawing allocates nothing.
@@ -144,7 +146,7 @@ struct FacetLighting {
 // Reads the matrices, the viewport and the lights; false when the projection is not affine or
 // the lighting cannot be worked out, and OpenGL must light every facet itself.
 bool readFacetLighting(FacetLighting& lighting);
-// The three corners p[k] of a facet as BATCH_CORNER_FLOATS each into `corners`: the colour of
+// The three corners p[k] of a facet as LIT_CORNER_FLOATS each into `corners`: the colour of
 // the side the window shows, lit with the corners' vertexNormals[k] in smooth shading, or,
 // with vertexNormals null, with the facet's own normal; and the position. False, with
 // `corners` undefined, where the side is not certain (a facet thinner than rounding in the
