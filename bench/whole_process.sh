@@ -495,9 +495,9 @@ measure() {
 }
 
 run_row() {
-  local spec="$1" figures values i
-  ROW="${spec%%|*}"
-  figures="$(echo "${spec#*|}" | tr ';' '\n' | wc -l)"
+  local entry="$1" figures values i
+  ROW="${entry%%|*}"
+  figures="$(echo "${entry#*|}" | tr ';' '\n' | wc -l)"
   for RUN in $(seq "$RUNS"); do
     for PROGRAM in "${PROGRAMS[@]}"; do
       read -r -a values <<<"$(measure "$figures")"
@@ -537,14 +537,14 @@ ratio() {
 }
 
 print_table() {
-  local first="${PROGRAMS[0]}" others=("${PROGRAMS[@]:1}") program spec figure i unit label line
+  local first="${PROGRAMS[0]}" others=("${PROGRAMS[@]:1}") program entry figure i unit label line
   line="| what |"
   for program in "${PROGRAMS[@]}"; do line+=" $program |"; done
   for program in "${others[@]}"; do line+=" $first vs $program |"; done
   echo "$line"
   echo "$line" | sed 's/[^|]\+/---/g'
-  for spec in "${ROWS[@]}"; do
-    ROW="${spec%%|*}"
+  for entry in "${ROWS[@]}"; do
+    ROW="${entry%%|*}"
     selected "$ROW" || continue
     i=0
     while IFS= read -r figure; do
@@ -556,7 +556,7 @@ print_table() {
       done
       echo "$line"
       i=$((i + 1))
-    done < <(echo "${spec#*|}" | tr ';' '\n')
+    done < <(echo "${entry#*|}" | tr ';' '\n')
   done
 }
 
@@ -586,13 +586,13 @@ main() {
   install_packages
   TMP="$(mktemp -d /tmp/meshreel-whole-process.XXXXXX)"
   trap clean_up EXIT
-  local rev spec start_load
+  local rev entry start_load
   for rev in "${COMMITS[@]}"; do build_commit "$rev"; done
   add_peers
   build_probe
   start_display
   start_load="$(cut -d' ' -f1-3 /proc/loadavg)"
-  for spec in "${ROWS[@]}"; do selected "${spec%%|*}" && run_row "$spec"; done
+  for entry in "${ROWS[@]}"; do selected "${entry%%|*}" && run_row "$entry"; done
   echo
   describe_run "$start_load"
   echo "- load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
