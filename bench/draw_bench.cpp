@@ -55,9 +55,9 @@ void drawFrame(benchmark::State& state, int triangles, DrawMode mode, int side)
     makeFrameResident(0);
     fitView();
     setWindowSide(side);
-    viewer.smoothShading = mode.smoothShading;
-    viewer.showEdges = mode.showEdges;
-    viewer.frameDelayMs = 0;
+    viewer.display.smoothShading = mode.smoothShading;
+    viewer.display.showEdges = mode.showEdges;
+    viewer.movie.frameDelayMs = 0;
     for (auto _ : state) displayFrame();
     // out of the way of the program's own window, which the whole-program runs read pixels from
     glutHideWindow();

@@ -45,7 +45,7 @@ void openExportFrame(int triangles, TriSwitch smoothShading, int antialias)
     makeFrameResident(0);
     fitView();
     setDrawingSize(EXPORT_SIDE * antialias, EXPORT_SIDE * antialias);
-    viewer.smoothShading = TriSwitch(smoothShading);
+    viewer.display.smoothShading = TriSwitch(smoothShading);
     glutSetWindow(shown);
 }
 

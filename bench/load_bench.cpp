@@ -34,7 +34,7 @@ void countWork(benchmark::State& state, int64_t bytes, int64_t triangles)
 void clearSlotUntimed(benchmark::State& state)
 {
     state.PauseTiming();
-    std::memset(frameTable[0].vertices, 0, size_t(viewer.slotSize));
+    std::memset(frameTable[0].vertices, 0, size_t(viewer.sizes.slotSize));
     std::memset(frameTable[0].edgesPerColor, 0, sizeof frameTable[0].edgesPerColor);
     state.ResumeTiming();
 }

@@ -147,12 +147,12 @@ static void checkFittedView()
 {
     fitView();
     for (int axis = 0; axis < 3; ++axis)
-        checkFact(std::isfinite(viewer.bboxMin[axis]) && std::isfinite(viewer.bboxMax[axis]),
+        checkFact(std::isfinite(viewer.scene.bboxMin[axis]) && std::isfinite(viewer.scene.bboxMax[axis]),
                   "bounding box is finite");
-    if (viewer.headerViewGiven == 0) {
-        for (double element : viewer.viewMatrix) checkFact(std::isfinite(element), "fitted view matrix is finite");
+    if (viewer.scene.headerViewGiven == 0) {
+        for (double element : viewer.view.viewMatrix) checkFact(std::isfinite(element), "fitted view matrix is finite");
     }
-    if (viewer.headerClipGiven == 0) checkFact(std::isfinite(viewer.clipPlane[3]), "fitted clip plane is finite");
+    if (viewer.scene.headerClipGiven == 0) checkFact(std::isfinite(viewer.view.clipPlane[3]), "fitted clip plane is finite");
 }
 
 // The frame as the drawing sees it: counts, flags, batch counts and the slot's used bytes.
@@ -162,7 +162,7 @@ static std::vector<unsigned char> checkLoadedFrame(int frame)
     checkFact(record.loaded == 1, "frame is loaded");
     checkFact(record.vertexCount >= 0 && record.facetCount >= 0 && record.edgeCount >= 0, "counts are not negative");
     const int64_t need = frameNeedBytes(record.vertexCount, record.facetCount, record.edgeCount);
-    checkFact(need <= viewer.slotSize, "frame fits its slot");
+    checkFact(need <= viewer.sizes.slotSize, "frame fits its slot");
     checkFact(record.normals == record.vertices + 3 * int64_t(record.vertexCount), "normals follow the vertices");
     checkFact(static_cast<void*>(record.facets) == record.normals + 3 * int64_t(record.vertexCount),
           "facets follow the normals");
@@ -199,7 +199,7 @@ void fuzzSurfaceFile(const uint8_t* data, size_t size, bool binaryInput)
 {
     writeInput(data, size);
     setMovieFiles({inputPath, inputPath});
-    viewer.binaryInput = binaryInput;
+    viewer.options.binaryInput = binaryInput;
     try {
         playMovie();
     } catch (const FatalExit&) {

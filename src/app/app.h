@@ -12,8 +12,8 @@ int compareFileNames(const char* a, const char* b);
 bool asksForExport(int argc, char** argv);
 
 // ---- movie.cpp ----
-// Everything the frames need before the first is shown, for viewer.fileNames read as
-// viewer.binaryInput says and frameCache.availableMemory allows: the frame table, the prescan
+// Everything the frames need before the first is shown, for viewer.options.fileNames read as
+// viewer.options.binaryInput says and frameCache.availableMemory allows: the frame table, the prescan
 // of every file in frame order, the sizing pass and the slot and buffer allocation, with
 // their console lines.
 void openMovie();

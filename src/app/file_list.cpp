@@ -76,10 +76,10 @@ static void readFrameRange(const char* text)
     const char* colon = std::strchr(text, ':');
     const std::string first(text, colon ? colon : text);
     int last = 0;
-    if (!colon || !parseIntValue(first.c_str(), 1, MAX_FRAME_NUMBER, viewer.exportFirstFrame) ||
-        (colon[1] && !parseIntValue(colon + 1, viewer.exportFirstFrame, MAX_FRAME_NUMBER, last)))
+    if (!colon || !parseIntValue(first.c_str(), 1, MAX_FRAME_NUMBER, viewer.options.exportFirstFrame) ||
+        (colon[1] && !parseIntValue(colon + 1, viewer.options.exportFirstFrame, MAX_FRAME_NUMBER, last)))
         failOptionValue("--frames", text, "give the frames as A:B, counted from 1, with A <= B");
-    viewer.exportLastFrame = last;
+    viewer.options.exportLastFrame = last;
 }
 
 static void readFps(const char* text)
@@ -88,30 +88,30 @@ static void readFps(const char* text)
     const double fps = std::strtod(text, &end);
     if (end == text || *end != '\0' || !std::isfinite(fps) || fps < 0.01 || fps > 1000)
         failOptionValue("--fps", text, "give frames per second from 0.01 to 1000");
-    viewer.exportFps = fps;
+    viewer.options.exportFps = fps;
 }
 
 static void applyLongOption(int option, const char* value)
 {
     switch (option) {
-    case OPTION_EXPORT: viewer.exportPath = value; break;
+    case OPTION_EXPORT: viewer.options.exportPath = value; break;
     case OPTION_SIZE:
-        if (!parseIntValue(value, MIN_EXPORT_SIDE, MAX_EXPORT_SIDE, viewer.exportSide))
+        if (!parseIntValue(value, MIN_EXPORT_SIDE, MAX_EXPORT_SIDE, viewer.options.exportSide))
             failOptionValue("--size", value, "give the side in pixels, from 16 to 16384");
-        viewer.exportSideGiven = true;
+        viewer.options.exportSideGiven = true;
         break;
     case OPTION_FRAMES: readFrameRange(value); break;
     case OPTION_FPS: readFps(value); break;
-    case OPTION_STRIP: viewer.showStrip = SWITCH_ON; break;
-    case OPTION_NO_STRIP: viewer.showStrip = SWITCH_OFF; break;
-    case OPTION_VIEW: viewer.viewFile = value; break;
-    case OPTION_NO_READ_AHEAD: viewer.readAhead = false; break;
+    case OPTION_STRIP: viewer.options.showStrip = SWITCH_ON; break;
+    case OPTION_NO_STRIP: viewer.options.showStrip = SWITCH_OFF; break;
+    case OPTION_VIEW: viewer.options.viewFile = value; break;
+    case OPTION_NO_READ_AHEAD: viewer.options.readAhead = false; break;
     case OPTION_ANTIALIAS:
-        if (!parseIntValue(value, 1, MAX_EXPORT_ANTIALIAS, viewer.exportAntialias))
+        if (!parseIntValue(value, 1, MAX_EXPORT_ANTIALIAS, viewer.options.exportAntialias))
             failOptionValue("--antialias", value, "give 1 (off), 2, 3 or 4 samples a side");
         break;
-    case OPTION_QUANTIZE: viewer.exportQuantize = true; break;
-    case OPTION_NO_LEGEND: viewer.showLegend = false; break;
+    case OPTION_QUANTIZE: viewer.options.exportQuantize = true; break;
+    case OPTION_NO_LEGEND: viewer.options.showLegend = false; break;
     }
 }
 
@@ -137,13 +137,13 @@ static int scanOptions(int argc, char** argv)
         }
         // only the second character counts: -b, -bx and -binary all mean -b
         switch (argv[next][1]) {
-        case 'b': viewer.binaryInput = true; break;
-        case 'm': viewer.memoryReport = true; break;
+        case 'b': viewer.options.binaryInput = true; break;
+        case 'm': viewer.options.memoryReport = true; break;
         default: fatalError(EXIT_CODE_BAD_OPTION, "Unknown option.\n%s", USAGE_LINES);
         }
         ++next;
     }
-    if (exportOnlyGiven && viewer.exportPath.empty())
+    if (exportOnlyGiven && viewer.options.exportPath.empty())
         fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --size, --frames, --fps, --antialias and --quantize go with --export\n%s",
                    EXPORT_USAGE_LINE);
     return next;
@@ -189,7 +189,7 @@ static void collectDirectory(const char* directory)
     }
     // the separator is always added, also after a trailing one, as the name was typed
     for (const std::string& entry : entries)
-        viewer.fileNames.push_back(std::string(directory) + "/" + entry);
+        viewer.options.fileNames.push_back(std::string(directory) + "/" + entry);
 }
 
 int compareFileNames(const char* a, const char* b)
@@ -215,15 +215,15 @@ void collectFileNames(int argc, char** argv)
     if (kind == PATH_MISSING)
         fatalError(EXIT_CODE_NOT_FOUND, "meshreel: Cannot find '%s'\n", firstName);
 
-    viewer.fileNames.clear();
+    viewer.options.fileNames.clear();
     if (kind == PATH_DIRECTORY) {
         collectDirectory(firstName);  // later arguments are ignored
     } else {
-        for (int i = first; i < argc; ++i) viewer.fileNames.emplace_back(argv[i]);
+        for (int i = first; i < argc; ++i) viewer.options.fileNames.emplace_back(argv[i]);
     }
-    std::sort(viewer.fileNames.begin(), viewer.fileNames.end(),
+    std::sort(viewer.options.fileNames.begin(), viewer.options.fileNames.end(),
               [](const std::string& a, const std::string& b) {
                   return compareFileNames(a.c_str(), b.c_str()) < 0;
               });
-    viewer.frameCount = int(viewer.fileNames.size());
+    viewer.options.frameCount = int(viewer.options.fileNames.size());
 }

@@ -13,10 +13,10 @@
 void allocateMovieMemory()
 {
     // the buffers sized for the largest frame share the budget with the slots
-    const int64_t bufferBytes = viewer.maxFileLength + drawingBufferBytes(viewer.maxFacets);
-    allocateBinaryBuffer(viewer.maxFileLength);
+    const int64_t bufferBytes = viewer.sizes.maxFileLength + drawingBufferBytes(viewer.sizes.maxFacets);
+    allocateBinaryBuffer(viewer.sizes.maxFileLength);
     allocateFrameCache(bufferBytes);
-    allocateDrawingBuffers(viewer.maxFacets);
+    allocateDrawingBuffers(viewer.sizes.maxFacets);
     printCacheAllocation();
 }
 
@@ -24,8 +24,8 @@ void openMovie()
 {
     // it writes the movie's sizes (slotSize, maxFileLength), which a read ahead works from
     checkThreadRule(readAheadWorkerIdle(), "openMovie runs while a frame is read ahead");
-    allocateFrameTable(viewer.frameCount);
-    for (int i = 0; i < viewer.frameCount; ++i) prescanFrame(i);
+    allocateFrameTable(viewer.options.frameCount);
+    for (int i = 0; i < viewer.options.frameCount; ++i) prescanFrame(i);
 
     // the sizing pass prints its progress between two newlines
     std::fputs("\n", stdout);

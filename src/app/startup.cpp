@@ -7,12 +7,12 @@
 #include "export/export.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "surface/frame_record.h"
 #include "ui/ui.h"
 
 #include <GL/glut.h>
 
 #include <cstdio>
-#include <cstring>
 
 // From the OpenGL state to the fitted view of frame 0: the part of start-up the window and
 // the export share.
@@ -26,11 +26,10 @@ static void openMovieAndFitView()
 
     // a saved view stands in for a header's VIEW, which the prescan then leaves alone
     ViewFile saved;
-    const bool viewSaved = !viewer.viewFile.empty();
+    const bool viewSaved = !viewer.options.viewFile.empty();
     if (viewSaved) {
-        loadViewFile(viewer.viewFile.c_str(), saved);
-        std::memcpy(viewer.headerView, saved.matrix, sizeof viewer.headerView);
-        viewer.headerViewGiven = true;
+        loadViewFile(viewer.options.viewFile.c_str(), saved);
+        takeSavedView(saved.matrix);
     }
 
     // 13. to 18. the frame table, the prescan of every file, the sizing pass and the slots
@@ -50,7 +49,7 @@ static void openMovieAndFitView()
 static int runExport()
 {
     checkExportRequest();
-    createOffscreenTarget(viewer.exportSide, viewer.exportAntialias);
+    createOffscreenTarget(viewer.options.exportSide, viewer.options.exportAntialias);
     openMovieAndFitView();
     exportMovie();
     return 0;
@@ -74,12 +73,12 @@ int runViewer(int argc, char** argv)
     // the readers' threads are there before the address space is measured, their stacks with them
     startWorkerPool(countUsableProcessors());
     checkRoomForGraphicsDriver();
-    if (!viewer.exportPath.empty()) return runExport();
+    if (!viewer.options.exportPath.empty()) return runExport();
 
     // 4. to 7. the window, before any file is read
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowPosition(20, 20);
-    glutInitWindowSize(viewer.windowWidth, viewer.windowHeight);
+    glutInitWindowSize(viewer.window.windowWidth, viewer.window.windowHeight);
     glutCreateWindow("meshreel, frame 0001 - right click for menu.");
 
     // 8. the right-button menu
@@ -99,7 +98,7 @@ int runViewer(int argc, char** argv)
 
     // the thread that reads the next frame while a movie plays: started before the memory
     // query, so that the address space its stack takes is not counted as free
-    if (viewer.readAhead) startReadAheadWorker();
+    if (viewer.options.readAhead) startReadAheadWorker();
 
     // 11. to 20. the OpenGL state, the movie and the fitted view of frame 0
     openMovieAndFitView();

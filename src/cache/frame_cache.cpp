@@ -59,7 +59,7 @@ void printMemoryReport(const MemoryStatus& status)
 void queryAvailableMemory()
 {
     const MemoryStatus status = queryMemoryStatus();
-    if (viewer.memoryReport) printMemoryReport(status);
+    if (viewer.options.memoryReport) printMemoryReport(status);
     // the headroom counts only where the address space is what runs out first
     const uint64_t freeAddressSpace = status.availableVirtualBytes > DRIVER_HEADROOM_BYTES
                                           ? status.availableVirtualBytes - DRIVER_HEADROOM_BYTES
@@ -69,15 +69,15 @@ void queryAvailableMemory()
 
 void sizeFrameCache()
 {
-    viewer.slotSize = 0;
-    viewer.maxFacets = 0;
-    viewer.maxFileLength = 0;
-    for (int i = 0; i < viewer.frameCount; ++i) {
+    viewer.sizes.slotSize = 0;
+    viewer.sizes.maxFacets = 0;
+    viewer.sizes.maxFileLength = 0;
+    for (int i = 0; i < viewer.options.frameCount; ++i) {
         const FrameRecord& record = frameTable[i];
-        viewer.slotSize = std::max(viewer.slotSize,
+        viewer.sizes.slotSize = std::max(viewer.sizes.slotSize,
                                    frameNeedBytes(record.vertexCount, record.facetCount, record.edgeCount));
-        viewer.maxFacets = std::max(viewer.maxFacets, record.facetCount);
-        viewer.maxFileLength = std::max(viewer.maxFileLength, record.fileLength);
+        viewer.sizes.maxFacets = std::max(viewer.sizes.maxFacets, record.facetCount);
+        viewer.sizes.maxFileLength = std::max(viewer.sizes.maxFileLength, record.fileLength);
         if (i % 10 == 9) {
             std::printf("\rReading frame %d    ", i + 1);
             std::fflush(stdout);
@@ -94,8 +94,8 @@ static double usableMemory()
 // the overhead, truncated; never more than a slot per frame and the spare.
 static int countAffordableSlots(int64_t bufferBytes)
 {
-    const double slots = (usableMemory() - double(bufferBytes)) / double(viewer.slotSize + SLOT_OVERHEAD_BYTES);
-    if (slots >= double(viewer.frameCount) + 1) return viewer.frameCount + 1;
+    const double slots = (usableMemory() - double(bufferBytes)) / double(viewer.sizes.slotSize + SLOT_OVERHEAD_BYTES);
+    if (slots >= double(viewer.options.frameCount) + 1) return viewer.options.frameCount + 1;
     return slots > 0 ? int(slots) : 0;
 }
 
@@ -103,15 +103,15 @@ static int countAffordableSlots(int64_t bufferBytes)
 // frame but no more: then each frame is read once and a spare would cost a reread of every frame.
 static bool setsSpareAside(int affordable)
 {
-    if (!readAheadWorkerRuns() || viewer.frameCount < 2) return false;
-    return affordable > viewer.frameCount || (affordable >= 2 && affordable < viewer.frameCount);
+    if (!readAheadWorkerRuns() || viewer.options.frameCount < 2) return false;
+    return affordable > viewer.options.frameCount || (affordable >= 2 && affordable < viewer.options.frameCount);
 }
 
 // Slots start a cache line apart, with at least one byte after each as a guard that the
 // sanitizer build watches; the overhead each slot is allowed covers both.
 static int64_t slotStride()
 {
-    return (viewer.slotSize / SLOT_OVERHEAD_BYTES + 1) * SLOT_OVERHEAD_BYTES;
+    return (viewer.sizes.slotSize / SLOT_OVERHEAD_BYTES + 1) * SLOT_OVERHEAD_BYTES;
 }
 
 // Keeps `count` mappings of `bytes` each; the first may be given, the others are made here.
@@ -153,7 +153,7 @@ static void mapSlots(int slots)
         allocateZeroed(uint64_t(frameCache.slotCount) * sizeof(unsigned char*), "the slot pool"));
     for (int i = 0; i < frameCache.slotCount; ++i) frameCache.slotPool[i] = slotAt(i);
     if (slots > frameCache.slotCount) frameCache.spareSlot = slotAt(frameCache.slotCount);
-    for (int i = 0; i < slots; ++i) poisonForSanitizer(slotAt(i) + viewer.slotSize, stride - uint64_t(viewer.slotSize));
+    for (int i = 0; i < slots; ++i) poisonForSanitizer(slotAt(i) + viewer.sizes.slotSize, stride - uint64_t(viewer.sizes.slotSize));
 }
 
 FrameCache frameCache;
@@ -162,12 +162,12 @@ void allocateFrameCache(int64_t bufferBytes)
 {
     const int affordable = countAffordableSlots(bufferBytes);
     const bool spare = setsSpareAside(affordable);
-    frameCache.slotCount = std::min(spare ? affordable - 1 : affordable, viewer.frameCount);
+    frameCache.slotCount = std::min(spare ? affordable - 1 : affordable, viewer.options.frameCount);
     if (frameCache.slotCount < 1)
         fatalError(EXIT_CODE_BAD_INPUT,
                    "\nmeshreel error: not enough memory for one frame: the largest frame needs %lld bytes "
                    "with its drawing and file buffers, and three quarters of the available memory is %.0f bytes\n\n",
-                   (long long)(viewer.slotSize + bufferBytes), usableMemory());
+                   (long long)(viewer.sizes.slotSize + bufferBytes), usableMemory());
     frameCache.freeSlotCount = frameCache.slotCount;
     mapSlots(frameCache.slotCount + (spare ? 1 : 0));
     if (spare) frameCache.journal = createLoadJournal();
@@ -175,9 +175,9 @@ void allocateFrameCache(int64_t bufferBytes)
 
 void printCacheAllocation()
 {
-    const int64_t totalBytes = int64_t(frameCache.slotCount) * viewer.slotSize;
+    const int64_t totalBytes = int64_t(frameCache.slotCount) * viewer.sizes.slotSize;
     std::printf("Allocating %d memory frames for %d frames; total %lld MB\n", frameCache.slotCount,
-                viewer.frameCount, (long long)(totalBytes / 1048576));
+                viewer.options.frameCount, (long long)(totalBytes / 1048576));
 }
 
 void freeFrameCache()
@@ -194,7 +194,7 @@ static int chooseVictim()
 {
     int victim = -1;
     int oldest = frameCache.useCounter;
-    for (int i = 0; i < viewer.frameCount; ++i) {
+    for (int i = 0; i < viewer.options.frameCount; ++i) {
         if (frameTable[i].loaded && frameTable[i].lastUse < oldest) {
             victim = i;
             oldest = frameTable[i].lastUse;
@@ -216,7 +216,7 @@ static float* takeSlotFrom(int victim, int frame, bool zeroSlot)
     releaseLabels(record);
     record = FrameRecord{};
     record.vertices = slot;
-    if (zeroSlot) std::memset(slot, 0, size_t(viewer.slotSize));
+    if (zeroSlot) std::memset(slot, 0, size_t(viewer.sizes.slotSize));
     record.lastUse = frameCache.useCounter;
     record.swapBytes = swapBytes;
     frameCache.useCounter += 1;

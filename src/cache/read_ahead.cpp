@@ -53,7 +53,7 @@ void runWorker()
         LoadJournal* journal = readAhead.journal;
         held.unlock();
         // zeroed here rather than on the main thread: a load adds into the normals
-        if (zeroFirst) std::memset(slot, 0, size_t(viewer.slotSize));
+        if (zeroFirst) std::memset(slot, 0, size_t(viewer.sizes.slotSize));
         loadFrameIntoJournal(frame, slot, swapBytes, *journal);
         held.lock();
         readAhead.busy = false;
@@ -112,7 +112,7 @@ bool readAheadWorkerIdle()
 void readAheadFrame(int frame)
 {
     if (!frameCache.spareSlot || !readAheadWorkerRuns()) return;
-    if (frame < 0 || frame >= viewer.frameCount || frameTable[frame].loaded) return;
+    if (frame < 0 || frame >= viewer.options.frameCount || frameTable[frame].loaded) return;
     std::unique_lock<std::mutex> held(readAhead.lock);
     if (readAhead.frame == frame) return;
     // a read dropped by a scrub may still be writing into the spare slot

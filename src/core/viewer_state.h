@@ -68,34 +68,44 @@ constexpr int MAX_EXPORT_SIDE = 16384;
 constexpr int MAX_FRAME_NUMBER = 2147483647;
 constexpr int MAX_EXPORT_ANTIALIAS = 4;
 
-struct ViewerState {
-    // movie
-    int frameCount = 0;
-    int currentFrame = 0;  // may be out of range until the display callback clamps it
-    MovieState movieState = MOVIE_HALTED;
-    PlayMode playMode = PLAY_FORWARD;
-    CycleDirection cycleDirection = CYCLE_FORWARD;
-    int frameDelayMs = 50;       // least time between two frames a running movie shows
-    int64_t lastFrameTicks = 0;  // clock reading, ms, when the running movie's last frame was
-                                 // shown; long ago once a halted viewer has drawn
+// The record is grouped by the folder that writes each part; the others only read it. A part
+// written by a folder below its owner as well (a file's header line, the view file, the fit,
+// the display's clamp) says so beside the field: nothing calls up, so those folders set the
+// field themselves. A folder above the owner goes through a function of the owner instead.
 
-    // command line and frame list
+// The command line and the frame list it names: written by app while it reads them.
+struct ViewerOptions {
     std::vector<std::string> fileNames;  // frame i is fileNames[i], sorted byte-wise
+    int frameCount = 0;                  // entries of fileNames
     bool binaryInput = false;            // -b: every file is binary OFF
     bool memoryReport = false;           // -m: print the memory report at start-up
     TriSwitch showStrip = SWITCH_UNSET;  // --strip on, --no-strip off; unset: window yes, export no
     std::string viewFile;                // --view: a view matrix saved from the window
     bool readAhead = true;               // --no-read-ahead: every frame is read when it is shown
+    bool showLegend = true;              // --no-legend
     std::string exportPath;              // --export OUT; empty for the interactive window
     int exportSide = 400;                // --size, pixels: the window's start size
     bool exportSideGiven = false;        // a page's canvas grows to --size at most, else fills it
     int exportFirstFrame = 1;            // --frames A:B, counted from 1 as the title counts
-    int exportLastFrame = 0;             // 0: the movie's last frame
+    int exportLastFrame = 0;             // 0: the movie's last frame, which export then puts here
     double exportFps = 20;               // --fps: one frame per start frameDelayMs
     int exportAntialias = 1;             // --antialias N: drawn N x N times larger and averaged
     bool exportQuantize = false;         // --quantize: a page keeps positions in 16 bits
+};
 
-    // display switches
+// Which frame shows and how the movie plays: written by ui's commands, strip and playback.
+struct ViewerMovie {
+    int currentFrame = 0;  // may be out of range until the display callback (render) clamps it;
+                           // an export (export) steps it itself
+    MovieState movieState = MOVIE_HALTED;      // and playMode: frame 0's PLAY, LOOP or CYCLE
+    PlayMode playMode = PLAY_FORWARD;          // (surface) starts the movie
+    CycleDirection cycleDirection = CYCLE_FORWARD;
+    int frameDelayMs = 50;  // least time between two frames a running movie shows
+};
+
+// How the surface is drawn: written by ui's commands; a file's header line (surface) sets an
+// unset switch and FACETS_OFF, the view file (render) its settings.
+struct ViewerDisplay {
     bool showFacets = true;
     TriSwitch showEdges = SWITCH_UNSET;       // facet outlines; the file's own edges always show
     TriSwitch smoothShading = SWITCH_UNSET;
@@ -105,38 +115,51 @@ struct ViewerState {
     float edgeWidth = 1.0f;              // OpenGL line width, 0.5 to 10.0
     double edgeDepthOffset = 0.001;      // eye units the facet outlines are lifted towards the viewer
     int backgroundColor = 9;             // palette index of the clear colour
+};
 
-    // window
+// The window's size and pacing: written by render's reshape and display callbacks.
+struct ViewerWindowState {
     int windowWidth = 400;  // pixels
     int windowHeight = 400;
     double aspectRatio = 1.0;  // windowHeight / windowWidth
     double pixelScaleX = 0;    // eye-space distance one pixel of pointer travel spans
     double pixelScaleY = 0;
+    int64_t lastFrameTicks = 0;  // clock reading, ms, when the running movie's last frame was
+                                 // shown; long ago once a halted viewer has drawn
+};
 
-    // view and clipping
+// The view and the clipping plane: written by ui's drags and commands; the fit and the view
+// file (render) set their start, and frame 0's CLIP (surface) switches clipping on.
+struct ViewerView {
     RowMatrix viewMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     RowMatrix defaultViewMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ViewTurn viewTurn = TURN_UNDECIDED;  // chosen by the first fit, from frame 0's box; kept for "R"
+    // handed to glLoadMatrixd as it stands (column by column): takes (x, y, z) to (y, -z, -x)
+    GlMatrix projectionBase = {0, 0, -1, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 1};
+    bool clipEnabled = false;
+    double clipPlane[4] = {-1, 0, 0, 0};  // a, b, c, d in model coordinates
+};
+
+// What the files say about the scene: frame 0's header items and the box over every vertex;
+// written by surface's header parser and readers.
+struct ViewerScene {
     RowMatrix headerView = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     bool headerViewGiven = false;
-    // the colour legend of a LEGEND item on frame 0's line, and --no-legend
+    double headerClip[4] = {-1, 0, 0, 0};  // a CLIP item's plane, stored as (-a, -b, -c, d)
+    bool headerClipGiven = false;
+    // the colour legend of a LEGEND item on frame 0's line
     bool legendGiven = false;
-    bool showLegend = true;
     double legendLow = 0;
     double legendHigh = 1;
     std::string legendTitle;
     int legendColorMap = 0;  // a ColorMapId
     bool legendLogScale = false;
-    ViewTurn viewTurn = TURN_UNDECIDED;  // chosen by the first fit, from frame 0's box; kept for "R"
-    // handed to glLoadMatrixd as it stands (column by column): takes (x, y, z) to (y, -z, -x)
-    GlMatrix projectionBase = {0, 0, -1, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 1};
-    bool clipEnabled = false;
-    double clipPlane[4] = {-1, 0, 0, 0};   // a, b, c, d in model coordinates
-    double headerClip[4] = {-1, 0, 0, 0};  // a CLIP item's plane, stored as (-a, -b, -c, d)
-    bool headerClipGiven = false;
     double bboxMin[3] = {1e30, 1e30, 1e30};  // one box over every vertex of every full load
     double bboxMax[3] = {-1e30, -1e30, -1e30};
+};
 
-    // drag modes, control strip and mouse
+// The drag modes, the strip's figures and the mouse: written by ui.
+struct ViewerDrag {
     DragMode dragMode = DRAG_ROTATE;
     DragMode defaultDragMode = DRAG_ROTATE;
     double panelHeight = STRIP_HEIGHT;  // window fractions
@@ -147,14 +170,27 @@ struct ViewerState {
     int pressX = 0, pressY = 0;  // pixels, y from the top
     int lastX = 0, lastY = 0;
     int menuId = 0;
+};
 
-    // movie sizes, from the prescan of every frame
+// The movie's sizes, from the prescan of every frame: written by cache as it sizes the slots.
+struct ViewerSizes {
     int64_t slotSize = 0;        // bytes: the largest need of any frame, and so of every slot
     int maxFacets = 0;
     int64_t maxFileLength = 0;
     // bytes of file or slot in each piece a full load hands the worker pool; a frame smaller
     // than one piece is read on the loading thread alone
     int64_t loadPieceBytes = 256 << 10;
+};
+
+struct ViewerState {
+    ViewerOptions options;
+    ViewerMovie movie;
+    ViewerDisplay display;
+    ViewerWindowState window;
+    ViewerView view;
+    ViewerScene scene;
+    ViewerDrag drag;
+    ViewerSizes sizes;
 };
 
 extern ViewerState viewer;

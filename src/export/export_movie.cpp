@@ -17,28 +17,28 @@ static const int MAX_GIF_FPS = 50;
 void checkExportRequest()
 {
     std::string problem;
-    if (!parseExportTarget(viewer.exportPath, target, problem))
-        fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --export '%s': %s\n", viewer.exportPath.c_str(),
+    if (!parseExportTarget(viewer.options.exportPath, target, problem))
+        fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --export '%s': %s\n", viewer.options.exportPath.c_str(),
                    problem.c_str());
     // H.264 and VP9 in yuv420p halve the colour resolution, so their sides must be even
-    if ((target.format == EXPORT_MP4 || target.format == EXPORT_WEBM) && viewer.exportSide % 2 != 0)
+    if ((target.format == EXPORT_MP4 || target.format == EXPORT_WEBM) && viewer.options.exportSide % 2 != 0)
         fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --size %d: a .mp4 or .webm video needs an even size\n",
-                   viewer.exportSide);
+                   viewer.options.exportSide);
     // a GIF counts each frame's delay in whole hundredths of a second: 2 is the shortest
     // that players keep, and one shorter they show at about 10 frames a second
-    if (target.format == EXPORT_GIF && viewer.exportFps > MAX_GIF_FPS)
+    if (target.format == EXPORT_GIF && viewer.options.exportFps > MAX_GIF_FPS)
         fatalError(EXIT_CODE_BAD_OPTION,
                    "meshreel: --fps %g: a .gif plays at most %d frames a second, as it counts its delays in hundredths of a second\n",
-                   viewer.exportFps, MAX_GIF_FPS);
-    if (viewer.exportLastFrame == 0) viewer.exportLastFrame = viewer.frameCount;
-    if (viewer.exportLastFrame > viewer.frameCount)
+                   viewer.options.exportFps, MAX_GIF_FPS);
+    if (viewer.options.exportLastFrame == 0) viewer.options.exportLastFrame = viewer.options.frameCount;
+    if (viewer.options.exportLastFrame > viewer.options.frameCount)
         fatalError(EXIT_CODE_FRAME_RANGE, "meshreel: --frames %d:%d reaches past the movie's %d frames\n",
-                   viewer.exportFirstFrame, viewer.exportLastFrame, viewer.frameCount);
-    if (viewer.exportQuantize && target.format != EXPORT_HTML)
+                   viewer.options.exportFirstFrame, viewer.options.exportLastFrame, viewer.options.frameCount);
+    if (viewer.options.exportQuantize && target.format != EXPORT_HTML)
         fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --quantize goes with a page, an --export OUT ending in .html\n");
-    if (viewer.exportFirstFrame > viewer.exportLastFrame)
+    if (viewer.options.exportFirstFrame > viewer.options.exportLastFrame)
         fatalError(EXIT_CODE_FRAME_RANGE, "meshreel: --frames %d: starts past the movie's %d frames\n",
-                   viewer.exportFirstFrame, viewer.frameCount);
+                   viewer.options.exportFirstFrame, viewer.options.frameCount);
 }
 
 // What a stop signal leaves: the PNG files complete so far, counted from the range's first, or
@@ -47,7 +47,7 @@ static std::string describeCompleteFiles(int complete)
 {
     if (target.format != EXPORT_PNG) return target.path + " is not written";
     if (complete == 0) return "no frame of " + target.path + " is complete";
-    const int first = viewer.exportFirstFrame;
+    const int first = viewer.options.exportFirstFrame;
     if (complete == 1) return nameFrameFile(target, first) + " is complete";
     return nameFrameFile(target, first) + " to " + nameFrameFile(target, first + complete - 1) + " are complete";
 }
@@ -73,8 +73,8 @@ void stopExportOnSignal(int sent)
 // frames before it, so it draws the box a run from the first frame would.
 static void loadFramesBeforeRange()
 {
-    if (viewer.showBoundingBox != SWITCH_ON) return;
-    for (int frame = 1; frame < viewer.exportFirstFrame - 1; ++frame) {
+    if (viewer.display.showBoundingBox != SWITCH_ON) return;
+    for (int frame = 1; frame < viewer.options.exportFirstFrame - 1; ++frame) {
         if (receivedStopSignal() != 0) endStoppedExport(receivedStopSignal(), 0);
         makeFrameResident(frame);
     }
@@ -82,15 +82,15 @@ static void loadFramesBeforeRange()
 
 static void drawExportFrame(int index, unsigned char* rgb)
 {
-    viewer.currentFrame = index;
+    viewer.movie.currentFrame = index;
     makeFrameResident(index);
-    drawOffscreenFrame(viewer.showStrip == SWITCH_ON, rgb);
+    drawOffscreenFrame(viewer.options.showStrip == SWITCH_ON, rgb);
 }
 
 void exportMovie()
 {
-    const int side = viewer.exportSide;
-    const int first = viewer.exportFirstFrame, last = viewer.exportLastFrame;
+    const int side = viewer.options.exportSide;
+    const int first = viewer.options.exportFirstFrame, last = viewer.options.exportLastFrame;
     watchStopSignals();
     loadFramesBeforeRange();
     if (target.format == EXPORT_HTML) return exportMoviePage(target);
@@ -107,7 +107,7 @@ void exportMovie()
         finishPngWriters();
     } else {
         std::vector<unsigned char> rgb(size_t(side) * size_t(side) * 3);
-        openVideoPipe(target, side, viewer.exportFps);
+        openVideoPipe(target, side, viewer.options.exportFps);
         startExportProgress(last - first + 1);
         for (int number = first; number <= last; ++number) {
             stopExportOnSignal(number - first);
@@ -117,5 +117,5 @@ void exportMovie()
         }
         if (!closeVideoPipe()) stopExportOnSignal(last - first + 1);
     }
-    finishExportProgress(viewer.exportPath);
+    finishExportProgress(viewer.options.exportPath);
 }

@@ -21,22 +21,22 @@ static void checkPageSize(const PageMovie& movie, uint64_t aroundMovie)
     fatalError(EXIT_CODE_EXPORT_WRITE,
                "meshreel: the page %s would be larger than %.0f MB, more than a browser opens: export fewer "
                "frames with --frames A:B%s\n",
-               viewer.exportPath.c_str(), megabytes(MAX_PAGE_BYTES),
-               viewer.exportQuantize ? "" : " or keep positions in 16 bits with --quantize");
+               viewer.options.exportPath.c_str(), megabytes(MAX_PAGE_BYTES),
+               viewer.options.exportQuantize ? "" : " or keep positions in 16 bits with --quantize");
 }
 
 void exportMoviePage(const ExportTarget& target)
 {
-    const int first = viewer.exportFirstFrame, last = viewer.exportLastFrame;
+    const int first = viewer.options.exportFirstFrame, last = viewer.options.exportLastFrame;
     PageMovie movie;
     forgetKeptArrays();
     const uint64_t aroundMovie = pageBytesBesideData(movie);
     startExportProgress(last - first + 1);
     for (int number = first; number <= last; ++number) {
         stopExportOnSignal(number - first);
-        viewer.currentFrame = number - 1;
+        viewer.movie.currentFrame = number - 1;
         makeFrameResident(number - 1);
-        addPageFrame(movie, number - 1, number, viewer.exportQuantize);
+        addPageFrame(movie, number - 1, number, viewer.options.exportQuantize);
         checkPageSize(movie, aroundMovie);
         showExportProgress(number - first + 1);
     }
@@ -44,7 +44,7 @@ void exportMoviePage(const ExportTarget& target)
     stopExportOnSignal(last - first + 1);
     const uint64_t bytes = movie.data.size() + pageBytesBesideData(movie);
     writeMoviePage(target, movie);
-    if (viewer.exportQuantize)
+    if (viewer.options.exportQuantize)
         std::fprintf(stderr,
                      "meshreel: --quantize: positions kept in 16 bits across each frame's box, at most %.3g from "
                      "the files' (below the largest box side %.3g / 65535)\n",

@@ -69,7 +69,7 @@ static int keepChunk(PageMovie& movie, const void* data, size_t bytes, int width
     uLongf compressedBytes = compressBound(uLong(bytes));
     packed.resize(compressedBytes);
     if (compress2(packed.data(), &compressedBytes, planes.data(), uLong(bytes), 6) != Z_OK)
-        fatalError(EXIT_CODE_EXPORT_WRITE, "meshreel: cannot compress a frame for %s\n", viewer.exportPath.c_str());
+        fatalError(EXIT_CODE_EXPORT_WRITE, "meshreel: cannot compress a frame for %s\n", viewer.options.exportPath.c_str());
     const uint64_t offset = movie.data.size();
     appendBase64(movie.data, packed.data(), compressedBytes);
     const std::string_view text(movie.data.data() + offset, movie.data.size() - offset);
@@ -221,8 +221,8 @@ void addPageFrame(PageMovie& movie, int index, int number, bool quantize)
     for (int c = 0; c < PALETTE_SIZE; ++c) perColour[c] = frame.edgesPerColor[c];
     appendJsonNumbers(json, perColour, PALETTE_SIZE, "%.0f");
     // the box of every frame loaded so far, which the window draws and refits to
-    const double box[6] = {viewer.bboxMin[0], viewer.bboxMin[1], viewer.bboxMin[2],
-                           viewer.bboxMax[0], viewer.bboxMax[1], viewer.bboxMax[2]};
+    const double box[6] = {viewer.scene.bboxMin[0], viewer.scene.bboxMin[1], viewer.scene.bboxMin[2],
+                           viewer.scene.bboxMax[0], viewer.scene.bboxMax[1], viewer.scene.bboxMax[2]};
     json += ",\"box\":";
     appendJsonNumbers(json, box, 6, "%.9g");
     if (quantize) {

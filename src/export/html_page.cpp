@@ -39,15 +39,15 @@ static void appendLegend(std::string& json)
         json += "null";
         return;
     }
-    json += viewer.legendLogScale ? "{\"log\":1" : "{\"log\":0";
-    const double ends[2] = {viewer.legendLow, viewer.legendHigh};
+    json += viewer.scene.legendLogScale ? "{\"log\":1" : "{\"log\":0";
+    const double ends[2] = {viewer.scene.legendLow, viewer.scene.legendHigh};
     appendNamedNumbers(json, "ends", ends, 2);
     json += ",\"title\":";
-    appendLabelText(json, viewer.legendTitle.c_str());
+    appendLabelText(json, viewer.scene.legendTitle.c_str());
     double colours[3 * (LEGEND_BAR_STEPS + 1)];
     for (int step = 0; step <= LEGEND_BAR_STEPS; ++step) {
         float rgb[3];
-        sampleColorMap(viewer.legendColorMap, double(step) / LEGEND_BAR_STEPS, rgb);
+        sampleColorMap(viewer.scene.legendColorMap, double(step) / LEGEND_BAR_STEPS, rgb);
         for (int c = 0; c < 3; ++c) colours[3 * step + c] = rgb[c];
     }
     appendNamedNumbers(json, "colors", colours, 3 * (LEGEND_BAR_STEPS + 1));
@@ -63,17 +63,17 @@ static std::string describeViewerState()
                   "\"showFacets\":%d,\"showEdges\":%d,\"smoothShading\":%d,\"showBoundingBox\":%d,"
                   "\"useOpacity\":%d,\"translucent\":%d,\"edgeWidth\":%.9g,\"edgeDepthOffset\":%.17g,"
                   "\"backgroundColor\":%d,\"clipEnabled\":%d,\"headerClipGiven\":%d,\"largestSide\":%d,\"viewTurn\":%d",
-                  int(viewer.movieState), int(viewer.playMode), int(viewer.cycleDirection), viewer.frameDelayMs,
-                  viewer.showFacets ? 1 : 0, int(viewer.showEdges), int(viewer.smoothShading),
-                  int(viewer.showBoundingBox), viewer.useOpacity ? 1 : 0, viewer.translucent ? 1 : 0,
-                  viewer.edgeWidth, viewer.edgeDepthOffset, viewer.backgroundColor, viewer.clipEnabled ? 1 : 0,
-                  viewer.headerClipGiven ? 1 : 0, viewer.exportSideGiven ? viewer.exportSide : 0,
-                  int(viewer.viewTurn));
+                  int(viewer.movie.movieState), int(viewer.movie.playMode), int(viewer.movie.cycleDirection), viewer.movie.frameDelayMs,
+                  viewer.display.showFacets ? 1 : 0, int(viewer.display.showEdges), int(viewer.display.smoothShading),
+                  int(viewer.display.showBoundingBox), viewer.display.useOpacity ? 1 : 0, viewer.display.translucent ? 1 : 0,
+                  viewer.display.edgeWidth, viewer.display.edgeDepthOffset, viewer.display.backgroundColor, viewer.view.clipEnabled ? 1 : 0,
+                  viewer.scene.headerClipGiven ? 1 : 0, viewer.options.exportSideGiven ? viewer.options.exportSide : 0,
+                  int(viewer.view.viewTurn));
     std::string json = head;
-    appendNamedNumbers(json, "viewMatrix", viewer.viewMatrix, 16);
-    appendNamedNumbers(json, "defaultViewMatrix", viewer.defaultViewMatrix, 16);
-    appendNamedNumbers(json, "clipPlane", viewer.clipPlane, 4);
-    appendNamedNumbers(json, "headerClip", viewer.headerClip, 4);
+    appendNamedNumbers(json, "viewMatrix", viewer.view.viewMatrix, 16);
+    appendNamedNumbers(json, "defaultViewMatrix", viewer.view.defaultViewMatrix, 16);
+    appendNamedNumbers(json, "clipPlane", viewer.view.clipPlane, 4);
+    appendNamedNumbers(json, "headerClip", viewer.scene.headerClip, 4);
     double colours[PALETTE_SIZE * 4];
     for (int i = 0; i < PALETTE_SIZE * 4; ++i) colours[i] = palette[i / 4][i % 4];
     appendNamedNumbers(json, "palette", colours, PALETTE_SIZE * 4);
@@ -84,7 +84,7 @@ static std::string describeViewerState()
 
 static std::string describeMovie(const PageMovie& movie)
 {
-    return "{\"format\":1,\"quantized\":" + std::string(viewer.exportQuantize ? "1" : "0") +
+    return "{\"format\":1,\"quantized\":" + std::string(viewer.options.exportQuantize ? "1" : "0") +
            ",\"state\":" + describeViewerState() + ",\"chunks\":[" + movie.chunksJson + "],\"frames\":[" +
            movie.framesJson + "]}";
 }

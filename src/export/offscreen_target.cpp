@@ -141,7 +141,7 @@ static void readPictureRows(unsigned char* rgb)
 static bool hasOverlay(bool withStrip)
 {
     if (withStrip || isColorLegendShown()) return true;
-    for (const TextLabel* label : frameTable[viewer.currentFrame].labels)
+    for (const TextLabel* label : frameTable[viewer.movie.currentFrame].labels)
         if (label) return true;
     return false;
 }

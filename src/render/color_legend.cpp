@@ -31,7 +31,7 @@ static const LegendFont LEGEND_FONTS[] = {
 static const LegendFont& chooseLegendFont()
 {
     for (const LegendFont& font : LEGEND_FONTS)
-        if (viewer.windowHeight >= font.windowAtLeast) return font;
+        if (viewer.window.windowHeight >= font.windowAtLeast) return font;
     return LEGEND_FONTS[2];
 }
 
@@ -52,7 +52,7 @@ static void drawColorBar(double bottom, double top)
     for (int step = 0; step <= LEGEND_BAR_STEPS; ++step) {
         const double position = double(step) / LEGEND_BAR_STEPS;
         float rgb[3];
-        sampleColorMap(viewer.legendColorMap, position, rgb);
+        sampleColorMap(viewer.scene.legendColorMap, position, rgb);
         glColor3fv(rgb);
         const double y = bottom + position * (top - bottom);
         glVertex2d(BAR_LEFT, y);
@@ -72,14 +72,14 @@ static void drawColorBar(double bottom, double top)
 static double valueAt(int k)
 {
     const double fraction = double(k) / (VALUE_COUNT - 1);
-    if (viewer.legendLogScale) return viewer.legendLow * std::pow(viewer.legendHigh / viewer.legendLow, fraction);
-    return viewer.legendLow + fraction * (viewer.legendHigh - viewer.legendLow);
+    if (viewer.scene.legendLogScale) return viewer.scene.legendLow * std::pow(viewer.scene.legendHigh / viewer.scene.legendLow, fraction);
+    return viewer.scene.legendLow + fraction * (viewer.scene.legendHigh - viewer.scene.legendLow);
 }
 
 static void drawValues(double bottom, double top)
 {
-    const double pixelWidth = 1.0 / viewer.windowWidth;
-    const double halfText = (chooseLegendFont().digitPixels - 1) / 2.0 / viewer.windowHeight;
+    const double pixelWidth = 1.0 / viewer.window.windowWidth;
+    const double halfText = (chooseLegendFont().digitPixels - 1) / 2.0 / viewer.window.windowHeight;
     for (int k = 0; k < VALUE_COUNT; ++k) {
         char text[32];
         std::snprintf(text, sizeof text, "%.4g", valueAt(k));
@@ -96,14 +96,14 @@ static void drawValues(double bottom, double top)
 // when it is longer than that.
 static void drawTitle(double top)
 {
-    const char* title = viewer.legendTitle.c_str();
-    const double x = BAR_RIGHT - double(measureText(title)) / viewer.windowWidth;
-    drawText(x > 0 ? x : 0, top + (chooseLegendFont().digitPixels - 1.0) / viewer.windowHeight, title);
+    const char* title = viewer.scene.legendTitle.c_str();
+    const double x = BAR_RIGHT - double(measureText(title)) / viewer.window.windowWidth;
+    drawText(x > 0 ? x : 0, top + (chooseLegendFont().digitPixels - 1.0) / viewer.window.windowHeight, title);
 }
 
 bool isColorLegendShown()
 {
-    return viewer.legendGiven && viewer.showLegend;
+    return viewer.scene.legendGiven && viewer.options.showLegend;
 }
 
 void drawColorLegend()
@@ -118,8 +118,8 @@ void drawColorLegend()
     glDisable(GL_BLEND);
     glDisable(GL_CLIP_PLANE0);
     glLineWidth(1);
-    const double bottom = viewer.panelHeight + BAR_BOTTOM;
-    const double top = viewer.panelHeight + BAR_TOP;
+    const double bottom = viewer.drag.panelHeight + BAR_BOTTOM;
+    const double top = viewer.drag.panelHeight + BAR_TOP;
     drawColorBar(bottom, top);
     drawValues(bottom, top);
     drawTitle(top);

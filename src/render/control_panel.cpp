@@ -17,7 +17,7 @@ static void fillArea(double left, double right, float red, float green, float bl
 {
     glColor3f(red, green, blue);
     glBegin(GL_QUADS);
-    emitCorners(left, right, viewer.panelHeight);
+    emitCorners(left, right, viewer.drag.panelHeight);
     glEnd();
 }
 
@@ -25,7 +25,7 @@ static void outlineArea(double left, double right)
 {
     glColor3f(0, 0, 0);
     glBegin(GL_LINE_LOOP);
-    emitCorners(left, right, viewer.panelHeight);
+    emitCorners(left, right, viewer.drag.panelHeight);
     glEnd();
 }
 
@@ -52,22 +52,22 @@ void drawControlPanel()
     glLoadIdentity();
     glDisable(GL_LIGHTING);
     // integer quotient: a window under 200 pixels asks for width 0, which OpenGL refuses
-    glLineWidth(float(viewer.windowWidth / 200));
+    glLineWidth(float(viewer.window.windowWidth / 200));
 
-    const bool running = viewer.movieState == MOVIE_RUNNING;
-    drawButton(0, viewer.panelHeight, running ? 0 : 1, running ? 1 : 0, 0);
+    const bool running = viewer.movie.movieState == MOVIE_RUNNING;
+    drawButton(0, viewer.drag.panelHeight, running ? 0 : 1, running ? 1 : 0, 0);
     drawChevron(0.025, 0.04);
     drawChevron(0.01, 0.025);
 
-    drawButton(viewer.sliderRight, 1, 1, 1, 0);
+    drawButton(viewer.drag.sliderRight, 1, 1, 1, 0);
     drawChevron(0.97, 0.985);
 
-    drawButton(viewer.panelHeight, viewer.sliderLeft, 1, 1, 0);
+    drawButton(viewer.drag.panelHeight, viewer.drag.sliderLeft, 1, 1, 0);
     drawChevron(0.08, 0.065);
 
-    fillArea(viewer.sliderLeft, viewer.sliderRight, 0.5f, 0.5f, 0.5f);
+    fillArea(viewer.drag.sliderLeft, viewer.drag.sliderRight, 0.5f, 0.5f, 0.5f);
 
-    const ThumbSpan thumb = thumbSpan(viewer.currentFrame, viewer.frameCount);
+    const ThumbSpan thumb = thumbSpan(viewer.movie.currentFrame, viewer.options.frameCount);
     const double left = thumb.left, right = thumb.right;
     drawButton(left, right, 1, 1, 1);
     drawChevron(0.4 * left + 0.6 * right, 0.1 * left + 0.9 * right);

@@ -50,7 +50,7 @@ void sortDepthEntries(DepthEntry* entries, DepthEntry* scratch, int64_t count)
 // every facet, so it is left out.
 static double facetDepthKey(const FrameRecord& frame, int facet)
 {
-    const double* m = viewer.viewMatrix;
+    const double* m = viewer.view.viewMatrix;
     double key = 0;
     for (int corner = 0; corner < 3; ++corner) {
         const float* p = frame.vertices + 3 * frame.facets[3 * facet + corner];

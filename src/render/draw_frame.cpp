@@ -12,10 +12,10 @@
 
 static void clampCurrentFrame()
 {
-    if (viewer.currentFrame < 0)
-        viewer.currentFrame = 0;
-    else if (viewer.currentFrame >= viewer.frameCount)
-        viewer.currentFrame = viewer.frameCount - 1;
+    if (viewer.movie.currentFrame < 0)
+        viewer.movie.currentFrame = 0;
+    else if (viewer.movie.currentFrame >= viewer.options.frameCount)
+        viewer.movie.currentFrame = viewer.options.frameCount - 1;
 }
 
 static void showFrameNumberInTitle(int frame)
@@ -28,7 +28,7 @@ static void showFrameNumberInTitle(int frame)
 static void loadSceneProjection()
 {
     glMatrixMode(GL_PROJECTION);
-    glLoadMatrixd(viewer.projectionBase);
+    glLoadMatrixd(viewer.view.projectionBase);
     glOrtho(-SCENE_HALF_DEPTH, SCENE_HALF_DEPTH, -SCENE_HALF_SIDE, SCENE_HALF_SIDE, -SCENE_HALF_SIDE,
             SCENE_HALF_SIDE);
 }
@@ -38,14 +38,14 @@ static void loadViewMatrix()
 {
     float transposed[16];
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) transposed[4 * j + i] = float(viewer.viewMatrix[4 * i + j]);
+        for (int j = 0; j < 4; ++j) transposed[4 * j + i] = float(viewer.view.viewMatrix[4 * i + j]);
     glLoadMatrixf(transposed);
 }
 
 static bool isBlendedRedraw(const FrameRecord& frame)
 {
     const bool hasAlpha = frame.hasOpacity || frame.hasTranslucentColor;
-    return viewer.translucent || (hasAlpha && viewer.useOpacity);
+    return viewer.display.translucent || (hasAlpha && viewer.display.useOpacity);
 }
 
 bool prepareFacetDrawing(const FrameRecord& frame)
@@ -77,8 +77,8 @@ static void drawEdgeBatches(const FrameRecord& frame)
 
 static void drawBoundingBox()
 {
-    const double x0 = viewer.bboxMin[0], y0 = viewer.bboxMin[1], z0 = viewer.bboxMin[2];
-    const double x1 = viewer.bboxMax[0], y1 = viewer.bboxMax[1], z1 = viewer.bboxMax[2];
+    const double x0 = viewer.scene.bboxMin[0], y0 = viewer.scene.bboxMin[1], z0 = viewer.scene.bboxMin[2];
+    const double x1 = viewer.scene.bboxMax[0], y1 = viewer.scene.bboxMax[1], z1 = viewer.scene.bboxMax[2];
     glColor3f(0, 0, 0);
     for (const double z : {z0, z1}) {
         glBegin(GL_LINE_LOOP);
@@ -101,7 +101,7 @@ constexpr int64_t NO_RUNNING_FRAME_TICKS = INT64_MIN / 4;
 
 static int64_t millisecondsUntilFrameDue()
 {
-    return viewer.lastFrameTicks + viewer.frameDelayMs - elapsedMilliseconds();
+    return viewer.window.lastFrameTicks + viewer.movie.frameDelayMs - elapsedMilliseconds();
 }
 
 static void (*playbackCallback)() = nullptr;
@@ -129,11 +129,11 @@ static void showFrame(int frame)
     waitingFrame = -1;
     showFrameNumberInTitle(frame);
     glutSwapBuffers();
-    if (viewer.movieState != MOVIE_RUNNING) {
-        viewer.lastFrameTicks = NO_RUNNING_FRAME_TICKS;
+    if (viewer.movie.movieState != MOVIE_RUNNING) {
+        viewer.window.lastFrameTicks = NO_RUNNING_FRAME_TICKS;
         return;
     }
-    viewer.lastFrameTicks = elapsedMilliseconds();
+    viewer.window.lastFrameTicks = elapsedMilliseconds();
     if (playbackCallback) playbackCallback();
 }
 
@@ -144,7 +144,7 @@ static void showWaitingFrame(int);
 // (and a redraw they ask for takes its place); a halted viewer shows at once.
 static bool holdBackEarlyFrame(int frame)
 {
-    if (viewer.movieState != MOVIE_RUNNING) return false;
+    if (viewer.movie.movieState != MOVIE_RUNNING) return false;
     const int64_t wait = millisecondsUntilFrameDue();
     if (wait <= 0) return false;
     waitingFrame = frame;
@@ -161,7 +161,7 @@ static void showWaitingFrame(int)
 {
     waitingFrameDueMs = -1;
     if (waitingFrame < 0) return;
-    if (viewer.movieState != MOVIE_RUNNING)
+    if (viewer.movie.movieState != MOVIE_RUNNING)
         glutPostRedisplay();
     else if (!holdBackEarlyFrame(waitingFrame))
         showFrame(waitingFrame);
@@ -176,7 +176,7 @@ static void clearForFrame()
 // The scene under the projection and the view: facets, the file's edges, the box.
 static void drawSurface(float lineScale)
 {
-    const FrameRecord& frame = frameTable[viewer.currentFrame];
+    const FrameRecord& frame = frameTable[viewer.movie.currentFrame];
     glVertexPointer(3, GL_FLOAT, 0, frame.vertices);
     glNormalPointer(GL_FLOAT, 0, frame.normals);
 
@@ -185,11 +185,11 @@ static void drawSurface(float lineScale)
     glPushMatrix();
     loadViewMatrix();
     // given after the view is loaded, so the plane is in model coordinates and turns with it
-    if (viewer.clipEnabled) {
+    if (viewer.view.clipEnabled) {
         glEnable(GL_CLIP_PLANE0);
-        glClipPlane(GL_CLIP_PLANE0, viewer.clipPlane);
+        glClipPlane(GL_CLIP_PLANE0, viewer.view.clipPlane);
     }
-    glLineWidth(viewer.edgeWidth * lineScale);
+    glLineWidth(viewer.display.edgeWidth * lineScale);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -206,7 +206,7 @@ static void drawSurface(float lineScale)
     glTranslated(BOX_DEPTH_OFFSET - FILE_EDGE_DEPTH_OFFSET, 0, 0);
     glEnable(GL_LIGHTING);
     glDisable(GL_CLIP_PLANE0);
-    if (viewer.showBoundingBox == SWITCH_ON) drawBoundingBox();
+    if (viewer.display.showBoundingBox == SWITCH_ON) drawBoundingBox();
 
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
@@ -231,8 +231,8 @@ void drawSurfaceOnly(float lineScale)
 void displayFrame()
 {
     clampCurrentFrame();
-    makeFrameResident(viewer.currentFrame);
-    drawFrameScene(viewer.showStrip != SWITCH_OFF);
+    makeFrameResident(viewer.movie.currentFrame);
+    drawFrameScene(viewer.options.showStrip != SWITCH_OFF);
     glFlush();
-    if (!holdBackEarlyFrame(viewer.currentFrame)) showFrame(viewer.currentFrame);
+    if (!holdBackEarlyFrame(viewer.movie.currentFrame)) showFrame(viewer.movie.currentFrame);
 }

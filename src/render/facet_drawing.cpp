@@ -36,7 +36,7 @@ void computeFacetNormal(const float* p0, const float* p1, const float* p2, float
 static void drawFacetTriangle(const FrameRecord& frame, int facet, const float* colour)
 {
     const int* corners = frame.facets + 3 * facet;
-    if (viewer.smoothShading == SWITCH_ON) {
+    if (viewer.display.smoothShading == SWITCH_ON) {
         glColor4fv(colour);
         glBegin(GL_TRIANGLES);
         for (int k = 0; k < 3; ++k) {
@@ -67,17 +67,17 @@ static void drawFacetOutline(const FrameRecord& frame, int facet)
     const int* corners = frame.facets + 3 * facet;
     glColor4f(0, 0, 0, 0.5f);
     glMatrixMode(GL_PROJECTION);
-    glTranslated(viewer.edgeDepthOffset, 0, 0);
+    glTranslated(viewer.display.edgeDepthOffset, 0, 0);
     glBegin(GL_LINE_LOOP);
     for (int k = 0; k < 3; ++k) glVertex3fv(frame.vertices + 3 * corners[k]);
     glEnd();
-    glTranslated(-viewer.edgeDepthOffset, 0, 0);
+    glTranslated(-viewer.display.edgeDepthOffset, 0, 0);
 }
 
 // translucency gives every facet the same alpha, whatever the file's own
 static float batchAlpha(const float* colour)
 {
-    return viewer.translucent ? 0.5f : colour[3];
+    return viewer.display.translucent ? 0.5f : colour[3];
 }
 
 void drawFacetsOneByOne(const FrameRecord& frame, bool blended)
@@ -86,8 +86,8 @@ void drawFacetsOneByOne(const FrameRecord& frame, bool blended)
         const int facet = blended ? drawingBuffers.depthOrder[i].facet : i;
         const float* fileColour = frame.facetColors + 4 * facet;
         const float colour[4] = {fileColour[0], fileColour[1], fileColour[2], batchAlpha(fileColour)};
-        if (viewer.showFacets) drawFacetTriangle(frame, facet, colour);
-        if (viewer.showEdges == SWITCH_ON) drawFacetOutline(frame, facet);
+        if (viewer.display.showFacets) drawFacetTriangle(frame, facet, colour);
+        if (viewer.display.showEdges == SWITCH_ON) drawFacetOutline(frame, facet);
     }
 }
 
@@ -269,7 +269,7 @@ static void drawLitBatch(const BatchLighting& batch)
 static void setLastFacetNormalAndColour(const FrameRecord& frame, int facet)
 {
     const int* indices = frame.facets + 3 * facet;
-    if (viewer.smoothShading == SWITCH_ON) {
+    if (viewer.display.smoothShading == SWITCH_ON) {
         glNormal3fv(frame.normals + 3 * indices[2]);
     } else {
         float normal[3];
@@ -291,7 +291,7 @@ static void drawFacetsInBatches(const FrameRecord& frame, bool blended, const Fa
     glEnableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisable(GL_LIGHTING);
-    const bool smooth = viewer.smoothShading == SWITCH_ON;
+    const bool smooth = viewer.display.smoothShading == SWITCH_ON;
     BatchLighting batches[FACET_BATCHES];
     for (BatchLighting& batch : batches) batch = {&frame, &lighting, blended, smooth, 0, 0, nullptr, nullptr, {}};
     bool pending = startLightingBatch(batches[0], 0, 0);
@@ -313,9 +313,9 @@ static void drawFacetsInBatches(const FrameRecord& frame, bool blended, const Fa
 void drawFacets(const FrameRecord& frame, bool blended)
 {
     // an outline moves the projection between two facets, so outlined facets go one by one
-    if (viewer.showEdges == SWITCH_ON)
+    if (viewer.display.showEdges == SWITCH_ON)
         drawFacetsOneByOne(frame, blended);
-    else if (!viewer.showFacets)
+    else if (!viewer.display.showFacets)
         return;
     else if (FacetLighting lighting; readFacetLighting(lighting))
         drawFacetsInBatches(frame, blended, lighting);

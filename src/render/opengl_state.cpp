@@ -25,7 +25,7 @@ void setUpOpenGlState()
 {
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_DEPTH_TEST);
-    const float* background = palette[viewer.backgroundColor];
+    const float* background = palette[viewer.display.backgroundColor];
     glClearColor(background[0], background[1], background[2], background[3]);
     glEnable(GL_NORMALIZE);
     glEnable(GL_COLOR_MATERIAL);

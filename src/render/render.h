@@ -16,7 +16,7 @@ constexpr double SCENE_HALF_DEPTH = 4;
 
 // Lines are lifted towards the viewer along eye axis 0 while drawn, so that the depth test
 // (GL_LEQUAL) lets them pass where their own facets lie: facet outlines by
-// viewer.edgeDepthOffset, the file's edges by twice as much so they win over both; the
+// viewer.display.edgeDepthOffset, the file's edges by twice as much so they win over both; the
 // bounding box keeps half of the edges' lift.
 constexpr double FILE_EDGE_DEPTH_OFFSET = 0.002;
 constexpr double BOX_DEPTH_OFFSET = 0.001;

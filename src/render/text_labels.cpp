@@ -22,17 +22,17 @@ static void* chooseBitmapFont(double pixels)
 static void placeStrokeLine(const TextLabel& label, int line, float scaleX, float scaleY)
 {
     glLoadIdentity();
-    glTranslatef(float(label.x), float(label.y + viewer.panelHeight - line * 1.3 * label.size),
+    glTranslatef(float(label.x), float(label.y + viewer.drag.panelHeight - line * 1.3 * label.size),
                  0);
     glScalef(scaleX, scaleY, 1);
 }
 
 static void drawStrokeLabel(const TextLabel& label)
 {
-    const float scaleX = float(0.0005 * viewer.aspectRatio * label.size / 0.1);
+    const float scaleX = float(0.0005 * viewer.window.aspectRatio * label.size / 0.1);
     const float scaleY = float(0.0005 * label.size / 0.08);
     placeStrokeLine(label, 0, scaleX, scaleY);
-    glLineWidth(float(label.size * 0.1 * viewer.windowHeight));
+    glLineWidth(float(label.size * 0.1 * viewer.window.windowHeight));
     int line = 0;
     for (const char* c = label.text; *c; ++c) {
         if (*c == '\n') {
@@ -42,20 +42,20 @@ static void drawStrokeLabel(const TextLabel& label)
         // the newline goes to GLUT too; the font has no glyph for it
         glutStrokeCharacter(GLUT_STROKE_MONO_ROMAN, static_cast<signed char>(*c));
     }
-    glLineWidth(viewer.edgeWidth);
+    glLineWidth(viewer.display.edgeWidth);
 }
 
 static void drawBitmapLabel(const TextLabel& label, double pixels)
 {
     void* font = chooseBitmapFont(pixels);
     glLoadIdentity();
-    glRasterPos2d(label.x, label.y + viewer.panelHeight);
+    glRasterPos2d(label.x, label.y + viewer.drag.panelHeight);
     int line = 0;
     for (const char* c = label.text; *c; ++c) {
         if (*c == '\n') {
             ++line;
-            glRasterPos2d(label.x, label.y + viewer.panelHeight -
-                                       line * double(BITMAP_LINE_STEP_PIXELS) / viewer.windowHeight);
+            glRasterPos2d(label.x, label.y + viewer.drag.panelHeight -
+                                       line * double(BITMAP_LINE_STEP_PIXELS) / viewer.window.windowHeight);
         }
         glutBitmapCharacter(font, static_cast<signed char>(*c));
     }
@@ -64,7 +64,7 @@ static void drawBitmapLabel(const TextLabel& label, double pixels)
 static void drawLabel(const TextLabel& label)
 {
     glColor3f(0, 0, 0);
-    const double pixels = viewer.windowHeight * label.size;
+    const double pixels = viewer.window.windowHeight * label.size;
     if (pixels < SMALLEST_BITMAP_PIXELS || pixels > LARGEST_BITMAP_PIXELS)
         drawStrokeLabel(label);
     else
@@ -74,7 +74,7 @@ static void drawLabel(const TextLabel& label)
 void drawTextLabels()
 {
     beginWindowOverlay();
-    const FrameRecord& frame = frameTable[viewer.currentFrame];
+    const FrameRecord& frame = frameTable[viewer.movie.currentFrame];
     for (const TextLabel* label : frame.labels)
         if (label) drawLabel(*label);
     endWindowOverlay();

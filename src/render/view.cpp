@@ -2,6 +2,8 @@
 // callback that keeps the window square.
 #include "render/render.h"
 
+#include "surface/frame_record.h"
+
 #include <GL/glut.h>
 
 #include <cstdlib>
@@ -41,8 +43,8 @@ static void turnFittedView(double* matrix, ViewTurn turn)
 
 void fitView()
 {
-    const double* low = viewer.bboxMin;
-    const double* high = viewer.bboxMax;
+    const double* low = viewer.scene.bboxMin;
+    const double* high = viewer.scene.bboxMax;
     double extent = high[2] - low[2];
     if (high[1] - low[1] > extent) extent = high[1] - low[1];
     if (high[0] - low[0] > extent) extent = high[0] - low[0];
@@ -50,27 +52,27 @@ void fitView()
                               (low[2] + high[2]) * 0.5};
 
     // decided once, by the fit of frame 0, so that "R" later gives the same view
-    if (viewer.viewTurn == TURN_UNDECIDED) viewer.viewTurn = chooseViewTurn(low, high, extent);
+    if (viewer.view.viewTurn == TURN_UNDECIDED) viewer.view.viewTurn = chooseViewTurn(low, high, extent);
 
-    if (viewer.headerViewGiven) {
+    if (viewer.scene.headerViewGiven) {
         // a VIEW matrix is the user's own: taken as it stands, neither scaled nor centred
-        std::memcpy(viewer.viewMatrix, viewer.headerView, sizeof viewer.viewMatrix);
+        std::memcpy(viewer.view.viewMatrix, viewer.scene.headerView, sizeof viewer.view.viewMatrix);
     } else {
-        std::memcpy(viewer.viewMatrix, viewer.defaultViewMatrix, sizeof viewer.viewMatrix);
+        std::memcpy(viewer.view.viewMatrix, viewer.view.defaultViewMatrix, sizeof viewer.view.viewMatrix);
         // a box that is one point has no size to fit: the surface keeps its own coordinates
         if (extent != 0) {
             const double scale = 2 / extent;
-            viewer.viewMatrix[0] = viewer.viewMatrix[5] = viewer.viewMatrix[10] = scale;
-            viewer.viewMatrix[3] = centre[0] * -2 / extent;
-            viewer.viewMatrix[7] = centre[1] * -2 / extent;
-            viewer.viewMatrix[11] = centre[2] * -2 / extent;
-            turnFittedView(viewer.viewMatrix, viewer.viewTurn);
+            viewer.view.viewMatrix[0] = viewer.view.viewMatrix[5] = viewer.view.viewMatrix[10] = scale;
+            viewer.view.viewMatrix[3] = centre[0] * -2 / extent;
+            viewer.view.viewMatrix[7] = centre[1] * -2 / extent;
+            viewer.view.viewMatrix[11] = centre[2] * -2 / extent;
+            turnFittedView(viewer.view.viewMatrix, viewer.view.viewTurn);
         }
     }
 
     // the default plane cuts through the box's centre; a CLIP item keeps its own shift
-    if (!viewer.headerClipGiven) viewer.headerClip[3] = centre[0];
-    std::memcpy(viewer.clipPlane, viewer.headerClip, sizeof viewer.clipPlane);
+    placeUnsetHeaderClip(centre[0]);
+    std::memcpy(viewer.view.clipPlane, viewer.scene.headerClip, sizeof viewer.view.clipPlane);
 }
 
 void multiplyMatrices(const double* left, const double* right, double* result)
@@ -90,7 +92,7 @@ void multiplyMatrices(const double* left, const double* right, double* result)
 void handleReshape(int width, int height)
 {
     // the side that changed most decides the square's size; a tie goes to the width
-    if (std::abs(viewer.windowHeight - height) > std::abs(viewer.windowWidth - width))
+    if (std::abs(viewer.window.windowHeight - height) > std::abs(viewer.window.windowWidth - width))
         width = height;
     else
         height = width;
@@ -101,17 +103,17 @@ void handleReshape(int width, int height)
 
 void setDrawingSize(int width, int height)
 {
-    viewer.windowWidth = width;
-    viewer.windowHeight = height;
-    viewer.aspectRatio = double(height) / double(width);
+    viewer.window.windowWidth = width;
+    viewer.window.windowHeight = height;
+    viewer.window.aspectRatio = double(height) / double(width);
     glViewport(0, 0, width, height);
 
-    const double aspect = viewer.aspectRatio;
+    const double aspect = viewer.window.aspectRatio;
     if (aspect > 1) {
-        viewer.pixelScaleX = VISIBLE_SPAN / aspect / width;
-        viewer.pixelScaleY = VISIBLE_SPAN / height;
+        viewer.window.pixelScaleX = VISIBLE_SPAN / aspect / width;
+        viewer.window.pixelScaleY = VISIBLE_SPAN / height;
     } else {
-        viewer.pixelScaleX = VISIBLE_SPAN / width;
-        viewer.pixelScaleY = VISIBLE_SPAN * aspect / height;
+        viewer.window.pixelScaleX = VISIBLE_SPAN / width;
+        viewer.window.pixelScaleY = VISIBLE_SPAN * aspect / height;
     }
 }

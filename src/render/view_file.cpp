@@ -47,21 +47,21 @@ bool saveViewFile(const char* path)
     std::FILE* file = std::fopen(path, "w");
     if (!file) return false;
     std::fputs(VIEW_FILE_HEADING, file);
-    const double* matrix = viewer.viewMatrix;
+    const double* matrix = viewer.view.viewMatrix;
     // 17 digits give every double back exactly, 9 every float
     for (int row = 0; row < 4; ++row)
         std::fprintf(file, "%.17g %.17g %.17g %.17g\n", matrix[4 * row], matrix[4 * row + 1],
                      matrix[4 * row + 2], matrix[4 * row + 3]);
-    std::fprintf(file, "background %d\n", viewer.backgroundColor);
-    std::fprintf(file, "shading %s\n", viewer.smoothShading == SWITCH_ON ? "smooth" : "flat");
-    std::fprintf(file, "translucency %s\n", onOff(viewer.translucent));
-    std::fprintf(file, "opacity %s\n", onOff(viewer.useOpacity));
-    std::fprintf(file, "faces %s\n", onOff(viewer.showFacets));
-    std::fprintf(file, "outlines %s\n", onOff(viewer.showEdges == SWITCH_ON));
-    std::fprintf(file, "edge-width %.9g\n", double(viewer.edgeWidth));
-    std::fprintf(file, "box %s\n", onOff(viewer.showBoundingBox == SWITCH_ON));
-    const double* plane = viewer.clipPlane;
-    std::fprintf(file, "clip %s %.17g %.17g %.17g %.17g\n", onOff(viewer.clipEnabled), plane[0], plane[1],
+    std::fprintf(file, "background %d\n", viewer.display.backgroundColor);
+    std::fprintf(file, "shading %s\n", viewer.display.smoothShading == SWITCH_ON ? "smooth" : "flat");
+    std::fprintf(file, "translucency %s\n", onOff(viewer.display.translucent));
+    std::fprintf(file, "opacity %s\n", onOff(viewer.display.useOpacity));
+    std::fprintf(file, "faces %s\n", onOff(viewer.display.showFacets));
+    std::fprintf(file, "outlines %s\n", onOff(viewer.display.showEdges == SWITCH_ON));
+    std::fprintf(file, "edge-width %.9g\n", double(viewer.display.edgeWidth));
+    std::fprintf(file, "box %s\n", onOff(viewer.display.showBoundingBox == SWITCH_ON));
+    const double* plane = viewer.view.clipPlane;
+    std::fprintf(file, "clip %s %.17g %.17g %.17g %.17g\n", onOff(viewer.view.clipEnabled), plane[0], plane[1],
                  plane[2], plane[3]);
     const bool written = std::ferror(file) == 0;
     return std::fclose(file) == 0 && written;
@@ -222,19 +222,19 @@ void applyViewSettings(const ViewFile& view)
 {
     const auto given = [&](ViewSettingLine line) { return (view.givenLines >> line & 1) != 0; };
     if (given(LINE_BACKGROUND)) {
-        viewer.backgroundColor = view.backgroundColor;
-        const float* color = palette[viewer.backgroundColor];
+        viewer.display.backgroundColor = view.backgroundColor;
+        const float* color = palette[viewer.display.backgroundColor];
         glClearColor(color[0], color[1], color[2], color[3]);
     }
-    if (given(LINE_SHADING)) viewer.smoothShading = view.smoothShading;
-    if (given(LINE_TRANSLUCENCY)) viewer.translucent = view.translucent;
-    if (given(LINE_OPACITY)) viewer.useOpacity = view.useOpacity;
-    if (given(LINE_FACES)) viewer.showFacets = view.showFacets;
-    if (given(LINE_OUTLINES)) viewer.showEdges = view.showEdges;
-    if (given(LINE_EDGE_WIDTH)) viewer.edgeWidth = view.edgeWidth;
-    if (given(LINE_BOX)) viewer.showBoundingBox = view.showBoundingBox;
+    if (given(LINE_SHADING)) viewer.display.smoothShading = view.smoothShading;
+    if (given(LINE_TRANSLUCENCY)) viewer.display.translucent = view.translucent;
+    if (given(LINE_OPACITY)) viewer.display.useOpacity = view.useOpacity;
+    if (given(LINE_FACES)) viewer.display.showFacets = view.showFacets;
+    if (given(LINE_OUTLINES)) viewer.display.showEdges = view.showEdges;
+    if (given(LINE_EDGE_WIDTH)) viewer.display.edgeWidth = view.edgeWidth;
+    if (given(LINE_BOX)) viewer.display.showBoundingBox = view.showBoundingBox;
     if (given(LINE_CLIP)) {
-        viewer.clipEnabled = view.clipEnabled;
-        std::memcpy(viewer.clipPlane, view.clipPlane, sizeof viewer.clipPlane);
+        viewer.view.clipEnabled = view.clipEnabled;
+        std::memcpy(viewer.view.clipPlane, view.clipPlane, sizeof viewer.view.clipPlane);
     }
 }

@@ -159,7 +159,7 @@ static void readWords(BinaryLoad& load, unsigned char* to, int64_t bytes)
 // the longest file and the reader may use all of it.
 static void refuseFileLongerThanBuffer(const FrameRecord& record, int64_t lineBytes, const char* path)
 {
-    const int64_t capacity = viewer.maxFileLength;
+    const int64_t capacity = viewer.sizes.maxFileLength;
     if (record.fileLength - lineBytes > capacity)
         fatalError(EXIT_CODE_BAD_INPUT,
                    "\nmeshreel error: %s has changed since start-up: it is longer than the file buffer of %lld bytes\n\n",
@@ -388,7 +388,7 @@ static void tellFacetFindings(BinaryLoad& load, const BinarySections& sections)
 {
     FrameRecord& record = *load.record;
     const SectionPieces& facets = sections.section[SECTION_FACETS];
-    const int64_t groupRecords = std::min(SECTION_PIECE_BYTES, viewer.maxFileLength) / facets.recordBytes;
+    const int64_t groupRecords = std::min(SECTION_PIECE_BYTES, viewer.sizes.maxFileLength) / facets.recordBytes;
     constexpr int64_t NONE = INT64_MAX;
     int64_t shortGroup = NONE, oddGroup = NONE, badGroup = NONE, shortAt = 0;
     const PieceFindings *odd = nullptr, *bad = nullptr;

@@ -9,8 +9,8 @@
 
 void prescanFrame(int frameIndex)
 {
-    const char* path = viewer.fileNames[frameIndex].c_str();
-    if (viewer.binaryInput)
+    const char* path = viewer.options.fileNames[frameIndex].c_str();
+    if (viewer.options.binaryInput)
         prescanBinaryOff(path, frameIndex);
     else
         prescanTextOff(path, frameIndex);
@@ -29,8 +29,8 @@ const char* findImportableExtension(const char* path)
 
 void loadFrame(int frameIndex)
 {
-    const char* path = viewer.fileNames[frameIndex].c_str();
-    if (viewer.binaryInput)
+    const char* path = viewer.options.fileNames[frameIndex].c_str();
+    if (viewer.options.binaryInput)
         loadBinaryOff(path, frameIndex);
     else
         loadTextOff(path, frameIndex);

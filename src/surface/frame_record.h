@@ -65,6 +65,13 @@ const char* findImportableExtension(const char* path);
 void parseHeaderLine(const char* line, int frameIndex);
 // The part of it that only sets the record's flags, which the readers go by.
 void readFrameFlags(const char* line, FrameRecord& record);
+// The header items live in viewer.scene, which only surface writes; the folders above change
+// them through these. A saved view stands in for a header's VIEW, which the parser then leaves
+// alone; forgetting it lets the next fit ignore the VIEW; a plane no CLIP item gave passes
+// through x = `centreX`.
+void takeSavedView(const double* matrix);
+void forgetHeaderView();
+void placeUnsetHeaderClip(double centreX);
 
 // ---- text_off.cpp ----
 void prescanTextOff(const char* path, int frameIndex);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 FrameRecord* frameTable = nullptr;
-// a test may shorten viewer.frameCount after the table is made; the labels of every record
+// a test may shorten viewer.options.frameCount after the table is made; the labels of every record
 // are still freed
 static int tableRecords = 0;
 

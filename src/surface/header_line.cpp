@@ -31,37 +31,53 @@ static void setSwitchIfUnset(const char* line, const char* keyword, TriSwitch& s
 static void startMovieIfNamed(const char* line, const char* keyword, PlayMode playMode)
 {
     if (!std::strstr(line, keyword)) return;
-    viewer.playMode = playMode;
-    viewer.movieState = MOVIE_RUNNING;
+    viewer.movie.playMode = playMode;
+    viewer.movie.movieState = MOVIE_RUNNING;
 }
 
 static void readHeaderClip(const char* line, const char* lineEnd)
 {
     const char* keyword = std::strstr(line, "CLIP");
     if (!keyword) return;
-    viewer.clipEnabled = true;
-    if (scanDoubles(findItemNumbers(keyword, lineEnd), lineEnd, viewer.headerClip, 4) < 4)
+    viewer.view.clipEnabled = true;
+    if (scanDoubles(findItemNumbers(keyword, lineEnd), lineEnd, viewer.scene.headerClip, 4) < 4)
         fatalError(EXIT_CODE_BAD_CLIP,
                    "\nmeshreel error: need 4 clip coefficients in first line of %s after 'CLIP'\n\n",
-                   viewer.fileNames[0].c_str());
-    viewer.headerClipGiven = true;
+                   viewer.options.fileNames[0].c_str());
+    viewer.scene.headerClipGiven = true;
     // stored as (-a, -b, -c, d): OpenGL keeps the side where a x + b y + c z <= d
-    for (int i = 0; i < 3; ++i) viewer.headerClip[i] = -viewer.headerClip[i];
+    for (int i = 0; i < 3; ++i) viewer.scene.headerClip[i] = -viewer.scene.headerClip[i];
 }
 
 static void readHeaderView(const char* line, const char* lineEnd, int frameIndex)
 {
-    if (viewer.headerViewGiven) return;
+    if (viewer.scene.headerViewGiven) return;
     const char* keyword = std::strstr(line, "VIEW");
     if (!keyword) return;
-    const int count = scanDoubles(findItemNumbers(keyword, lineEnd), lineEnd, viewer.headerView, 16);
+    const int count = scanDoubles(findItemNumbers(keyword, lineEnd), lineEnd, viewer.scene.headerView, 16);
     if (count == 16) {
-        viewer.headerViewGiven = true;
+        viewer.scene.headerViewGiven = true;
         return;
     }
     // not fatal: a later file's VIEW may still be complete
     std::fprintf(stderr, "\nmeshreel error: only %d values for view matrix in %s\n\n", count,
-                 viewer.fileNames[frameIndex].c_str());
+                 viewer.options.fileNames[frameIndex].c_str());
+}
+
+void takeSavedView(const double* matrix)
+{
+    std::memcpy(viewer.scene.headerView, matrix, sizeof viewer.scene.headerView);
+    viewer.scene.headerViewGiven = true;
+}
+
+void forgetHeaderView()
+{
+    viewer.scene.headerViewGiven = false;
+}
+
+void placeUnsetHeaderClip(double centreX)
+{
+    if (!viewer.scene.headerClipGiven) viewer.scene.headerClip[3] = centreX;
 }
 
 // LEGEND LOW HIGH "TITLE" MAP [log]: the colour bar of a field-coloured movie. A malformed
@@ -81,21 +97,21 @@ static bool parseLegendItem(const char* keyword, const char* lineEnd)
     const int map = findColorMap(std::string(mapStart, mapEnd).c_str());
     const bool logScale = std::strncmp(skipWhiteSpace(mapEnd, lineEnd), "log", 3) == 0;
     if (map < 0 || (logScale && !(ends[0] > 0))) return false;
-    viewer.legendLow = ends[0];
-    viewer.legendHigh = ends[1];
-    viewer.legendTitle.assign(quote + 1, size_t(std::min<ptrdiff_t>(closing - quote - 1, LABEL_TEXT_CHARS)));
-    viewer.legendColorMap = map;
-    viewer.legendLogScale = logScale;
+    viewer.scene.legendLow = ends[0];
+    viewer.scene.legendHigh = ends[1];
+    viewer.scene.legendTitle.assign(quote + 1, size_t(std::min<ptrdiff_t>(closing - quote - 1, LABEL_TEXT_CHARS)));
+    viewer.scene.legendColorMap = map;
+    viewer.scene.legendLogScale = logScale;
     return true;
 }
 
 static void readHeaderLegend(const char* line, const char* lineEnd, int frameIndex)
 {
     const char* keyword = std::strstr(line, "LEGEND");
-    viewer.legendGiven = keyword && parseLegendItem(keyword, lineEnd);
-    if (keyword && !viewer.legendGiven)
+    viewer.scene.legendGiven = keyword && parseLegendItem(keyword, lineEnd);
+    if (keyword && !viewer.scene.legendGiven)
         std::fprintf(stderr, "\nmeshreel error: need LOW HIGH \"TITLE\" MAP after 'LEGEND' in %s\n\n",
-                     viewer.fileNames[frameIndex].c_str());
+                     viewer.options.fileNames[frameIndex].c_str());
 }
 
 // Stores the text after an opening quote, up to the closing quote or the line's end and at
@@ -144,18 +160,18 @@ void parseHeaderLine(const char* line, int frameIndex)
     const bool firstFrame = frameIndex == 0;
 
     readFrameFlags(line, record);
-    setSwitchIfUnset(line, "BBOX", viewer.showBoundingBox);
+    setSwitchIfUnset(line, "BBOX", viewer.display.showBoundingBox);
     if (firstFrame) {
         // in this order, so PLAY wins over CYCLE and CYCLE over LOOP
         startMovieIfNamed(line, "LOOP", PLAY_LOOP);
         startMovieIfNamed(line, "CYCLE", PLAY_CYCLE);
         startMovieIfNamed(line, "PLAY", PLAY_FORWARD);
         readHeaderClip(line, lineEnd);
-        if (std::strstr(line, "FACETS_OFF")) viewer.showFacets = false;
+        if (std::strstr(line, "FACETS_OFF")) viewer.display.showFacets = false;
         readHeaderLegend(line, lineEnd, frameIndex);
     }
-    setSwitchIfUnset(line, "SMOOTH", viewer.smoothShading);
-    setSwitchIfUnset(line, "SHOW_EDGES", viewer.showEdges);
+    setSwitchIfUnset(line, "SMOOTH", viewer.display.smoothShading);
+    setSwitchIfUnset(line, "SHOW_EDGES", viewer.display.showEdges);
     readHeaderView(line, lineEnd, frameIndex);
     // every parse replaces the labels, so the old ones are freed, not left behind
     releaseLabels(record);

@@ -117,7 +117,7 @@ void loadFrameIntoJournal(int frameIndex, float* slot, bool swapBytes, LoadJourn
 {
     startJournal(journal, slot, swapBytes);
     // stamped before the read: a write during the read changes the stamp the take-over sees
-    journal.stamped = stampPath(viewer.fileNames[frameIndex].c_str(), journal.stamp);
+    journal.stamped = stampPath(viewer.options.fileNames[frameIndex].c_str(), journal.stamp);
     journalOfThisThread = &journal;
     deferFatalErrorsOnThisThread(true);
     try {
@@ -136,7 +136,7 @@ bool journalStillHolds(int frameIndex, const LoadJournal& journal)
 {
     if (journal.overflowed) return false;
     FileStamp now;
-    const bool stamped = stampPath(viewer.fileNames[frameIndex].c_str(), now);
+    const bool stamped = stampPath(viewer.options.fileNames[frameIndex].c_str(), now);
     // a file that could not be told before nor now gives the same error again
     return stamped == journal.stamped && (!stamped || now == journal.stamp);
 }

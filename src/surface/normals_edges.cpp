@@ -72,7 +72,7 @@ void buildEdgeBatches(int frameIndex)
 {
     FrameRecord& record = loadingRecord(frameIndex);
     if (record.edgeCount == 0) return;  // the empty edge area may start at the slot's very end
-    checkEdges(record, viewer.fileNames[frameIndex].c_str());
+    checkEdges(record, viewer.options.fileNames[frameIndex].c_str());
     int* edges = record.edges;
     // counted apart from edgesPerColor, so the walk stays inside the E records whatever the
     // counts held before

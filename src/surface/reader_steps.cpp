@@ -78,16 +78,16 @@ void refuseBadCounts(const FrameRecord& record, const char* path, int negativeEx
 void refuseOversizedFrame(const FrameRecord& record, const char* path)
 {
     const int64_t need = frameNeedBytes(record.vertexCount, record.facetCount, record.edgeCount);
-    if (need > viewer.slotSize)
+    if (need > viewer.sizes.slotSize)
         fatalError(EXIT_CODE_BAD_INPUT,
                    "\nmeshreel error: %s has changed since start-up: it needs %lld bytes, but a frame slot holds %lld\n\n",
-                   path, (long long)need, (long long)viewer.slotSize);
+                   path, (long long)need, (long long)viewer.sizes.slotSize);
     // the depth order and the facet batches are sized by facets: more facets in fewer
     // vertices can fit the slot and still overrun them
-    if (record.facetCount > viewer.maxFacets)
+    if (record.facetCount > viewer.sizes.maxFacets)
         fatalError(EXIT_CODE_BAD_INPUT,
                    "\nmeshreel error: %s has changed since start-up: it has %d facets, but the drawing buffers hold %d\n\n",
-                   path, record.facetCount, viewer.maxFacets);
+                   path, record.facetCount, viewer.sizes.maxFacets);
 }
 
 void layOutSlot(FrameRecord& record)
@@ -171,7 +171,7 @@ bool loadsOnPool()
 PieceCut cutIntoPieces(int64_t units, int64_t unitBytes, int64_t maxPieces)
 {
     if (units <= 0) return {0, 0};
-    const int64_t wanted = (units * unitBytes + viewer.loadPieceBytes - 1) / viewer.loadPieceBytes;
+    const int64_t wanted = (units * unitBytes + viewer.sizes.loadPieceBytes - 1) / viewer.sizes.loadPieceBytes;
     const int64_t pieces = std::max<int64_t>(1, std::min(wanted, maxPieces));
     const int64_t pieceUnits = (units + pieces - 1) / pieces;
     return {pieceUnits, (units + pieceUnits - 1) / pieceUnits};
@@ -194,8 +194,8 @@ void widenBoundingBox(const float* vertices, int64_t count)
             lowest = low[piece][axis] < lowest ? low[piece][axis] : lowest;
             highest = high[piece][axis] > highest ? high[piece][axis] : highest;
         }
-        moveBoxEnd(viewer.bboxMin[axis], lowest, true, vertices, count, axis);
-        moveBoxEnd(viewer.bboxMax[axis], highest, false, vertices, count, axis);
+        moveBoxEnd(viewer.scene.bboxMin[axis], lowest, true, vertices, count, axis);
+        moveBoxEnd(viewer.scene.bboxMax[axis], highest, false, vertices, count, axis);
     }
 }
 

@@ -49,7 +49,7 @@ void refuseOversizedFrame(const FrameRecord& record, const char* path);
 void layOutSlot(FrameRecord& record);
 
 // How a full load cuts `units` (bytes, vertices, records) of `unitBytes` each for the worker
-// pool: pieces of about viewer.loadPieceBytes, at most `maxPieces` of them, none empty; none
+// pool: pieces of about viewer.sizes.loadPieceBytes, at most `maxPieces` of them, none empty; none
 // at all for no units.
 constexpr int MAX_LOAD_PIECES = 256;
 struct PieceCut {

@@ -17,7 +17,7 @@ constexpr int64_t MAX_RECORD_CHARS = LINE_BUFFER_BYTES - 1;
 constexpr int64_t MIN_BLOCK_BYTES = 2 * LINE_BUFFER_BYTES;
 constexpr int64_t TEXT_BLOCK_BYTES = 16 << 20;
 // A byte of text costs the reader about as much as four of binary records or of the slot:
-// text pieces are a quarter of viewer.loadPieceBytes.
+// text pieces are a quarter of viewer.sizes.loadPieceBytes.
 constexpr int64_t TEXT_BYTE_WEIGHT = 4;
 
 static char textBlock[TEXT_BLOCK_BYTES];  // the main thread's
@@ -113,7 +113,7 @@ TextBodyCount readTextBody(std::FILE* file, int64_t offset, int64_t wantedData, 
     char* const block = ownRecordBlock() ? ownRecordBlock() : textBlock;
     const int64_t capacity = ownRecordBlock() ? RECORD_BLOCK_BYTES : TEXT_BLOCK_BYTES;
     const int64_t blockBytes =
-        std::min(capacity, std::max(MIN_BLOCK_BYTES, MAX_BLOCK_PIECES * viewer.loadPieceBytes / TEXT_BYTE_WEIGHT));
+        std::min(capacity, std::max(MIN_BLOCK_BYTES, MAX_BLOCK_PIECES * viewer.sizes.loadPieceBytes / TEXT_BYTE_WEIGHT));
     const int64_t fileLength = measureOpenFile(file);
     TextBodyCount count = {0};
     int64_t kept = 0;

@@ -5,6 +5,7 @@
 #include "core/viewer_state.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "surface/frame_record.h"
 
 #include <GL/glut.h>
 
@@ -17,8 +18,8 @@
 
 static void setDragModes(DragMode mode)
 {
-    viewer.dragMode = mode;
-    viewer.defaultDragMode = mode;
+    viewer.drag.dragMode = mode;
+    viewer.drag.defaultDragMode = mode;
 }
 
 static void toggleSwitch(TriSwitch& value)
@@ -33,65 +34,65 @@ static void toggleFlag(bool& value)
 
 static void startMovie(PlayMode playMode)
 {
-    viewer.movieState = MOVIE_RUNNING;
-    viewer.playMode = playMode;
+    viewer.movie.movieState = MOVIE_RUNNING;
+    viewer.movie.playMode = playMode;
     startPlayback();
 }
 
 static void forwardMovie()
 {
     startMovie(PLAY_FORWARD);
-    viewer.cycleDirection = CYCLE_FORWARD;
-    viewer.currentFrame = 0;
+    viewer.movie.cycleDirection = CYCLE_FORWARD;
+    viewer.movie.currentFrame = 0;
 }
 
 static void loopMovie()
 {
     startMovie(PLAY_LOOP);
-    viewer.cycleDirection = CYCLE_FORWARD;
+    viewer.movie.cycleDirection = CYCLE_FORWARD;
 }
 
 static void haltMovie()
 {
-    viewer.movieState = MOVIE_HALTED;
-    viewer.playMode = PLAY_FORWARD;
+    viewer.movie.movieState = MOVIE_HALTED;
+    viewer.movie.playMode = PLAY_FORWARD;
 }
 
 static void fasterMovie()
 {
-    if (viewer.frameDelayMs > 1) viewer.frameDelayMs /= 2;
+    if (viewer.movie.frameDelayMs > 1) viewer.movie.frameDelayMs /= 2;
 }
 
 static void slowerMovie()
 {
     // the last doubling that still fits an int; beyond it the delay would wrap negative
-    if (viewer.frameDelayMs <= INT_MAX / 2) viewer.frameDelayMs *= 2;
+    if (viewer.movie.frameDelayMs <= INT_MAX / 2) viewer.movie.frameDelayMs *= 2;
 }
 
 static void cycleBackground()
 {
-    const int now = viewer.backgroundColor;
-    viewer.backgroundColor = now == 9 ? 15 : now == 15 ? 7 : 9;
-    const float* color = palette[viewer.backgroundColor];
+    const int now = viewer.display.backgroundColor;
+    viewer.display.backgroundColor = now == 9 ? 15 : now == 15 ? 7 : 9;
+    const float* color = palette[viewer.display.backgroundColor];
     glClearColor(color[0], color[1], color[2], color[3]);
 }
 
 // edgeWidth is a float held against double bounds, so it stops at 10.0 and at 0.5
 static void thickerEdges()
 {
-    if (viewer.edgeWidth < 9.9) viewer.edgeWidth += 0.5f;
+    if (viewer.display.edgeWidth < 9.9) viewer.display.edgeWidth += 0.5f;
 }
 
 static void thinnerEdges()
 {
-    if (viewer.edgeWidth > 0.6) viewer.edgeWidth -= 0.5f;
+    if (viewer.display.edgeWidth > 0.6) viewer.display.edgeWidth -= 0.5f;
 }
 
 static void resetGraphics()
 {
-    viewer.clipEnabled = false;
+    viewer.view.clipEnabled = false;
     // the fit then ignores a header's VIEW matrix and renews the clipping plane
-    viewer.headerViewGiven = false;
+    forgetHeaderView();
     fitView();
     setDragModes(DRAG_ROTATE);
 }
@@ -130,20 +131,20 @@ const CommandEntry commandTable[COMMAND_COUNT] = {
     {'t', "Translate mode (t)", [] { setDragModes(DRAG_TRANSLATE); }},
     {'c', "Spin mode (c)", [] { setDragModes(DRAG_SPIN); }},
     {'z', "Scale mode (z)", [] { setDragModes(DRAG_SCALE); }},
-    {'l', "Clip plane shift  (l)", [] { viewer.clipEnabled = true; setDragModes(DRAG_CLIP_SHIFT); }},
-    {'k', "Clip plane rotate (k)", [] { viewer.clipEnabled = true; setDragModes(DRAG_CLIP_ROTATE); }},
-    {'L', "Disable clip mode (L)", [] { viewer.clipEnabled = false; setDragModes(DRAG_ROTATE); }},
+    {'l', "Clip plane shift  (l)", [] { viewer.view.clipEnabled = true; setDragModes(DRAG_CLIP_SHIFT); }},
+    {'k', "Clip plane rotate (k)", [] { viewer.view.clipEnabled = true; setDragModes(DRAG_CLIP_ROTATE); }},
+    {'L', "Disable clip mode (L)", [] { viewer.view.clipEnabled = false; setDragModes(DRAG_ROTATE); }},
     {'+', "Next frame (+)", [] { stepFrame(1); }},
     {'-', "Previous frame (-)", [] { stepFrame(-1); }},
-    {'b', "Bounding box toggle(b)", [] { toggleSwitch(viewer.showBoundingBox); }},
-    {'g', "Smooth shading toggle (g)", [] { toggleSwitch(viewer.smoothShading); }},
-    {'T', "Translucency toggle (T)", [] { toggleFlag(viewer.translucent); }},
-    {'o', "Opacity toggle (o)", [] { toggleFlag(viewer.useOpacity); }},
+    {'b', "Bounding box toggle(b)", [] { toggleSwitch(viewer.display.showBoundingBox); }},
+    {'g', "Smooth shading toggle (g)", [] { toggleSwitch(viewer.display.smoothShading); }},
+    {'T', "Translucency toggle (T)", [] { toggleFlag(viewer.display.translucent); }},
+    {'o', "Opacity toggle (o)", [] { toggleFlag(viewer.display.useOpacity); }},
     {'G', "Cycle background color (G)", cycleBackground},
     {'W', "Edges thicker (W)", thickerEdges},
     {'w', "Edges thinner (w)", thinnerEdges},
-    {'e', "Toggle edges (e)", [] { toggleSwitch(viewer.showEdges); }},
-    {'f', "Toggle faces (f)", [] { toggleFlag(viewer.showFacets); }},
+    {'e', "Toggle edges (e)", [] { toggleSwitch(viewer.display.showEdges); }},
+    {'f', "Toggle faces (f)", [] { toggleFlag(viewer.display.showFacets); }},
     {'R', "Reset graphics (R)", resetGraphics},
     {'q', "Close program (q,x)", closeProgram},
     {'x', nullptr, closeProgram},
@@ -173,8 +174,8 @@ void handleMenuChoice(int value)
 
 void createCommandMenu()
 {
-    viewer.menuId = glutCreateMenu(handleMenuChoice);
-    glutSetMenu(viewer.menuId);
+    viewer.drag.menuId = glutCreateMenu(handleMenuChoice);
+    glutSetMenu(viewer.drag.menuId);
     for (const CommandEntry& command : commandTable)
         if (command.menuLabel) glutAddMenuEntry(command.menuLabel, command.key);
     glutAttachMenu(GLUT_RIGHT_BUTTON);

@@ -22,7 +22,7 @@ enum StripArea { AREA_PLAY_BUTTON, AREA_STEP_BACK, AREA_STEP_FORWARD, AREA_THUMB
 // Not range-checked: the display callback clamps the frame before it uses it.
 static int sliderFrame(double f)
 {
-    const double frame = (f - viewer.sliderLeft) / SLIDER_TRACK_WIDTH * viewer.frameCount;
+    const double frame = (f - viewer.drag.sliderLeft) / SLIDER_TRACK_WIDTH * viewer.options.frameCount;
     // the display clamps the frame; bounding it to an int first keeps the conversion defined
     // for a window of width 0, where f is infinite or not a number
     if (std::isnan(frame)) return 0;
@@ -33,17 +33,17 @@ static int sliderFrame(double f)
 
 static StripArea findStripArea(double f)
 {
-    if (f < viewer.panelHeight) return AREA_PLAY_BUTTON;
-    if (f < viewer.sliderLeft) return AREA_STEP_BACK;
-    if (f > viewer.sliderRight) return AREA_STEP_FORWARD;
-    const ThumbSpan thumb = thumbSpan(viewer.currentFrame, viewer.frameCount);
+    if (f < viewer.drag.panelHeight) return AREA_PLAY_BUTTON;
+    if (f < viewer.drag.sliderLeft) return AREA_STEP_BACK;
+    if (f > viewer.drag.sliderRight) return AREA_STEP_FORWARD;
+    const ThumbSpan thumb = thumbSpan(viewer.movie.currentFrame, viewer.options.frameCount);
     if (thumb.left < f && f < thumb.right) return AREA_THUMB;
     return AREA_TRACK;
 }
 
 static void showSliderFrame(double f)
 {
-    viewer.currentFrame = sliderFrame(f);
+    viewer.movie.currentFrame = sliderFrame(f);
     glutPostRedisplay();
 }
 
@@ -52,21 +52,21 @@ static void pressInStrip(StripArea area, double f, int x)
 {
     switch (area) {
     case AREA_PLAY_BUTTON:
-        viewer.panelArmed = true;
+        viewer.drag.panelArmed = true;
         // a forward movie that ended plays again from the start
-        if (viewer.playMode == PLAY_FORWARD && viewer.currentFrame == viewer.frameCount - 1)
-            viewer.currentFrame = 0;
-        viewer.dragMode = DRAG_PLAY_BUTTON;
+        if (viewer.movie.playMode == PLAY_FORWARD && viewer.movie.currentFrame == viewer.options.frameCount - 1)
+            viewer.movie.currentFrame = 0;
+        viewer.drag.dragMode = DRAG_PLAY_BUTTON;
         break;
-    case AREA_STEP_BACK: viewer.dragMode = DRAG_STEP_BACK; break;
-    case AREA_STEP_FORWARD: viewer.dragMode = DRAG_STEP_FORWARD; break;
+    case AREA_STEP_BACK: viewer.drag.dragMode = DRAG_STEP_BACK; break;
+    case AREA_STEP_FORWARD: viewer.drag.dragMode = DRAG_STEP_FORWARD; break;
     case AREA_THUMB:
-        viewer.dragMode = DRAG_SLIDER;
+        viewer.drag.dragMode = DRAG_SLIDER;
         showSliderFrame(f);
-        viewer.pressX = x;
+        viewer.drag.pressX = x;
         break;
     case AREA_TRACK:
-        viewer.dragMode = DRAG_SLIDER;
+        viewer.drag.dragMode = DRAG_SLIDER;
         showSliderFrame(f);
         break;
     }
@@ -77,11 +77,11 @@ static void releaseInStrip(StripArea area, double f)
 {
     switch (area) {
     case AREA_PLAY_BUTTON:
-        if (!viewer.panelArmed) break;
-        viewer.movieState = viewer.movieState == MOVIE_RUNNING ? MOVIE_HALTED : MOVIE_RUNNING;
-        if (viewer.movieState == MOVIE_RUNNING) startPlayback();
+        if (!viewer.drag.panelArmed) break;
+        viewer.movie.movieState = viewer.movie.movieState == MOVIE_RUNNING ? MOVIE_HALTED : MOVIE_RUNNING;
+        if (viewer.movie.movieState == MOVIE_RUNNING) startPlayback();
         glutPostRedisplay();
-        viewer.panelArmed = false;
+        viewer.drag.panelArmed = false;
         break;
     case AREA_STEP_BACK:
         if (stepFrame(-1)) glutPostRedisplay();
@@ -97,18 +97,18 @@ static void releaseInStrip(StripArea area, double f)
 void handleMouseButton(int button, int state, int x, int y)
 {
     if (button != GLUT_LEFT_BUTTON) return;
-    viewer.buttonState = state;
-    if (state == GLUT_UP) viewer.dragMode = viewer.defaultDragMode;
+    viewer.drag.buttonState = state;
+    if (state == GLUT_UP) viewer.drag.dragMode = viewer.drag.defaultDragMode;
 
     // the strip is the bottom panelHeight of the window; y counts from the top
-    if (y > (1 - viewer.panelHeight) * viewer.windowHeight) {
-        const double f = double(x) / viewer.windowWidth;
+    if (y > (1 - viewer.drag.panelHeight) * viewer.window.windowHeight) {
+        const double f = double(x) / viewer.window.windowWidth;
         const StripArea area = findStripArea(f);
         if (state == GLUT_DOWN) pressInStrip(area, f, x);
         else releaseInStrip(area, f);
     } else if (state == GLUT_DOWN) {
-        viewer.pressX = x;
-        viewer.pressY = y;
+        viewer.drag.pressX = x;
+        viewer.drag.pressY = y;
     } else {
         glutPostRedisplay();
     }
@@ -147,8 +147,8 @@ void rotateViewByDrag(double* matrix, double a, double b)
 static void scaleView(int dx)
 {
     const double s = 1 + SCALE_PER_PIXEL * dx;
-    for (int i = 0; i < 12; i++) viewer.viewMatrix[i] *= s;
-    viewer.clipPlane[3] *= 1 + CLIP_SCALE_PER_PIXEL * dx;
+    for (int i = 0; i < 12; i++) viewer.view.viewMatrix[i] *= s;
+    viewer.view.clipPlane[3] *= 1 + CLIP_SCALE_PER_PIXEL * dx;
 }
 
 // The normal turns in model coordinates: about axis 1 by the vertical drag, then about axis 2.
@@ -156,7 +156,7 @@ static void rotateClipPlane(int dx, int dy)
 {
     const double alpha = dx / DRAG_PIXELS_PER_TURN * M_PI;
     const double beta = -dy / DRAG_PIXELS_PER_TURN * M_PI;
-    double* plane = viewer.clipPlane;
+    double* plane = viewer.view.clipPlane;
     const double t = std::cos(beta) * plane[0] - std::sin(beta) * plane[2];
     plane[2] = std::sin(beta) * plane[0] + std::cos(beta) * plane[2];
     plane[0] = std::cos(alpha) * t - std::sin(alpha) * plane[1];
@@ -165,29 +165,29 @@ static void rotateClipPlane(int dx, int dy)
 
 void handleMouseMotion(int x, int y)
 {
-    viewer.lastX = x;
-    viewer.lastY = y;
+    viewer.drag.lastX = x;
+    viewer.drag.lastY = y;
     // another button is held: only keep the reference position current
-    if (viewer.buttonState != GLUT_DOWN) {
-        viewer.pressX = x;
-        viewer.pressY = y;
+    if (viewer.drag.buttonState != GLUT_DOWN) {
+        viewer.drag.pressX = x;
+        viewer.drag.pressY = y;
         return;
     }
-    const int dx = x - viewer.pressX;
-    const int dy = y - viewer.pressY;  // positive downwards
-    double* view = viewer.viewMatrix;
-    switch (viewer.dragMode) {
+    const int dx = x - viewer.drag.pressX;
+    const int dy = y - viewer.drag.pressY;  // positive downwards
+    double* view = viewer.view.viewMatrix;
+    switch (viewer.drag.dragMode) {
     case DRAG_ROTATE: rotateViewByDrag(view, dx, -dy); break;
     case DRAG_TRANSLATE:
         // the surface moves against the pointer on both axes
-        view[7] -= dx * viewer.pixelScaleX;
-        view[11] += dy * viewer.pixelScaleY;
+        view[7] -= dx * viewer.window.pixelScaleX;
+        view[11] += dy * viewer.window.pixelScaleY;
         break;
     case DRAG_SCALE: scaleView(dx); break;
     case DRAG_SPIN: turnView(view, 1, 2, dx / DRAG_PIXELS_PER_TURN * M_PI); break;
-    case DRAG_CLIP_SHIFT: viewer.clipPlane[3] += dx * viewer.pixelScaleX / CLIP_SHIFT_SLOWDOWN; break;
+    case DRAG_CLIP_SHIFT: viewer.view.clipPlane[3] += dx * viewer.window.pixelScaleX / CLIP_SHIFT_SLOWDOWN; break;
     case DRAG_CLIP_ROTATE: rotateClipPlane(dx, dy); break;
-    case DRAG_SLIDER: viewer.currentFrame = sliderFrame(double(x) / viewer.windowWidth); break;
+    case DRAG_SLIDER: viewer.movie.currentFrame = sliderFrame(double(x) / viewer.window.windowWidth); break;
     case DRAG_PLAY_BUTTON:
     case DRAG_STEP_BACK:
     case DRAG_STEP_FORWARD:
@@ -195,6 +195,6 @@ void handleMouseMotion(int x, int y)
         return;
     }
     glutPostRedisplay();
-    viewer.pressX = viewer.lastX;
-    viewer.pressY = viewer.lastY;
+    viewer.drag.pressX = viewer.drag.lastX;
+    viewer.drag.pressY = viewer.drag.lastY;
 }

@@ -20,14 +20,14 @@ struct PlayStep {
 // halts on its last frame.
 static PlayStep stepPlay(int frame, CycleDirection direction)
 {
-    const int lastFrame = viewer.frameCount - 1;
+    const int lastFrame = viewer.options.frameCount - 1;
     PlayStep step = {frame, direction, false};
-    if (viewer.playMode == PLAY_FORWARD) {
+    if (viewer.movie.playMode == PLAY_FORWARD) {
         if (frame >= lastFrame) step.halts = true;
         else step.frame = frame + 1;
-    } else if (viewer.playMode == PLAY_LOOP) {
+    } else if (viewer.movie.playMode == PLAY_LOOP) {
         step.frame = frame < lastFrame ? frame + 1 : 0;
-    } else if (viewer.playMode == PLAY_CYCLE) {
+    } else if (viewer.movie.playMode == PLAY_CYCLE) {
         if (direction == CYCLE_FORWARD) {
             if (frame < lastFrame) step.frame = frame + 1;
             else step.cycleDirection = CYCLE_BACKWARD;
@@ -42,18 +42,18 @@ static PlayStep stepPlay(int frame, CycleDirection direction)
 void advanceMovie()
 {
     // a halted viewer redraws only when an event asks for it
-    if (viewer.movieState != MOVIE_RUNNING) return;
-    const PlayStep step = stepPlay(viewer.currentFrame, viewer.cycleDirection);
-    viewer.currentFrame = step.frame;
-    viewer.cycleDirection = step.cycleDirection;
-    if (step.halts) viewer.movieState = MOVIE_HALTED;
+    if (viewer.movie.movieState != MOVIE_RUNNING) return;
+    const PlayStep step = stepPlay(viewer.movie.currentFrame, viewer.movie.cycleDirection);
+    viewer.movie.currentFrame = step.frame;
+    viewer.movie.cycleDirection = step.cycleDirection;
+    if (step.halts) viewer.movie.movieState = MOVIE_HALTED;
     glutPostRedisplay();
 }
 
 int nextFrameToShow()
 {
-    if (viewer.movieState != MOVIE_RUNNING) return -1;
-    PlayStep step = {std::clamp(viewer.currentFrame, 0, viewer.frameCount - 1), viewer.cycleDirection, false};
+    if (viewer.movie.movieState != MOVIE_RUNNING) return -1;
+    PlayStep step = {std::clamp(viewer.movie.currentFrame, 0, viewer.options.frameCount - 1), viewer.movie.cycleDirection, false};
     const int shown = step.frame;
     // a turn takes one step that stays on the end frame, the next one leaves it
     for (int k = 0; k < 2 && !step.halts; ++k) {
@@ -68,7 +68,7 @@ int nextFrameToShow()
 // leaves the processor alone until an event or the frame's show, which starts playback again.
 static void playMovie()
 {
-    if (viewer.movieState != MOVIE_RUNNING || frameWaitsToBeShown()) {
+    if (viewer.movie.movieState != MOVIE_RUNNING || frameWaitsToBeShown()) {
         glutIdleFunc(nullptr);
         return;
     }
@@ -82,8 +82,8 @@ void startPlayback()
 
 bool stepFrame(int step)
 {
-    int& frame = viewer.currentFrame;
-    const bool moves = step < 0 ? frame > 0 : frame < viewer.frameCount - 1;
+    int& frame = viewer.movie.currentFrame;
+    const bool moves = step < 0 ? frame > 0 : frame < viewer.options.frameCount - 1;
     if (moves) frame += step;
     return moves;
 }

@@ -20,8 +20,8 @@ inline void setMovieFiles(const std::vector<std::string>& paths)
 {
     closeMovie();
     resetViewerState();
-    viewer.fileNames = paths;
-    viewer.frameCount = int(paths.size());
+    viewer.options.fileNames = paths;
+    viewer.options.frameCount = int(paths.size());
 }
 
 // setMovieFiles, then a zeroed frame table, for the tests that take the steps of openMovie
@@ -29,12 +29,12 @@ inline void setMovieFiles(const std::vector<std::string>& paths)
 inline void startMovie(const std::vector<std::string>& paths)
 {
     setMovieFiles(paths);
-    allocateFrameTable(viewer.frameCount);
+    allocateFrameTable(viewer.options.frameCount);
 }
 
 inline void prescanMovie()
 {
-    for (int i = 0; i < viewer.frameCount; ++i) prescanFrame(i);
+    for (int i = 0; i < viewer.options.frameCount; ++i) prescanFrame(i);
 }
 
 // The bit pattern of one 32-bit word of a binary OFF file.

@@ -67,7 +67,7 @@ TEST(BinaryOff, OwnByteOrderFileIsReadWordForWord)
     FrameRecord& record = frameTable[0];
     EXPECT_EQ(record.fileLength, lengthOf("OFF\n", 3, 1, 1, 5));
     EXPECT_EQ(record.swapBytes, 0);
-    EXPECT_EQ(viewer.maxFileLength, record.fileLength);
+    EXPECT_EQ(viewer.sizes.maxFileLength, record.fileLength);
     makeFrameResident(0);
     EXPECT_EQ(record.vertexCount, 3);
     EXPECT_EQ(record.vertices[3], 1.0f);
@@ -87,8 +87,8 @@ TEST(BinaryOff, OpacityHeaderAndSixWordFacetsGiveTheFacetsAlpha)
     const std::string path = dir.write("a.off", binaryOff("OFF BINARY OPACITY LOOP\n", triangleWords(true)));
     openTestMovie({path});
     EXPECT_EQ(frameTable[0].hasOpacity, 1);
-    EXPECT_EQ(viewer.playMode, PLAY_LOOP);
-    EXPECT_EQ(viewer.movieState, MOVIE_RUNNING);
+    EXPECT_EQ(viewer.movie.playMode, PLAY_LOOP);
+    EXPECT_EQ(viewer.movie.movieState, MOVIE_RUNNING);
     makeFrameResident(0);
     EXPECT_EQ(frameTable[0].facetColors[3], 0.25f);
     EXPECT_EQ(frameTable[0].edgesPerColor[2], 1);
@@ -449,8 +449,8 @@ std::vector<unsigned char> loadedBytes(const std::string& path, int binaryInput)
                   size_t(frameNeedBytes(record.vertexCount, record.facetCount, record.edgeCount)));
     appendBytesOf(bytes, record.edgesPerColor, PALETTE_SIZE);
     appendBytesOf(bytes, &record.hasTranslucentColor, 1);
-    appendBytesOf(bytes, viewer.bboxMin, 3);
-    appendBytesOf(bytes, viewer.bboxMax, 3);
+    appendBytesOf(bytes, viewer.scene.bboxMin, 3);
+    appendBytesOf(bytes, viewer.scene.bboxMax, 3);
     return bytes;
 }
 

@@ -32,16 +32,17 @@ std::string describeCommandFields()
 {
     const ViewerState& v = viewer;
     std::ostringstream out;
-    out << "movie " << v.movieState << " " << v.playMode << " " << v.cycleDirection << " frame "
-        << v.currentFrame << " delay " << v.frameDelayMs << " drag " << v.dragMode << " "
-        << v.defaultDragMode << " clip " << v.clipEnabled << " headerView " << v.headerViewGiven
-        << " box " << v.showBoundingBox << " smooth " << v.smoothShading << " edges "
-        << v.showEdges << " facets " << v.showFacets << " translucent " << v.translucent
-        << " opacity " << v.useOpacity << " background " << v.backgroundColor << " width "
-        << v.edgeWidth << " view";
-    for (double e : v.viewMatrix) out << " " << e;
+    out << "movie " << v.movie.movieState << " " << v.movie.playMode << " " << v.movie.cycleDirection
+        << " frame " << v.movie.currentFrame << " delay " << v.movie.frameDelayMs << " drag "
+        << v.drag.dragMode << " " << v.drag.defaultDragMode << " clip " << v.view.clipEnabled
+        << " headerView " << v.scene.headerViewGiven << " box " << v.display.showBoundingBox
+        << " smooth " << v.display.smoothShading << " edges " << v.display.showEdges << " facets "
+        << v.display.showFacets << " translucent " << v.display.translucent << " opacity "
+        << v.display.useOpacity << " background " << v.display.backgroundColor << " width "
+        << v.display.edgeWidth << " view";
+    for (double e : v.view.viewMatrix) out << " " << e;
     out << " plane";
-    for (double e : v.clipPlane) out << " " << e;
+    for (double e : v.view.clipPlane) out << " " << e;
     return out.str();
 }
 
@@ -78,22 +79,22 @@ TEST_F(Commands, MenuListsEveryEntryInOrderWithItsKey)
     }
 
     createCommandMenu();
-    EXPECT_NE(viewer.menuId, 0);
-    EXPECT_EQ(glutGetMenu(), viewer.menuId);
+    EXPECT_NE(viewer.drag.menuId, 0);
+    EXPECT_EQ(glutGetMenu(), viewer.drag.menuId);
     EXPECT_EQ(glutGet(GLUT_MENU_NUM_ITEMS), 28);
 }
 
 // A field of the viewer record as it stands after each of `keys`, typed into a three-frame movie.
 template <typename T>
-std::vector<int> fieldAfterEachKey(T ViewerState::*field, T start, const char* keys)
+std::vector<int> fieldAfterEachKey(T& field, T start, const char* keys)
 {
     resetViewerState();
-    viewer.frameCount = 3;
-    viewer.*field = start;
+    viewer.options.frameCount = 3;
+    field = start;
     std::vector<int> seen;
     for (const char* key = keys; *key; key++) {
         handleKey(static_cast<unsigned char>(*key), 0, 0);
-        seen.push_back(int(viewer.*field));
+        seen.push_back(int(field));
     }
     return seen;
 }
@@ -105,23 +106,23 @@ TEST_F(Commands, KeySequencesStepOneField)
         std::vector<int> seen;
         std::vector<int> expected;  // the field after each key
     } cases[] = {
-        {"m halves and stops at 1", fieldAfterEachKey(&ViewerState::frameDelayMs, 50, "mmmmmmm"),
+        {"m halves and stops at 1", fieldAfterEachKey(viewer.movie.frameDelayMs, 50, "mmmmmmm"),
          {25, 12, 6, 3, 1, 1, 1}},
-        {"n doubles", fieldAfterEachKey(&ViewerState::frameDelayMs, 50, "nnnn"), {100, 200, 400, 800}},
-        {"n then m", fieldAfterEachKey(&ViewerState::frameDelayMs, 50, "nmm"), {100, 50, 25}},
-        {"m from 2", fieldAfterEachKey(&ViewerState::frameDelayMs, 2, "mm"), {1, 1}},
-        {"b from unset", fieldAfterEachKey(&ViewerState::showBoundingBox, SWITCH_UNSET, "bbb"), {1, 0, 1}},
-        {"g from unset", fieldAfterEachKey(&ViewerState::smoothShading, SWITCH_UNSET, "gg"), {1, 0}},
-        {"e from unset", fieldAfterEachKey(&ViewerState::showEdges, SWITCH_UNSET, "ee"), {1, 0}},
-        {"e from off", fieldAfterEachKey(&ViewerState::showEdges, SWITCH_OFF, "e"), {1}},
-        {"f from on", fieldAfterEachKey(&ViewerState::showFacets, true, "ff"), {0, 1}},
-        {"T from off", fieldAfterEachKey(&ViewerState::translucent, false, "TT"), {1, 0}},
-        {"o from on", fieldAfterEachKey(&ViewerState::useOpacity, true, "oo"), {0, 1}},
-        {"G cycles the background", fieldAfterEachKey(&ViewerState::backgroundColor, 9, "GGGG"), {15, 7, 9, 15}},
-        {"G from another colour", fieldAfterEachKey(&ViewerState::backgroundColor, 4, "G"), {9}},
-        {"+ stops at the last frame", fieldAfterEachKey(&ViewerState::currentFrame, 0, "+++"), {1, 2, 2}},
-        {"- stops at frame 0", fieldAfterEachKey(&ViewerState::currentFrame, 2, "---"), {1, 0, 0}},
-        {"+ and - mixed", fieldAfterEachKey(&ViewerState::currentFrame, 1, "-+++-"), {0, 1, 2, 2, 1}},
+        {"n doubles", fieldAfterEachKey(viewer.movie.frameDelayMs, 50, "nnnn"), {100, 200, 400, 800}},
+        {"n then m", fieldAfterEachKey(viewer.movie.frameDelayMs, 50, "nmm"), {100, 50, 25}},
+        {"m from 2", fieldAfterEachKey(viewer.movie.frameDelayMs, 2, "mm"), {1, 1}},
+        {"b from unset", fieldAfterEachKey(viewer.display.showBoundingBox, SWITCH_UNSET, "bbb"), {1, 0, 1}},
+        {"g from unset", fieldAfterEachKey(viewer.display.smoothShading, SWITCH_UNSET, "gg"), {1, 0}},
+        {"e from unset", fieldAfterEachKey(viewer.display.showEdges, SWITCH_UNSET, "ee"), {1, 0}},
+        {"e from off", fieldAfterEachKey(viewer.display.showEdges, SWITCH_OFF, "e"), {1}},
+        {"f from on", fieldAfterEachKey(viewer.display.showFacets, true, "ff"), {0, 1}},
+        {"T from off", fieldAfterEachKey(viewer.display.translucent, false, "TT"), {1, 0}},
+        {"o from on", fieldAfterEachKey(viewer.display.useOpacity, true, "oo"), {0, 1}},
+        {"G cycles the background", fieldAfterEachKey(viewer.display.backgroundColor, 9, "GGGG"), {15, 7, 9, 15}},
+        {"G from another colour", fieldAfterEachKey(viewer.display.backgroundColor, 4, "G"), {9}},
+        {"+ stops at the last frame", fieldAfterEachKey(viewer.movie.currentFrame, 0, "+++"), {1, 2, 2}},
+        {"- stops at frame 0", fieldAfterEachKey(viewer.movie.currentFrame, 2, "---"), {1, 0, 0}},
+        {"+ and - mixed", fieldAfterEachKey(viewer.movie.currentFrame, 1, "-+++-"), {0, 1, 2, 2, 1}},
     };
     for (const Case& c : cases) EXPECT_EQ(c.seen, c.expected) << c.name;
 }
@@ -130,11 +131,11 @@ TEST_F(Commands, SlowerStopsDoublingBeforeTheDelayOverflows)
 {
     resetViewerState();
     typeKeys(std::string(25, 'n'));
-    EXPECT_EQ(viewer.frameDelayMs, 50 << 25);
+    EXPECT_EQ(viewer.movie.frameDelayMs, 50 << 25);
     typeKeys("nnnn");
-    EXPECT_EQ(viewer.frameDelayMs, 50 << 25);
+    EXPECT_EQ(viewer.movie.frameDelayMs, 50 << 25);
     typeKeys("m");
-    EXPECT_EQ(viewer.frameDelayMs, 50 << 24);
+    EXPECT_EQ(viewer.movie.frameDelayMs, 50 << 24);
 }
 
 TEST_F(Commands, EdgeWidthStepsByHalvesBetweenItsBounds)
@@ -143,7 +144,7 @@ TEST_F(Commands, EdgeWidthStepsByHalvesBetweenItsBounds)
     std::vector<float> thicker;
     for (int i = 0; i < 20; i++) {
         handleKey('W', 0, 0);
-        thicker.push_back(viewer.edgeWidth);
+        thicker.push_back(viewer.display.edgeWidth);
     }
     std::vector<float> expectedThicker;
     for (int i = 1; i <= 20; i++) expectedThicker.push_back(i <= 18 ? 1.0f + 0.5f * i : 10.0f);
@@ -153,7 +154,7 @@ TEST_F(Commands, EdgeWidthStepsByHalvesBetweenItsBounds)
     std::vector<float> thinner;
     for (int i = 0; i < 5; i++) {
         handleKey('w', 0, 0);
-        thinner.push_back(viewer.edgeWidth);
+        thinner.push_back(viewer.display.edgeWidth);
     }
     EXPECT_EQ(thinner, (std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f, 0.5f}));
 }
@@ -188,16 +189,16 @@ TEST_F(Commands, MovieCommandsSetTheMovieFields)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetViewerState();
-        viewer.frameCount = 5;
-        viewer.movieState = c.movieState;
-        viewer.playMode = c.playMode;
-        viewer.cycleDirection = c.cycleDirection;
-        viewer.currentFrame = c.frame;
+        viewer.options.frameCount = 5;
+        viewer.movie.movieState = c.movieState;
+        viewer.movie.playMode = c.playMode;
+        viewer.movie.cycleDirection = c.cycleDirection;
+        viewer.movie.currentFrame = c.frame;
         handleKey(static_cast<unsigned char>(c.key), 0, 0);
-        EXPECT_EQ(viewer.movieState, c.expectedState);
-        EXPECT_EQ(viewer.playMode, c.expectedMode);
-        EXPECT_EQ(viewer.cycleDirection, c.expectedDirection);
-        EXPECT_EQ(viewer.currentFrame, c.expectedFrame);
+        EXPECT_EQ(viewer.movie.movieState, c.expectedState);
+        EXPECT_EQ(viewer.movie.playMode, c.expectedMode);
+        EXPECT_EQ(viewer.movie.cycleDirection, c.expectedDirection);
+        EXPECT_EQ(viewer.movie.currentFrame, c.expectedFrame);
     }
 }
 
@@ -217,14 +218,14 @@ TEST_F(Commands, ModeCommandsSetBothDragModesAndTheClipSwitch)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("key ") + c.key);
         resetViewerState();
-        viewer.dragMode = viewer.defaultDragMode = DRAG_SCALE;
-        viewer.clipEnabled = c.clipBefore;
-        viewer.clipPlane[3] = 0.25;
+        viewer.drag.dragMode = viewer.drag.defaultDragMode = DRAG_SCALE;
+        viewer.view.clipEnabled = c.clipBefore;
+        viewer.view.clipPlane[3] = 0.25;
         handleKey(static_cast<unsigned char>(c.key), 0, 0);
-        EXPECT_EQ(viewer.dragMode, c.dragMode);
-        EXPECT_EQ(viewer.defaultDragMode, c.dragMode);
-        EXPECT_EQ(viewer.clipEnabled, c.clipEnabled);
-        EXPECT_EQ(viewer.clipPlane[3], 0.25);  // clipping resumes with the same plane
+        EXPECT_EQ(viewer.drag.dragMode, c.dragMode);
+        EXPECT_EQ(viewer.drag.defaultDragMode, c.dragMode);
+        EXPECT_EQ(viewer.view.clipEnabled, c.clipEnabled);
+        EXPECT_EQ(viewer.view.clipPlane[3], 0.25);  // clipping resumes with the same plane
     }
 }
 
@@ -242,36 +243,36 @@ TEST_F(Commands, BackgroundCommandSetsTheClearColour)
 TEST_F(Commands, ResetRefitsTheViewAndKeepsEverythingElse)
 {
     resetViewerState();
-    viewer.frameCount = 4;
-    viewer.bboxMin[0] = viewer.bboxMin[1] = viewer.bboxMin[2] = 0;
-    viewer.bboxMax[0] = 4;
-    viewer.bboxMax[1] = 2;
-    viewer.bboxMax[2] = 1;
-    viewer.headerViewGiven = 1;
-    viewer.headerView[3] = 9;
+    viewer.options.frameCount = 4;
+    viewer.scene.bboxMin[0] = viewer.scene.bboxMin[1] = viewer.scene.bboxMin[2] = 0;
+    viewer.scene.bboxMax[0] = 4;
+    viewer.scene.bboxMax[1] = 2;
+    viewer.scene.bboxMax[2] = 1;
+    viewer.scene.headerViewGiven = 1;
+    viewer.scene.headerView[3] = 9;
     typeKeys("lO+GbnW");
-    viewer.viewMatrix[0] = 7;
-    viewer.clipPlane[0] = 0.5;
-    viewer.clipPlane[3] = 3;
+    viewer.view.viewMatrix[0] = 7;
+    viewer.view.clipPlane[0] = 0.5;
+    viewer.view.clipPlane[3] = 3;
     handleKey('R', 0, 0);
 
-    EXPECT_EQ(viewer.clipEnabled, 0);
-    EXPECT_EQ(viewer.headerViewGiven, 0);
-    EXPECT_EQ(viewer.dragMode, DRAG_ROTATE);
-    EXPECT_EQ(viewer.defaultDragMode, DRAG_ROTATE);
+    EXPECT_EQ(viewer.view.clipEnabled, 0);
+    EXPECT_EQ(viewer.scene.headerViewGiven, 0);
+    EXPECT_EQ(viewer.drag.dragMode, DRAG_ROTATE);
+    EXPECT_EQ(viewer.drag.defaultDragMode, DRAG_ROTATE);
     // the fit of that box, not the header's matrix
     const double fitted[16] = {0.5, 0, 0, -1, 0, 0.5, 0, -0.5, 0, 0, 0.5, -0.25, 0, 0, 0, 1};
-    for (int i = 0; i < 16; i++) EXPECT_DOUBLE_EQ(viewer.viewMatrix[i], fitted[i]) << i;
+    for (int i = 0; i < 16; i++) EXPECT_DOUBLE_EQ(viewer.view.viewMatrix[i], fitted[i]) << i;
     const double plane[4] = {-1, 0, 0, 2};
-    for (int i = 0; i < 4; i++) EXPECT_DOUBLE_EQ(viewer.clipPlane[i], plane[i]) << i;
+    for (int i = 0; i < 4; i++) EXPECT_DOUBLE_EQ(viewer.view.clipPlane[i], plane[i]) << i;
     // the movie runs on with its frame, delay, switches, width and background
-    EXPECT_EQ(viewer.movieState, MOVIE_RUNNING);
-    EXPECT_EQ(viewer.playMode, PLAY_LOOP);
-    EXPECT_EQ(viewer.currentFrame, 1);
-    EXPECT_EQ(viewer.frameDelayMs, 100);
-    EXPECT_EQ(viewer.showBoundingBox, 1);
-    EXPECT_EQ(viewer.edgeWidth, 1.5f);
-    EXPECT_EQ(viewer.backgroundColor, 15);
+    EXPECT_EQ(viewer.movie.movieState, MOVIE_RUNNING);
+    EXPECT_EQ(viewer.movie.playMode, PLAY_LOOP);
+    EXPECT_EQ(viewer.movie.currentFrame, 1);
+    EXPECT_EQ(viewer.movie.frameDelayMs, 100);
+    EXPECT_EQ(viewer.display.showBoundingBox, 1);
+    EXPECT_EQ(viewer.display.edgeWidth, 1.5f);
+    EXPECT_EQ(viewer.display.backgroundColor, 15);
 }
 
 TEST_F(Commands, EveryCommandAndEveryOtherKeyAsksForARedisplay)
@@ -283,7 +284,7 @@ TEST_F(Commands, EveryCommandAndEveryOtherKeyAsksForARedisplay)
     for (char key : keys) {
         SCOPED_TRACE(std::string("key code ") + std::to_string(int(key)));
         resetViewerState();
-        viewer.frameCount = 1;  // so "+" and "-" change nothing
+        viewer.options.frameCount = 1;  // so "+" and "-" change nothing
         handleKey(static_cast<unsigned char>(key), 0, 0);
         EXPECT_TRUE(takeRedisplayRequest());
     }
@@ -294,8 +295,8 @@ TEST_F(Commands, KeysWithoutACommandChangeNothing)
     for (int key : {27, int('0'), int('9'), int(' '), int('X'), int('a'), int('Q'), int('B'), 200}) {
         SCOPED_TRACE(key);
         resetViewerState();
-        viewer.frameCount = 3;
-        viewer.currentFrame = 1;
+        viewer.options.frameCount = 3;
+        viewer.movie.currentFrame = 1;
         const std::string before = describeCommandFields();
         handleKey(static_cast<unsigned char>(key), 0, 0);
         EXPECT_EQ(describeCommandFields(), before);
@@ -305,13 +306,13 @@ TEST_F(Commands, KeysWithoutACommandChangeNothing)
 TEST_F(Commands, MenuChoiceActsAsItsKeyOnItsLowEightBits)
 {
     resetViewerState();
-    viewer.frameCount = 3;
+    viewer.options.frameCount = 3;
     handleMenuChoice('+');
-    EXPECT_EQ(viewer.currentFrame, 1);
+    EXPECT_EQ(viewer.movie.currentFrame, 1);
     EXPECT_TRUE(takeRedisplayRequest());
     handleMenuChoice(0x100 | 'F');
-    EXPECT_EQ(viewer.movieState, MOVIE_RUNNING);
-    EXPECT_EQ(viewer.currentFrame, 0);
+    EXPECT_EQ(viewer.movie.movieState, MOVIE_RUNNING);
+    EXPECT_EQ(viewer.movie.currentFrame, 0);
     handleMenuChoice(0x7700 | 'b');
-    EXPECT_EQ(viewer.showBoundingBox, 1);
+    EXPECT_EQ(viewer.display.showBoundingBox, 1);
 }

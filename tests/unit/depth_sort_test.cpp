@@ -174,7 +174,7 @@ TEST(DepthSort, KeysFollowTheViewButNotItsTranslation)
     resetViewerState();
     // a half turn about the vertical axis: eye x = -model x; the shift changes no key
     const double turned[16] = {-1, 0, 0, 5, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    std::copy(turned, turned + 16, viewer.viewMatrix);
+    std::copy(turned, turned + 16, viewer.view.viewMatrix);
     DepthFixture fixture({0.5f, -2, 3, 0});
     EXPECT_EQ(fixture.sortedFacets(), (std::vector<int>{2, 0, 3, 1}));
     EXPECT_DOUBLE_EQ(fixture.order[0].depth, -9);

@@ -189,7 +189,7 @@ protected:
     {
         loadOneFrame(dir, text);
         fitView();
-        multiplyMatrices(turn, viewer.viewMatrix, viewer.viewMatrix);
+        multiplyMatrices(turn, viewer.view.viewMatrix, viewer.view.viewMatrix);
     }
 
     // The facets as a redraw sets them up, then lines from the vertex array in the current
@@ -204,15 +204,15 @@ protected:
         glViewport(0, 0, SIDE, SIDE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_PROJECTION);
-        glLoadMatrixd(viewer.projectionBase);
+        glLoadMatrixd(viewer.view.projectionBase);
         glOrtho(-4, 4, -1.4, 1.4, -1.4, 1.4);
         glMatrixMode(GL_MODELVIEW);
         float view[16];
-        for (int i = 0; i < 16; ++i) view[4 * (i % 4) + i / 4] = float(viewer.viewMatrix[i]);
+        for (int i = 0; i < 16; ++i) view[4 * (i % 4) + i / 4] = float(viewer.view.viewMatrix[i]);
         glLoadMatrixf(view);
-        if (viewer.clipEnabled != 0) {
+        if (viewer.view.clipEnabled != 0) {
             glEnable(GL_CLIP_PLANE0);
-            glClipPlane(GL_CLIP_PLANE0, viewer.clipPlane);
+            glClipPlane(GL_CLIP_PLANE0, viewer.view.clipPlane);
         }
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
@@ -332,14 +332,14 @@ TEST_P(FacetDrawingOfShape, EveryModeMatchesOneByOne)
     loadFrame(shape.text(), view.matrix);
     // a plane at a slant through the middle of the surface
     const double plane[4] = {-0.3, 0.8, -0.5, 0.05};
-    std::copy(plane, plane + 4, viewer.clipPlane);
+    std::copy(plane, plane + 4, viewer.view.clipPlane);
     for (const DrawingMode& mode : DRAWING_MODES) {
-        viewer.useOpacity = mode.useOpacity;
-        viewer.translucent = mode.translucent;
-        viewer.smoothShading = mode.smoothShading;
-        viewer.showEdges = mode.showEdges;
-        viewer.showFacets = mode.showFacets;
-        viewer.clipEnabled = mode.clipEnabled;
+        viewer.display.useOpacity = mode.useOpacity;
+        viewer.display.translucent = mode.translucent;
+        viewer.display.smoothShading = mode.smoothShading;
+        viewer.display.showEdges = mode.showEdges;
+        viewer.display.showFacets = mode.showFacets;
+        viewer.view.clipEnabled = mode.clipEnabled;
         expectSamePicture(std::string(shape.name) + ", " + view.name + ", " + mode.name);
     }
 }

@@ -108,10 +108,10 @@ TEST(CollectFileNames, NamedFilesAreSortedAndKeptTwice)
     TempDir dir;
     const std::string b = dir.write("b.off", "OFF\n"), a = dir.write("a.off", "OFF\n");
     collect({b, a, b});
-    ASSERT_EQ(viewer.frameCount, 3);
-    EXPECT_EQ(viewer.fileNames[0], a);
-    EXPECT_EQ(viewer.fileNames[1], b);
-    EXPECT_EQ(viewer.fileNames[2], b);
+    ASSERT_EQ(viewer.options.frameCount, 3);
+    EXPECT_EQ(viewer.options.fileNames[0], a);
+    EXPECT_EQ(viewer.options.fileNames[1], b);
+    EXPECT_EQ(viewer.options.fileNames[2], b);
 }
 
 TEST(CollectFileNames, OptionsTakeOnlyTheirSecondCharacter)
@@ -119,9 +119,9 @@ TEST(CollectFileNames, OptionsTakeOnlyTheirSecondCharacter)
     TempDir dir;
     const std::string a = dir.write("a.off", "OFF\n");
     collect({"-binary", "-mx", a});
-    EXPECT_EQ(viewer.binaryInput, 1);
-    EXPECT_EQ(viewer.memoryReport, 1);
-    EXPECT_EQ(viewer.frameCount, 1);
+    EXPECT_EQ(viewer.options.binaryInput, 1);
+    EXPECT_EQ(viewer.options.memoryReport, 1);
+    EXPECT_EQ(viewer.options.frameCount, 1);
 }
 
 TEST(CollectFileNames, OptionAfterFirstNameIsAName)
@@ -129,10 +129,10 @@ TEST(CollectFileNames, OptionAfterFirstNameIsAName)
     TempDir dir;
     const std::string a = dir.write("a.off", "OFF\n");
     collect({a, "-b"});
-    ASSERT_EQ(viewer.frameCount, 2);
-    EXPECT_EQ(viewer.fileNames[0], "-b");  // a hyphen sorts before any path letter
-    EXPECT_EQ(viewer.fileNames[1], a);
-    EXPECT_EQ(viewer.binaryInput, 0);
+    ASSERT_EQ(viewer.options.frameCount, 2);
+    EXPECT_EQ(viewer.options.fileNames[0], "-b");  // a hyphen sorts before any path letter
+    EXPECT_EQ(viewer.options.fileNames[1], a);
+    EXPECT_EQ(viewer.options.binaryInput, 0);
 }
 
 TEST(CollectFileNames, MissingLaterNameIsNotTestedHere)
@@ -140,7 +140,7 @@ TEST(CollectFileNames, MissingLaterNameIsNotTestedHere)
     TempDir dir;
     const std::string a = dir.write("a.off", "OFF\n");
     collect({a, dir.path() + "/zz-missing.off"});
-    EXPECT_EQ(viewer.frameCount, 2);
+    EXPECT_EQ(viewer.options.frameCount, 2);
 }
 
 TEST(CollectFileNames, DirectoryTakesMatchingEntriesSortedAndIgnoresLaterArguments)
@@ -155,8 +155,8 @@ TEST(CollectFileNames, DirectoryTakesMatchingEntriesSortedAndIgnoresLaterArgumen
     collect({movie, "ignored.off"});
     const std::vector<std::string> expected = {movie + "/Z.off", movie + "/old.off",
                                                movie + "/run10.off", movie + "/run2.off"};
-    EXPECT_EQ(viewer.fileNames, expected);
-    EXPECT_EQ(viewer.frameCount, 4);
+    EXPECT_EQ(viewer.options.fileNames, expected);
+    EXPECT_EQ(viewer.options.frameCount, 4);
 }
 
 TEST(CollectFileNames, TrailingSlashGivesDoubledSeparator)
@@ -164,8 +164,8 @@ TEST(CollectFileNames, TrailingSlashGivesDoubledSeparator)
     TempDir dir;
     dir.write("movie/x.off", "OFF\n");
     collect({dir.path() + "/movie/"});
-    ASSERT_EQ(viewer.frameCount, 1);
-    EXPECT_EQ(viewer.fileNames[0], dir.path() + "/movie//x.off");
+    ASSERT_EQ(viewer.options.frameCount, 1);
+    EXPECT_EQ(viewer.options.fileNames[0], dir.path() + "/movie//x.off");
 }
 
 TEST(CollectFileNames, LongNamesAreKeptWhole)
@@ -176,8 +176,8 @@ TEST(CollectFileNames, LongNamesAreKeptWhole)
     dir.write(folder + "/" + folder + "/" + name, "OFF\n");
     const std::string directory = dir.path() + "/" + folder + "/" + folder;
     collect({directory});
-    ASSERT_EQ(viewer.frameCount, 1);
-    EXPECT_EQ(viewer.fileNames[0], directory + "/" + name);
+    ASSERT_EQ(viewer.options.frameCount, 1);
+    EXPECT_EQ(viewer.options.fileNames[0], directory + "/" + name);
 }
 
 TEST(CollectFileNames, MoreThanAHundredThousandNamesAreAllKept)
@@ -186,7 +186,7 @@ TEST(CollectFileNames, MoreThanAHundredThousandNamesAreAllKept)
     const std::string a = dir.write("a.off", "OFF\n");
     std::vector<std::string> args(100005, a);
     collect(args);
-    EXPECT_EQ(viewer.frameCount, 100005);
+    EXPECT_EQ(viewer.options.frameCount, 100005);
 }
 
 TEST(CollectFileNames, FailuresEndWithTheirCodes)
@@ -221,24 +221,24 @@ TEST(CollectFileNames, LongOptionsAreWholeWordsWithTheirValues)
     const std::string a = dir.write("a.off", "OFF\n");
     collect({"--export", "-f%03d.png", "--size", "1080", "--frames", "2:5", "--fps", "12.5",
              "--strip", "-b", "--view", "--v.txt", "--antialias", "3", a});
-    EXPECT_EQ(viewer.exportPath, "-f%03d.png");  // a value may begin with a hyphen
-    EXPECT_EQ(viewer.exportSide, 1080);
-    EXPECT_EQ(viewer.exportFirstFrame, 2);
-    EXPECT_EQ(viewer.exportLastFrame, 5);
-    EXPECT_EQ(viewer.exportFps, 12.5);
-    EXPECT_EQ(viewer.showStrip, SWITCH_ON);
-    EXPECT_TRUE(viewer.binaryInput);
-    EXPECT_EQ(viewer.viewFile, "--v.txt");
-    EXPECT_EQ(viewer.exportAntialias, 3);
-    EXPECT_EQ(viewer.frameCount, 1);
+    EXPECT_EQ(viewer.options.exportPath, "-f%03d.png");  // a value may begin with a hyphen
+    EXPECT_EQ(viewer.options.exportSide, 1080);
+    EXPECT_EQ(viewer.options.exportFirstFrame, 2);
+    EXPECT_EQ(viewer.options.exportLastFrame, 5);
+    EXPECT_EQ(viewer.options.exportFps, 12.5);
+    EXPECT_EQ(viewer.options.showStrip, SWITCH_ON);
+    EXPECT_TRUE(viewer.options.binaryInput);
+    EXPECT_EQ(viewer.options.viewFile, "--v.txt");
+    EXPECT_EQ(viewer.options.exportAntialias, 3);
+    EXPECT_EQ(viewer.options.frameCount, 1);
 
     // an open range runs to the end; the window takes --no-strip and --view alone
     collect({"--export", "m.mp4", "--frames", "3:", a});
-    EXPECT_EQ(viewer.exportFirstFrame, 3);
-    EXPECT_EQ(viewer.exportLastFrame, 0);
+    EXPECT_EQ(viewer.options.exportFirstFrame, 3);
+    EXPECT_EQ(viewer.options.exportLastFrame, 0);
     collect({"--no-strip", "--view", "v.txt", a});
-    EXPECT_EQ(viewer.showStrip, SWITCH_OFF);
-    EXPECT_TRUE(viewer.exportPath.empty());
+    EXPECT_EQ(viewer.options.showStrip, SWITCH_OFF);
+    EXPECT_TRUE(viewer.options.exportPath.empty());
 }
 
 TEST(CollectFileNames, LongOptionFailuresEndWithCode100)

@@ -58,17 +58,17 @@ TEST(FrameCacheAddressSpace, MovieLargerThanTheFreeAddressSpaceGetsFewerSlotsTha
     }
     const std::string out = testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ(viewer.slotSize, need);
+    EXPECT_EQ(viewer.sizes.slotSize, need);
     EXPECT_EQ(frameCache.slotCount, 7);  // 0.75 / (0.1 + 64 bytes / budget), rounded down
     EXPECT_LT(frameCache.slotCount, frameCount);
-    EXPECT_LE(double(frameCache.slotCount) * double(viewer.slotSize), 0.75 * budget);
+    EXPECT_LE(double(frameCache.slotCount) * double(viewer.sizes.slotSize), 0.75 * budget);
     EXPECT_NE(out.find("Allocating 7 memory frames for " + std::to_string(frameCount) + " frames"),
               std::string::npos)
         << out.substr(out.rfind('\n', out.size() - 2) + 1);
     // the slots are real memory: every one takes a byte at both ends
     for (int i = 0; i < frameCache.slotCount; ++i) {
         frameCache.slotPool[i][0] = 1;
-        frameCache.slotPool[i][viewer.slotSize - 1] = 1;
+        frameCache.slotPool[i][viewer.sizes.slotSize - 1] = 1;
     }
     closeMovie();
 }

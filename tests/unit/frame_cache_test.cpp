@@ -53,7 +53,7 @@ std::vector<std::string> writeTriangleFrames(const TempDir& dir, int count)
 std::vector<int> residentFrames()
 {
     std::vector<int> resident;
-    for (int i = 0; i < viewer.frameCount; ++i)
+    for (int i = 0; i < viewer.options.frameCount; ++i)
         if (frameTable[i].loaded) resident.push_back(i);
     return resident;
 }
@@ -75,9 +75,9 @@ TEST(FrameCache, SizingTakesTheLargestOfEachFigure)
     frameTable[0].fileLength = 4000;
     frameTable[2].fileLength = 90;
     EXPECT_EQ(stdoutOf(sizeFrameCache), "");
-    EXPECT_EQ(viewer.slotSize, 24 * 10 + 28 * 2 + 12 * 3);
-    EXPECT_EQ(viewer.maxFacets, 7);
-    EXPECT_EQ(viewer.maxFileLength, 4000);
+    EXPECT_EQ(viewer.sizes.slotSize, 24 * 10 + 28 * 2 + 12 * 3);
+    EXPECT_EQ(viewer.sizes.maxFacets, 7);
+    EXPECT_EQ(viewer.sizes.maxFileLength, 4000);
 }
 
 TEST(FrameCache, SizingPrintsProgressAfterEveryTenthFrame)
@@ -97,7 +97,7 @@ TEST(FrameCache, SlotCountAllowsSixtyFourBytesPerSlotAndAtMostOnePerFrame)
     for (const Case& c : cases) {
         startCountedFrames(c.frames, 24, 0, 0);  // 576 bytes a frame
         stdoutOf(sizeFrameCache);
-        ASSERT_EQ(viewer.slotSize, 576);
+        ASSERT_EQ(viewer.sizes.slotSize, 576);
         // three quarters of the memory less the drawing buffers are exactly 10 slots
         frameCache.availableMemory = (10.0 * 576 + double(drawingBufferBytes(0))) / 0.75;
         const std::string line = stdoutOf(allocateMovieMemory);
@@ -115,7 +115,7 @@ TEST(FrameCache, AllocationLineRoundsTheTotalDown)
 {
     startCountedFrames(10, 0, 1, 83331);  // 28 + 999972 = 1000000 bytes a frame
     stdoutOf(sizeFrameCache);
-    ASSERT_EQ(viewer.slotSize, 1000000);
+    ASSERT_EQ(viewer.sizes.slotSize, 1000000);
     frameCache.availableMemory = AMPLE_MEMORY_BYTES;
     EXPECT_EQ(stdoutOf(allocateMovieMemory), "Allocating 10 memory frames for 10 frames; total 9 MB\n");
 }
@@ -154,7 +154,7 @@ TEST(FrameCache, MemoryQueryPrintsOnlyWithTheReportOption)
     resetViewerState();
     EXPECT_EQ(stdoutOf(queryAvailableMemory), "");
     EXPECT_GT(frameCache.availableMemory, 0);
-    viewer.memoryReport = 1;
+    viewer.options.memoryReport = 1;
     const std::string report = stdoutOf(queryAvailableMemory);
     EXPECT_NE(report.find("Mbytes of physical memory.\n"), std::string::npos) << report;
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 4) << report;
@@ -166,7 +166,7 @@ TEST(FrameCache, FrameShownAgainWhileResidentOnlyRenewsItsStamp)
     openTestMovie(writeTriangleFrames(dir, 2));
     makeFrameResident(0);
     EXPECT_EQ(frameTable[0].lastUse, 0);
-    std::remove(viewer.fileNames[0].c_str());  // a second read would now fail
+    std::remove(viewer.options.fileNames[0].c_str());  // a second read would now fail
     for (int i = 1; i <= 3; ++i) {
         makeFrameResident(0);
         EXPECT_EQ(frameTable[0].lastUse, i);
@@ -181,7 +181,7 @@ TEST(FrameCache, WithASlotPerFrameEveryFileIsReadOnce)
     openTestMovie(writeTriangleFrames(dir, 3));
     ASSERT_EQ(frameCache.slotCount, 3);
     for (int frame : {0, 1, 2}) makeFrameResident(frame);
-    for (const std::string& path : viewer.fileNames) std::remove(path.c_str());
+    for (const std::string& path : viewer.options.fileNames) std::remove(path.c_str());
     for (int frame : {2, 0, 1, 1, 0}) makeFrameResident(frame);
     EXPECT_EQ(residentFrames(), std::vector<int>({0, 1, 2}));
     // slots go out from the end of the pool
@@ -264,7 +264,7 @@ TEST(FrameCache, ByteReversedFrameKeepsItsOrderThroughReloads)
     const std::string reversed = dir.write("0.off", binaryOff("OFF\n", words, true));
     const std::string plain = dir.write("1.off", binaryOff("OFF\n", words));
     startMovie({reversed, plain});
-    viewer.binaryInput = 1;
+    viewer.options.binaryInput = 1;
     prescanMovie();
     stdoutOf(sizeFrameCache);
     frameCache.availableMemory = memoryForSlots(1);
@@ -301,12 +301,12 @@ TEST(FrameCache, SlotsAreNotTouchedUntilAFrameIsReadIntoThem)
     paths.push_back(dir.write("f7.off", "OFF\n2800 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2 4\n"));
     openTestMovie(paths);
     ASSERT_EQ(frameCache.slotCount, 8);
-    ASSERT_EQ(viewer.slotSize, 24 * 2800 + 28);
+    ASSERT_EQ(viewer.sizes.slotSize, 24 * 2800 + 28);
     for (int i = 0; i < frameCache.slotCount; ++i)
-        EXPECT_EQ(residentPages(frameCache.slotPool[i], viewer.slotSize), 0) << "slot " << i;
+        EXPECT_EQ(residentPages(frameCache.slotPool[i], viewer.sizes.slotSize), 0) << "slot " << i;
     makeFrameResident(0);
     // the frame's few bytes lie in the slot's first page, which need not be a whole one
-    EXPECT_LE(residentPages(frameTable[0].vertices, viewer.slotSize), 1);
+    EXPECT_LE(residentPages(frameTable[0].vertices, viewer.sizes.slotSize), 1);
     for (int i = 0; i < frameCache.slotCount - 1; ++i)
-        EXPECT_EQ(residentPages(frameCache.slotPool[i], viewer.slotSize), 0) << "slot " << i;
+        EXPECT_EQ(residentPages(frameCache.slotPool[i], viewer.sizes.slotSize), 0) << "slot " << i;
 }

@@ -51,30 +51,30 @@ TEST(HeaderLine, GuardedSwitchesTurnOnOnlyFromUnset)
 {
     startTwoFrames();
     parseHeaderLine("OFF BBOX SMOOTH SHOW_EDGES\n", 1);
-    EXPECT_EQ(viewer.showBoundingBox, 1);
-    EXPECT_EQ(viewer.smoothShading, 1);
-    EXPECT_EQ(viewer.showEdges, 1);
+    EXPECT_EQ(viewer.display.showBoundingBox, 1);
+    EXPECT_EQ(viewer.display.smoothShading, 1);
+    EXPECT_EQ(viewer.display.showEdges, 1);
 
     // a user's toggle to 0 survives a later parse
-    viewer.showBoundingBox = viewer.smoothShading = viewer.showEdges = SWITCH_OFF;
+    viewer.display.showBoundingBox = viewer.display.smoothShading = viewer.display.showEdges = SWITCH_OFF;
     parseHeaderLine("OFF BBOX SMOOTH SHOW_EDGES\n", 0);
-    EXPECT_EQ(viewer.showBoundingBox, 0);
-    EXPECT_EQ(viewer.smoothShading, 0);
-    EXPECT_EQ(viewer.showEdges, 0);
+    EXPECT_EQ(viewer.display.showBoundingBox, 0);
+    EXPECT_EQ(viewer.display.smoothShading, 0);
+    EXPECT_EQ(viewer.display.showEdges, 0);
 }
 
 TEST(HeaderLine, KeywordsAreSubstringsEvenInsideLabelText)
 {
     startTwoFrames();
     parseHeaderLine("OFF DISPLAY TEXT 0 0 0 \"SMOOTHLY\"\n", 0);
-    EXPECT_EQ(viewer.playMode, PLAY_FORWARD);
-    EXPECT_EQ(viewer.movieState, MOVIE_RUNNING);
-    EXPECT_EQ(viewer.smoothShading, 1);
+    EXPECT_EQ(viewer.movie.playMode, PLAY_FORWARD);
+    EXPECT_EQ(viewer.movie.movieState, MOVIE_RUNNING);
+    EXPECT_EQ(viewer.display.smoothShading, 1);
     // case matters
     startTwoFrames();
     parseHeaderLine("OFF smooth play loop\n", 0);
-    EXPECT_EQ(viewer.smoothShading, SWITCH_UNSET);
-    EXPECT_EQ(viewer.movieState, MOVIE_HALTED);
+    EXPECT_EQ(viewer.display.smoothShading, SWITCH_UNSET);
+    EXPECT_EQ(viewer.movie.movieState, MOVIE_HALTED);
 }
 
 TEST(HeaderLine, PlayModeKeywordsActOnFrameZeroAndTheLastOfTableOrderWins)
@@ -95,10 +95,10 @@ TEST(HeaderLine, PlayModeKeywordsActOnFrameZeroAndTheLastOfTableOrderWins)
     };
     for (const Case& c : cases) {
         startTwoFrames();
-        viewer.playMode = PLAY_FORWARD;
+        viewer.movie.playMode = PLAY_FORWARD;
         parseHeaderLine(c.line, c.frame);
-        EXPECT_EQ(viewer.playMode, c.playMode) << c.line << " on frame " << c.frame;
-        EXPECT_EQ(viewer.movieState, c.movieState) << c.line << " on frame " << c.frame;
+        EXPECT_EQ(viewer.movie.playMode, c.playMode) << c.line << " on frame " << c.frame;
+        EXPECT_EQ(viewer.movie.movieState, c.movieState) << c.line << " on frame " << c.frame;
     }
 }
 
@@ -106,24 +106,24 @@ TEST(HeaderLine, FacetsOffHidesFacetsFromFrameZeroOnly)
 {
     startTwoFrames();
     parseHeaderLine("OFF FACETS_OFF\n", 1);
-    EXPECT_EQ(viewer.showFacets, 1);
+    EXPECT_EQ(viewer.display.showFacets, 1);
     parseHeaderLine("OFF FACETS_OFF\n", 0);
-    EXPECT_EQ(viewer.showFacets, 0);
+    EXPECT_EQ(viewer.display.showFacets, 0);
 }
 
 TEST(HeaderLine, ClipStoresTheNegatedNormalAndKeepsTheShift)
 {
     startTwoFrames();
     parseHeaderLine("OFF CLIP 1 0 0 0.5\n", 0);
-    EXPECT_EQ(viewer.clipEnabled, 1);
-    EXPECT_EQ(viewer.headerClipGiven, 1);
+    EXPECT_EQ(viewer.view.clipEnabled, 1);
+    EXPECT_EQ(viewer.scene.headerClipGiven, 1);
     const double expected[4] = {-1, -0.0, -0.0, 0.5};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(viewer.headerClip[i], expected[i]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(viewer.scene.headerClip[i], expected[i]);
 
     startTwoFrames();
     parseHeaderLine("OFF CLIP 1 2 3 4\n", 1);
-    EXPECT_EQ(viewer.clipEnabled, 0);
-    EXPECT_EQ(viewer.headerClip[0], -1);
+    EXPECT_EQ(viewer.view.clipEnabled, 0);
+    EXPECT_EQ(viewer.scene.headerClip[0], -1);
 }
 
 TEST(HeaderLine, ClipWithFewerThanFourNumbersEndsWithCodeFive)
@@ -144,11 +144,11 @@ TEST(HeaderLine, CompleteViewIsTakenOnceFromAnyFrame)
 {
     startTwoFrames();
     EXPECT_EQ(stderrOfParse("OFF VIEW 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\n", 1), "");
-    EXPECT_EQ(viewer.headerViewGiven, 1);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(viewer.headerView[i], i + 1);
+    EXPECT_EQ(viewer.scene.headerViewGiven, 1);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(viewer.scene.headerView[i], i + 1);
     // once given, later items are not looked at, not even a short one
     EXPECT_EQ(stderrOfParse("OFF VIEW 9\n", 0), "");
-    EXPECT_EQ(viewer.headerView[0], 1);
+    EXPECT_EQ(viewer.scene.headerView[0], 1);
 }
 
 TEST(HeaderLine, ShortViewIsReportedWithItsCountAndTheRunGoesOn)
@@ -168,12 +168,12 @@ TEST(HeaderLine, ShortViewIsReportedWithItsCountAndTheRunGoesOn)
         const std::string expected =
             "\nmeshreel error: only " + std::to_string(c.count) + " values for view matrix in second.off\n\n";
         EXPECT_EQ(stderrOfParse(c.line, 1), expected) << c.line;
-        EXPECT_EQ(viewer.headerViewGiven, 0) << c.line;
+        EXPECT_EQ(viewer.scene.headerViewGiven, 0) << c.line;
     }
     // a later frame's complete item is still taken
     EXPECT_EQ(stderrOfParse("OFF VIEW 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 2\n", 0), "");
-    EXPECT_EQ(viewer.headerViewGiven, 1);
-    EXPECT_EQ(viewer.headerView[15], 2);
+    EXPECT_EQ(viewer.scene.headerViewGiven, 1);
+    EXPECT_EQ(viewer.scene.headerView[15], 2);
 }
 
 TEST(HeaderLine, TextItemsBecomeLabels)
@@ -262,21 +262,21 @@ TEST(HeaderLine, LegendIsReadFromFrameZeroOnly)
 {
     startTwoFrames();
     EXPECT_EQ(stderrOfParse("OFF BINARY TRUECOLOR LEGEND -2.5 1e3 \"wall shear\" coolwarm TEXT 0 0 0.05 \"t = 1\"\n", 0), "");
-    EXPECT_TRUE(viewer.legendGiven);
-    EXPECT_EQ(viewer.legendLow, -2.5);
-    EXPECT_EQ(viewer.legendHigh, 1000);
-    EXPECT_EQ(viewer.legendTitle, "wall shear");
-    EXPECT_EQ(viewer.legendColorMap, COLOR_MAP_COOLWARM);
-    EXPECT_FALSE(viewer.legendLogScale);
+    EXPECT_TRUE(viewer.scene.legendGiven);
+    EXPECT_EQ(viewer.scene.legendLow, -2.5);
+    EXPECT_EQ(viewer.scene.legendHigh, 1000);
+    EXPECT_EQ(viewer.scene.legendTitle, "wall shear");
+    EXPECT_EQ(viewer.scene.legendColorMap, COLOR_MAP_COOLWARM);
+    EXPECT_FALSE(viewer.scene.legendLogScale);
     // another frame's item changes nothing; frame 0 parsed again without one drops it
     parseHeaderLine("OFF LEGEND 0 1 \"other\" grey\n", 1);
-    EXPECT_EQ(viewer.legendTitle, "wall shear");
+    EXPECT_EQ(viewer.scene.legendTitle, "wall shear");
     parseHeaderLine("OFF\n", 0);
-    EXPECT_FALSE(viewer.legendGiven);
+    EXPECT_FALSE(viewer.scene.legendGiven);
     parseHeaderLine("OFF LEGEND 0.1 100 \"\" inferno log\n", 0);
-    EXPECT_TRUE(viewer.legendGiven);
-    EXPECT_TRUE(viewer.legendLogScale);
-    EXPECT_EQ(viewer.legendTitle, "");
+    EXPECT_TRUE(viewer.scene.legendGiven);
+    EXPECT_TRUE(viewer.scene.legendLogScale);
+    EXPECT_EQ(viewer.scene.legendTitle, "");
 }
 
 TEST(HeaderLine, MalformedLegendIsReportedAndTheRunGoesOnWithout)
@@ -287,6 +287,6 @@ TEST(HeaderLine, MalformedLegendIsReportedAndTheRunGoesOnWithout)
         startTwoFrames();
         EXPECT_EQ(stderrOfParse(line, 0), "\nmeshreel error: need LOW HIGH \"TITLE\" MAP after 'LEGEND' in first.off\n\n")
             << line;
-        EXPECT_FALSE(viewer.legendGiven) << line;
+        EXPECT_FALSE(viewer.scene.legendGiven) << line;
     }
 }

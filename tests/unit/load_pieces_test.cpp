@@ -178,7 +178,7 @@ LoadResult loadInPieces(const std::string& path, bool binary, int64_t pieceBytes
 {
     if (steps.beforeOpen) steps.beforeOpen();
     openTestMovie({path}, binary);
-    viewer.loadPieceBytes = pieceBytes;
+    viewer.sizes.loadPieceBytes = pieceBytes;
     if (steps.beforeLoad) steps.beforeLoad();
     LoadResult result = {};
     result.exitCode = -1;
@@ -193,11 +193,11 @@ LoadResult loadInPieces(const std::string& path, bool binary, int64_t pieceBytes
     if (result.exitCode >= 0) return result;
     const FrameRecord& record = frameTable[0];
     const unsigned char* slot = reinterpret_cast<const unsigned char*>(record.vertices);
-    result.slot.assign(slot, slot + viewer.slotSize);
+    result.slot.assign(slot, slot + viewer.sizes.slotSize);
     result.edgesPerColor.assign(record.edgesPerColor, record.edgesPerColor + 16);
     for (int axis = 0; axis < 3; ++axis) {
-        result.box[axis] = viewer.bboxMin[axis];
-        result.box[3 + axis] = viewer.bboxMax[axis];
+        result.box[axis] = viewer.scene.bboxMin[axis];
+        result.box[3 + axis] = viewer.scene.bboxMax[axis];
     }
     result.translucent = record.hasTranslucentColor;
     return result;
@@ -402,14 +402,14 @@ TEST(LoadPieces, AFrameReadAheadOnAThreadOfItsOwnIsTheSameAsOneLoadedOnThePool)
         ASSERT_EQ(pooled.exitCode, -1) << kind.name << ": " << pooled.message;
         for (int64_t pieceBytes : {int64_t(4096), ONE_PIECE_BYTES}) {
             openTestMovie({path}, kind.binary);
-            viewer.loadPieceBytes = pieceBytes;
-            std::vector<unsigned char> slot(size_t(viewer.slotSize) + 16, 0);
+            viewer.sizes.loadPieceBytes = pieceBytes;
+            std::vector<unsigned char> slot(size_t(viewer.sizes.slotSize) + 16, 0);
             float* const slotStart = reinterpret_cast<float*>(slot.data() + (16 - reinterpret_cast<uintptr_t>(slot.data()) % 16) % 16);
             LoadJournal* journal = createLoadJournal();
             std::thread([&] { loadFrameIntoJournal(0, slotStart, frameTable[0].swapBytes, *journal); }).join();
             freeLoadJournal(journal);
             const unsigned char* bytes = reinterpret_cast<const unsigned char*>(slotStart);
-            EXPECT_TRUE(std::equal(bytes, bytes + viewer.slotSize, pooled.slot.begin()))
+            EXPECT_TRUE(std::equal(bytes, bytes + viewer.sizes.slotSize, pooled.slot.begin()))
                 << kind.name << ", pieces of " << pieceBytes << " bytes: the slots differ";
         }
     }

@@ -56,8 +56,8 @@ void setIdentity(double* matrix)
 // Starts a drag in the scene at (100, 100) in the given mode.
 void beginSceneDrag(DragMode mode)
 {
-    viewer.dragMode = viewer.defaultDragMode = mode;
-    viewer.pixelScaleX = viewer.pixelScaleY = 2.8 / 400;
+    viewer.drag.dragMode = viewer.drag.defaultDragMode = mode;
+    viewer.window.pixelScaleX = viewer.window.pixelScaleY = 2.8 / 400;
     handleMouseButton(GLUT_LEFT_BUTTON, GLUT_DOWN, 100, 100);
     takeRedisplayRequest();
 }
@@ -90,32 +90,32 @@ TEST_F(Mouse, SliderFrameOfTheWindowFraction)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetViewerState();
-        viewer.frameCount = c.frameCount;
-        viewer.currentFrame = 2;  // the thumb out of the way, so that the press is on the track
+        viewer.options.frameCount = c.frameCount;
+        viewer.movie.currentFrame = 2;  // the thumb out of the way, so that the press is on the track
         EXPECT_TRUE(sendAndSeeRedisplay({press(c.x)}));
-        EXPECT_EQ(viewer.currentFrame, c.frame);
-        EXPECT_EQ(viewer.dragMode, DRAG_SLIDER);
-        viewer.currentFrame = -5;
+        EXPECT_EQ(viewer.movie.currentFrame, c.frame);
+        EXPECT_EQ(viewer.drag.dragMode, DRAG_SLIDER);
+        viewer.movie.currentFrame = -5;
         EXPECT_TRUE(sendAndSeeRedisplay({release(c.x)}));
-        EXPECT_EQ(viewer.currentFrame, c.frame);
-        EXPECT_EQ(viewer.dragMode, DRAG_ROTATE);
+        EXPECT_EQ(viewer.movie.currentFrame, c.frame);
+        EXPECT_EQ(viewer.drag.dragMode, DRAG_ROTATE);
     }
 }
 
 TEST_F(Mouse, PressOnTheThumbShowsTheFrameUnderThePointer)
 {
     resetViewerState();
-    viewer.frameCount = 100;
-    viewer.currentFrame = 99;  // the thumb from 0.9 to 0.95
-    viewer.pressY = 17;
+    viewer.options.frameCount = 100;
+    viewer.movie.currentFrame = 99;  // the thumb from 0.9 to 0.95
+    viewer.drag.pressY = 17;
     EXPECT_TRUE(sendAndSeeRedisplay({press(364)}));  // f = 0.91
-    EXPECT_EQ(viewer.currentFrame, 95);
-    EXPECT_EQ(viewer.dragMode, DRAG_SLIDER);
-    EXPECT_EQ(viewer.pressX, 364);
-    EXPECT_EQ(viewer.pressY, 17);
+    EXPECT_EQ(viewer.movie.currentFrame, 95);
+    EXPECT_EQ(viewer.drag.dragMode, DRAG_SLIDER);
+    EXPECT_EQ(viewer.drag.pressX, 364);
+    EXPECT_EQ(viewer.drag.pressY, 17);
     // a release on the thumb, which frame 95 puts from 0.868 to 0.918, adds nothing
     EXPECT_FALSE(sendAndSeeRedisplay({release(364)}));
-    EXPECT_EQ(viewer.currentFrame, 95);
+    EXPECT_EQ(viewer.movie.currentFrame, 95);
 }
 
 TEST_F(Mouse, SliderDragFollowsThePointerBeyondTheTrack)
@@ -125,17 +125,17 @@ TEST_F(Mouse, SliderDragFollowsThePointerBeyondTheTrack)
         int frame;
     } cases[] = {{200, 4}, {40, 0}, {-200, -7}, {380, 10}, {800, 22}};
     resetViewerState();
-    viewer.frameCount = 10;  // frame 0: the thumb from 0.1 to 0.15
+    viewer.options.frameCount = 10;  // frame 0: the thumb from 0.1 to 0.15
     send({press(50)});
-    EXPECT_EQ(viewer.dragMode, DRAG_SLIDER);
+    EXPECT_EQ(viewer.drag.dragMode, DRAG_SLIDER);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
         takeRedisplayRequest();
         handleMouseMotion(c.x, 10);  // the height of the pointer does not matter
-        EXPECT_EQ(viewer.currentFrame, c.frame);
+        EXPECT_EQ(viewer.movie.currentFrame, c.frame);
         EXPECT_TRUE(takeRedisplayRequest());
-        EXPECT_EQ(viewer.pressX, c.x);
-        EXPECT_EQ(viewer.pressY, 10);
+        EXPECT_EQ(viewer.drag.pressX, c.x);
+        EXPECT_EQ(viewer.drag.pressY, 10);
     }
 }
 
@@ -208,18 +208,18 @@ TEST_F(Mouse, StripButtonsOnPressAndRelease)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetViewerState();
-        viewer.dragMode = viewer.defaultDragMode = DRAG_SPIN;
-        viewer.frameCount = c.frameCount;
-        viewer.currentFrame = c.frame;
-        viewer.playMode = c.playMode;
-        viewer.movieState = c.movieState;
-        viewer.panelArmed = c.panelArmed;
+        viewer.drag.dragMode = viewer.drag.defaultDragMode = DRAG_SPIN;
+        viewer.options.frameCount = c.frameCount;
+        viewer.movie.currentFrame = c.frame;
+        viewer.movie.playMode = c.playMode;
+        viewer.movie.movieState = c.movieState;
+        viewer.drag.panelArmed = c.panelArmed;
         EXPECT_EQ(sendAndSeeRedisplay(c.events), c.lastRedisplays);
-        EXPECT_EQ(viewer.currentFrame, c.expectedFrame);
-        EXPECT_EQ(viewer.movieState, c.expectedState);
-        EXPECT_EQ(viewer.panelArmed, c.expectedArmed);
-        EXPECT_EQ(viewer.dragMode, c.expectedDragMode);
-        EXPECT_EQ(viewer.buttonState, c.events.back().button == GLUT_LEFT_BUTTON ? c.events.back().state : 1);
+        EXPECT_EQ(viewer.movie.currentFrame, c.expectedFrame);
+        EXPECT_EQ(viewer.movie.movieState, c.expectedState);
+        EXPECT_EQ(viewer.drag.panelArmed, c.expectedArmed);
+        EXPECT_EQ(viewer.drag.dragMode, c.expectedDragMode);
+        EXPECT_EQ(viewer.drag.buttonState, c.events.back().button == GLUT_LEFT_BUTTON ? c.events.back().state : 1);
     }
 }
 
@@ -228,19 +228,19 @@ TEST_F(Mouse, MotionAfterAButtonPressChangesNothing)
     for (int x : {PLAY_X, STEP_BACK_X, STEP_FORWARD_X}) {
         SCOPED_TRACE(x);
         resetViewerState();
-        viewer.frameCount = 5;
-        viewer.currentFrame = 2;
-        viewer.pixelScaleX = viewer.pixelScaleY = 0.007;
+        viewer.options.frameCount = 5;
+        viewer.movie.currentFrame = 2;
+        viewer.window.pixelScaleX = viewer.window.pixelScaleY = 0.007;
         send({press(x)});
         takeRedisplayRequest();
         handleMouseMotion(x + 150, 100);
         EXPECT_FALSE(takeRedisplayRequest());
-        EXPECT_EQ(viewer.currentFrame, 2);
-        expectMatrixNear(viewer.viewMatrix, IDENTITY, 0);
-        EXPECT_EQ(viewer.pressX, 0);
-        EXPECT_EQ(viewer.pressY, 0);
-        EXPECT_EQ(viewer.lastX, x + 150);
-        EXPECT_EQ(viewer.lastY, 100);
+        EXPECT_EQ(viewer.movie.currentFrame, 2);
+        expectMatrixNear(viewer.view.viewMatrix, IDENTITY, 0);
+        EXPECT_EQ(viewer.drag.pressX, 0);
+        EXPECT_EQ(viewer.drag.pressY, 0);
+        EXPECT_EQ(viewer.drag.lastX, x + 150);
+        EXPECT_EQ(viewer.drag.lastY, 100);
     }
 }
 
@@ -248,25 +248,25 @@ TEST_F(Mouse, PressInTheSceneSetsTheDragReference)
 {
     resetViewerState();
     EXPECT_FALSE(sendAndSeeRedisplay({press(123, 45)}));
-    EXPECT_EQ(viewer.pressX, 123);
-    EXPECT_EQ(viewer.pressY, 45);
-    EXPECT_EQ(viewer.buttonState, GLUT_DOWN);
+    EXPECT_EQ(viewer.drag.pressX, 123);
+    EXPECT_EQ(viewer.drag.pressY, 45);
+    EXPECT_EQ(viewer.drag.buttonState, GLUT_DOWN);
     EXPECT_TRUE(sendAndSeeRedisplay({release(300, 300)}));
-    EXPECT_EQ(viewer.buttonState, GLUT_UP);
+    EXPECT_EQ(viewer.drag.buttonState, GLUT_UP);
 }
 
 TEST_F(Mouse, MotionWithoutTheLeftButtonOnlyMovesTheReference)
 {
     resetViewerState();
-    viewer.pressX = 5;
-    viewer.pressY = 6;
+    viewer.drag.pressX = 5;
+    viewer.drag.pressY = 6;
     handleMouseMotion(250, 60);
     EXPECT_FALSE(takeRedisplayRequest());
-    EXPECT_EQ(viewer.pressX, 250);
-    EXPECT_EQ(viewer.pressY, 60);
-    EXPECT_EQ(viewer.lastX, 250);
-    EXPECT_EQ(viewer.lastY, 60);
-    expectMatrixNear(viewer.viewMatrix, IDENTITY, 0);
+    EXPECT_EQ(viewer.drag.pressX, 250);
+    EXPECT_EQ(viewer.drag.pressY, 60);
+    EXPECT_EQ(viewer.drag.lastX, 250);
+    EXPECT_EQ(viewer.drag.lastY, 60);
+    expectMatrixNear(viewer.view.viewMatrix, IDENTITY, 0);
 }
 
 // The nearest point of a unit sphere about the origin, eye (1, 0, 0), follows the pointer:
@@ -362,15 +362,15 @@ TEST_F(Mouse, DragModesByMotion)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetViewerState();
-        viewer.clipPlane[3] = 0.5;
+        viewer.view.clipPlane[3] = 0.5;
         beginSceneDrag(c.mode);
         handleMouseMotion(c.x, c.y);
         EXPECT_TRUE(takeRedisplayRequest());
-        expectMatrixNear(viewer.viewMatrix, c.view);
-        for (int i = 0; i < 4; i++) EXPECT_NEAR(viewer.clipPlane[i], c.plane[i], 1e-12) << i;
-        EXPECT_EQ(viewer.pressX, c.x);
-        EXPECT_EQ(viewer.pressY, c.y);
-        EXPECT_EQ(viewer.dragMode, c.mode);
+        expectMatrixNear(viewer.view.viewMatrix, c.view);
+        for (int i = 0; i < 4; i++) EXPECT_NEAR(viewer.view.clipPlane[i], c.plane[i], 1e-12) << i;
+        EXPECT_EQ(viewer.drag.pressX, c.x);
+        EXPECT_EQ(viewer.drag.pressY, c.y);
+        EXPECT_EQ(viewer.drag.dragMode, c.mode);
     }
 }
 
@@ -381,13 +381,13 @@ TEST_F(Mouse, EachMotionAppliesOnlyTheMoveSinceTheLast)
     handleMouseMotion(150, 100);
     handleMouseMotion(200, 100);
     handleMouseMotion(200, 100);
-    EXPECT_NEAR(viewer.viewMatrix[7], -100 * 0.007, 1e-12);
+    EXPECT_NEAR(viewer.view.viewMatrix[7], -100 * 0.007, 1e-12);
 
     resetViewerState();
     beginSceneDrag(DRAG_SCALE);
     handleMouseMotion(150, 100);  // 1.1, then 1.1 again
     handleMouseMotion(200, 100);
-    EXPECT_NEAR(viewer.viewMatrix[0], 1.21, 1e-12);
+    EXPECT_NEAR(viewer.view.viewMatrix[0], 1.21, 1e-12);
 }
 
 TEST_F(Mouse, ReleaseAlwaysRestoresTheChosenDragMode)
@@ -399,11 +399,11 @@ TEST_F(Mouse, ReleaseAlwaysRestoresTheChosenDragMode)
             SCOPED_TRACE(testing::Message() << "press at " << down.x << "," << down.y << " release at "
                                             << up.x << "," << up.y);
             resetViewerState();
-            viewer.frameCount = 5;
-            viewer.dragMode = viewer.defaultDragMode = DRAG_CLIP_ROTATE;
+            viewer.options.frameCount = 5;
+            viewer.drag.dragMode = viewer.drag.defaultDragMode = DRAG_CLIP_ROTATE;
             send({down, up});
-            EXPECT_EQ(viewer.dragMode, DRAG_CLIP_ROTATE);
-            EXPECT_EQ(viewer.buttonState, GLUT_UP);
+            EXPECT_EQ(viewer.drag.dragMode, DRAG_CLIP_ROTATE);
+            EXPECT_EQ(viewer.drag.buttonState, GLUT_UP);
         }
     }
 }
@@ -415,12 +415,12 @@ TEST_F(Mouse, SliderInAWindowOfWidthZeroStaysAnInt)
         int x;
         int frame;
     } cases[] = {{0, 0}, {50, INT_MAX}, {-50, INT_MIN}};
-    viewer.frameCount = 10;
-    viewer.windowWidth = 0;
-    viewer.dragMode = DRAG_SLIDER;
-    viewer.buttonState = 0;
+    viewer.options.frameCount = 10;
+    viewer.window.windowWidth = 0;
+    viewer.drag.dragMode = DRAG_SLIDER;
+    viewer.drag.buttonState = 0;
     for (const Case& c : cases) {
         handleMouseMotion(c.x, 10);
-        EXPECT_EQ(viewer.currentFrame, c.frame) << c.x;
+        EXPECT_EQ(viewer.movie.currentFrame, c.frame) << c.x;
     }
 }

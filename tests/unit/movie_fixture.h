@@ -28,8 +28,8 @@ constexpr double AMPLE_MEMORY_BYTES = 1e12;
 // its drawing and file buffers.
 inline double memoryForSlots(int slots)
 {
-    const double buffers = double(viewer.maxFileLength + drawingBufferBytes(viewer.maxFacets));
-    return (double(slots) * double(viewer.slotSize + 64) + buffers) / 0.75;
+    const double buffers = double(viewer.sizes.maxFileLength + drawingBufferBytes(viewer.sizes.maxFacets));
+    return (double(slots) * double(viewer.sizes.slotSize + 64) + buffers) / 0.75;
 }
 
 // Prescans every file, as binary ones with `binaryInput`, and sizes and allocates the cache
@@ -38,7 +38,7 @@ inline void openTestMovie(const std::vector<std::string>& paths, bool binaryInpu
                           double memoryBytes = AMPLE_MEMORY_BYTES)
 {
     setMovieFiles(paths);
-    viewer.binaryInput = binaryInput;
+    viewer.options.binaryInput = binaryInput;
     frameCache.availableMemory = memoryBytes;
     testing::internal::CaptureStdout();  // the progress and allocation lines
     try {

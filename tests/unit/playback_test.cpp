@@ -22,11 +22,11 @@ protected:
 void startMovie(int frameCount, PlayMode playMode, CycleDirection cycleDirection, int frame)
 {
     resetViewerState();
-    viewer.frameCount = frameCount;
-    viewer.movieState = MOVIE_RUNNING;
-    viewer.playMode = playMode;
-    viewer.cycleDirection = cycleDirection;
-    viewer.currentFrame = frame;
+    viewer.options.frameCount = frameCount;
+    viewer.movie.movieState = MOVIE_RUNNING;
+    viewer.movie.playMode = playMode;
+    viewer.movie.cycleDirection = cycleDirection;
+    viewer.movie.currentFrame = frame;
 }
 
 }  // namespace
@@ -69,16 +69,16 @@ TEST_F(Playback, FramesShownStepByStep)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startMovie(c.frameCount, c.playMode, c.cycleDirection, c.frame);
-        std::vector<int> shown{viewer.currentFrame};
+        std::vector<int> shown{viewer.movie.currentFrame};
         for (size_t step = 1; step < c.shown.size(); step++) {
             advanceMovie();
-            shown.push_back(viewer.currentFrame);
+            shown.push_back(viewer.movie.currentFrame);
             EXPECT_TRUE(takeRedisplayRequest()) << "step " << step;
         }
         EXPECT_EQ(shown, c.shown);
-        EXPECT_EQ(viewer.movieState, c.finalState);
-        EXPECT_EQ(viewer.cycleDirection, c.finalDirection);
-        EXPECT_EQ(viewer.playMode, c.playMode);
+        EXPECT_EQ(viewer.movie.movieState, c.finalState);
+        EXPECT_EQ(viewer.movie.cycleDirection, c.finalDirection);
+        EXPECT_EQ(viewer.movie.playMode, c.playMode);
     }
 }
 
@@ -87,10 +87,10 @@ TEST_F(Playback, HaltedMovieNeitherMovesNorRedraws)
     for (MovieState state : {MOVIE_HALTED, MovieState(0), MovieState(2), MovieState(-1)}) {
         SCOPED_TRACE(state);
         startMovie(5, PLAY_LOOP, CYCLE_FORWARD, 2);
-        viewer.movieState = state;
+        viewer.movie.movieState = state;
         advanceMovie();
-        EXPECT_EQ(viewer.currentFrame, 2);
-        EXPECT_EQ(viewer.movieState, state);
+        EXPECT_EQ(viewer.movie.currentFrame, 2);
+        EXPECT_EQ(viewer.movie.movieState, state);
         EXPECT_FALSE(takeRedisplayRequest());
     }
 }
@@ -99,13 +99,13 @@ TEST_F(Playback, ForwardMovieRestartedByCommandHaltsAgain)
 {
     startMovie(3, PLAY_LOOP, CYCLE_BACKWARD, 1);
     handleKey('F', 0, 0);
-    std::vector<int> shown{viewer.currentFrame};
+    std::vector<int> shown{viewer.movie.currentFrame};
     for (int step = 0; step < 4; step++) {
         advanceMovie();
-        shown.push_back(viewer.currentFrame);
+        shown.push_back(viewer.movie.currentFrame);
     }
     EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 2, 2}));
-    EXPECT_EQ(viewer.movieState, MOVIE_HALTED);
+    EXPECT_EQ(viewer.movie.movieState, MOVIE_HALTED);
 }
 
 TEST_F(Playback, StepFrameStaysWithinTheMovie)
@@ -123,10 +123,10 @@ TEST_F(Playback, StepFrameStaysWithinTheMovie)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frameCount << " frames at " << c.frame << " step " << c.step);
         resetViewerState();
-        viewer.frameCount = c.frameCount;
-        viewer.currentFrame = c.frame;
+        viewer.options.frameCount = c.frameCount;
+        viewer.movie.currentFrame = c.frame;
         EXPECT_EQ(stepFrame(c.step), c.moves);
-        EXPECT_EQ(viewer.currentFrame, c.after);
+        EXPECT_EQ(viewer.movie.currentFrame, c.after);
     }
 }
 
@@ -156,12 +156,12 @@ TEST_F(Playback, NextFrameToShowLooksPastTurnsAndWraps)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startMovie(c.frameCount, c.playMode, c.cycleDirection, c.frame);
-        viewer.movieState = c.state;
+        viewer.movie.movieState = c.state;
         EXPECT_EQ(nextFrameToShow(), c.next);
         // it only looks: the movie is where it was
-        EXPECT_EQ(viewer.currentFrame, c.frame);
-        EXPECT_EQ(viewer.cycleDirection, c.cycleDirection);
-        EXPECT_EQ(viewer.movieState, c.state);
+        EXPECT_EQ(viewer.movie.currentFrame, c.frame);
+        EXPECT_EQ(viewer.movie.cycleDirection, c.cycleDirection);
+        EXPECT_EQ(viewer.movie.movieState, c.state);
         EXPECT_FALSE(takeRedisplayRequest());
     }
 }

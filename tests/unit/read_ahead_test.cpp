@@ -75,14 +75,14 @@ std::string openMovieWithSlots(const std::vector<std::string>& paths, int frameS
 // Everything a redraw of the current frame shows or the cache keeps, as text.
 std::string describeShownFrame()
 {
-    const FrameRecord& shown = frameTable[viewer.currentFrame];
+    const FrameRecord& shown = frameTable[viewer.movie.currentFrame];
     char line[512];
     std::snprintf(line, sizeof line,
                   "frame %d state %d mode %d direction %d box %.9g %.9g %.9g %.9g %.9g %.9g switches %d %d %d "
                   "view %d counts %d %d %d opacity %d",
-                  viewer.currentFrame, viewer.movieState, viewer.playMode, viewer.cycleDirection, viewer.bboxMin[0],
-                  viewer.bboxMin[1], viewer.bboxMin[2], viewer.bboxMax[0], viewer.bboxMax[1], viewer.bboxMax[2],
-                  viewer.showBoundingBox, viewer.smoothShading, viewer.showEdges, viewer.headerViewGiven,
+                  viewer.movie.currentFrame, viewer.movie.movieState, viewer.movie.playMode, viewer.movie.cycleDirection, viewer.scene.bboxMin[0],
+                  viewer.scene.bboxMin[1], viewer.scene.bboxMin[2], viewer.scene.bboxMax[0], viewer.scene.bboxMax[1], viewer.scene.bboxMax[2],
+                  viewer.display.showBoundingBox, viewer.display.smoothShading, viewer.display.showEdges, viewer.scene.headerViewGiven,
                   shown.vertexCount, shown.facetCount, shown.edgeCount, shown.hasOpacity);
     std::string text = line;
     for (const TextLabel* label : shown.labels)
@@ -98,7 +98,7 @@ std::string describeShownFrame()
     for (int count : shown.edgesPerColor) text += " " + std::to_string(count);
     // which frames are resident, and the stamps that choose the next victim
     text += " cache " + std::to_string(frameCache.useCounter);
-    for (int i = 0; i < viewer.frameCount; ++i)
+    for (int i = 0; i < viewer.options.frameCount; ++i)
         text += " " + std::to_string(frameTable[i].loaded) + ":" + std::to_string(frameTable[i].lastUse);
     return text;
 }
@@ -124,15 +124,15 @@ PlayedMovie playMovie(const std::vector<std::string>& paths, int frameSlots, int
     played.shown.push_back(testing::internal::GetCapturedStderr());
     for (int step = 0; step < steps; ++step) {
         if (actions.count(step)) actions.at(step)();
-        viewer.currentFrame = std::clamp(viewer.currentFrame, 0, viewer.frameCount - 1);
+        viewer.movie.currentFrame = std::clamp(viewer.movie.currentFrame, 0, viewer.options.frameCount - 1);
         const unsigned char* spare = frameCache.spareSlot;
         testing::internal::CaptureStderr();
-        makeFrameResident(viewer.currentFrame);
+        makeFrameResident(viewer.movie.currentFrame);
         const std::string said = testing::internal::GetCapturedStderr();
-        if (spare && reinterpret_cast<const unsigned char*>(frameTable[viewer.currentFrame].vertices) == spare)
+        if (spare && reinterpret_cast<const unsigned char*>(frameTable[viewer.movie.currentFrame].vertices) == spare)
             played.takeOvers++;
         played.shown.push_back(describeShownFrame() + " said " + said);
-        if (viewer.movieState == MOVIE_RUNNING) startPlayback();
+        if (viewer.movie.movieState == MOVIE_RUNNING) startPlayback();
         advanceMovie();
     }
     return played;
@@ -154,12 +154,12 @@ TEST_F(ReadAhead, PlaysExactlyAsEveryFrameReadWhenShown)
     // loop (frame 0 starts it), then cycle through both turns, a halt and a restart, a drag of
     // the slider, a step, and the loop again, which frame 0's reload brings back
     const std::map<int, Action> actions = {
-        {9, [] { viewer.playMode = PLAY_CYCLE; }},
-        {22, [] { viewer.movieState = MOVIE_HALTED; }},
-        {24, [] { viewer.movieState = MOVIE_RUNNING; }},
-        {27, [] { viewer.currentFrame = 4; }},
+        {9, [] { viewer.movie.playMode = PLAY_CYCLE; }},
+        {22, [] { viewer.movie.movieState = MOVIE_HALTED; }},
+        {24, [] { viewer.movie.movieState = MOVIE_RUNNING; }},
+        {27, [] { viewer.movie.currentFrame = 4; }},
         {30, [] { stepFrame(-1); }},
-        {33, [] { viewer.cycleDirection = viewer.cycleDirection == CYCLE_FORWARD ? CYCLE_BACKWARD : CYCLE_FORWARD; }},
+        {33, [] { viewer.movie.cycleDirection = viewer.movie.cycleDirection == CYCLE_FORWARD ? CYCLE_BACKWARD : CYCLE_FORWARD; }},
     };
     for (int frameSlots : {1, 2, 3}) {
         SCOPED_TRACE(std::to_string(frameSlots) + " slots");
@@ -192,15 +192,15 @@ TEST_F(ReadAhead, BadFileAheadIsReportedWhenItsFrameIsShown)
         if (withWorker) startReadAheadWorker();
         openMovieWithSlots(paths, 1);
         makeFrameResident(0);
-        viewer.currentFrame = 1;
+        viewer.movie.currentFrame = 1;
         testing::internal::CaptureStderr();
         makeFrameResident(1);
         EXPECT_EQ(frameReadAhead(), withWorker ? 2 : -1);
         // frame 2's read has met its bad facet, but nothing shows before its frame does
         waitForReadAhead();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        EXPECT_EQ(viewer.bboxMax[2], 1);
-        viewer.currentFrame = 2;
+        EXPECT_EQ(viewer.scene.bboxMax[2], 1);
+        viewer.movie.currentFrame = 2;
         testing::internal::CaptureStderr();
         const FatalExit fatal = fatalExitOf([] { makeFrameResident(2); });
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nmeshreel error: only 1 values for view matrix in " +
@@ -209,7 +209,7 @@ TEST_F(ReadAhead, BadFileAheadIsReportedWhenItsFrameIsShown)
         EXPECT_EQ(fatal.message,
                   "\n\nmeshreel FATAL ERROR: A vertex of a facet has index larger than the numbers of vertices.\n\n");
         // its vertices were read before the bad facet, so the box has grown by them
-        EXPECT_EQ(viewer.bboxMax[2], 2);
+        EXPECT_EQ(viewer.scene.bboxMax[2], 2);
     }
 }
 
@@ -227,13 +227,13 @@ TEST_F(ReadAhead, ScrubDropsTheFrameReadAhead)
     ASSERT_EQ(frameReadAhead(), 1);
     // the slider moves to frame 3: frame 1 is dropped, frame 3 read as it is shown, and the
     // frame after it read ahead
-    viewer.currentFrame = 3;
+    viewer.movie.currentFrame = 3;
     makeFrameResident(3);
     EXPECT_FALSE(frameTable[1].loaded);
     EXPECT_EQ(frameTable[3].vertices[2], 3);
     EXPECT_EQ(frameReadAhead(), 4);
     // a step back drops that one in turn; the frame after 2 is resident, nothing is read ahead
-    viewer.currentFrame = 2;
+    viewer.movie.currentFrame = 2;
     makeFrameResident(2);
     EXPECT_EQ(frameReadAhead(), -1);
     EXPECT_FALSE(frameTable[4].loaded);
@@ -254,12 +254,12 @@ TEST_F(ReadAhead, FileChangedAfterItWasReadAheadIsReadAgain)
     ASSERT_EQ(frameReadAhead(), 1);
     waitForReadAhead();
     dir.write("f1.off", "OFF TEXT 0 0 0 \"new\"\n3 1 0\n0 0 9\n1 0 0\n0 1 0\n3 0 1 2 4\n");
-    viewer.currentFrame = 1;
+    viewer.movie.currentFrame = 1;
     makeFrameResident(1);
     EXPECT_EQ(frameTable[1].vertices[2], 9);
     ASSERT_NE(frameTable[1].labels[0], nullptr);
     EXPECT_STREQ(frameTable[1].labels[0]->text, "new");
-    EXPECT_EQ(viewer.bboxMax[2], 9);
+    EXPECT_EQ(viewer.scene.bboxMax[2], 9);
 }
 
 // Three frames, frame 0 starting a loop, so that frame 1 is read ahead once frame 0 is shown;
@@ -294,10 +294,10 @@ TEST_F(ReadAhead, FileRewrittenAtTheSameLengthIsReadAgain)
     const std::vector<std::string> paths = writeLoopOfThree(dir);
     showFrameZeroAndReadFrameOneAhead(paths);
     dir.write("f1.off", "OFF\n3 1 0\n0 0 9\n1 0 0\n0 1 0\n3 0 1 2 4\n");
-    viewer.currentFrame = 1;
+    viewer.movie.currentFrame = 1;
     makeFrameResident(1);
     EXPECT_EQ(frameTable[1].vertices[2], 9);
-    EXPECT_EQ(viewer.bboxMax[2], 9);
+    EXPECT_EQ(viewer.scene.bboxMax[2], 9);
 }
 
 TEST_F(ReadAhead, FileReplacedByAnotherOfTheSameLengthAndTimeIsReadAgain)
@@ -311,7 +311,7 @@ TEST_F(ReadAhead, FileReplacedByAnotherOfTheSameLengthAndTimeIsReadAgain)
     const std::string replacement = dir.write("f1.new", "OFF\n3 1 0\n0 0 9\n1 0 0\n0 1 0\n3 0 1 2 4\n");
     std::filesystem::last_write_time(replacement, std::filesystem::last_write_time(paths[1]));
     std::filesystem::rename(replacement, paths[1]);
-    viewer.currentFrame = 1;
+    viewer.movie.currentFrame = 1;
     makeFrameResident(1);
     EXPECT_EQ(frameTable[1].vertices[2], 9);
 }
@@ -323,7 +323,7 @@ TEST_F(ReadAhead, FileDeletedAfterItWasReadAheadEndsWithTheSystemReportWhenShown
     const std::vector<std::string> paths = writeLoopOfThree(dir);
     showFrameZeroAndReadFrameOneAhead(paths);
     std::filesystem::remove(paths[1]);
-    viewer.currentFrame = 1;
+    viewer.movie.currentFrame = 1;
     const FatalExit fatal = fatalExitOf([] { makeFrameResident(1); });
     EXPECT_EQ(fatal.exitCode, 1);
     EXPECT_EQ(fatal.message, paths[1] + ": No such file or directory\n");
@@ -370,7 +370,7 @@ TEST_F(ReadAhead, FileWrittenDuringTheWorkersReadIsReadAgain)
     while (!fileIsOpen(realPath) && std::chrono::steady_clock::now() < until) {
     }
     dir.write("f1.off", frame('9'));
-    viewer.currentFrame = 1;
+    viewer.movie.currentFrame = 1;
     makeFrameResident(1);
     EXPECT_EQ(frameTable[1].vertices[2], 9);
 }

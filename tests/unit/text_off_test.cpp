@@ -61,7 +61,7 @@ TEST(TextOff, PrescanTakesOptionsAndCountsAndReadsNoFurther)
 {
     TempDir dir;
     startMovie({dir.write("a.off", "OFF OPACITY TEXT 0.1 0.2 0.3 \"t\"\n  4\t2 1 extra\nnot a vertex\n")});
-    prescanTextOff(viewer.fileNames[0].c_str(), 0);
+    prescanTextOff(viewer.options.fileNames[0].c_str(), 0);
     const FrameRecord& record = frameTable[0];
     EXPECT_EQ(record.vertexCount, 4);
     EXPECT_EQ(record.facetCount, 2);
@@ -124,7 +124,7 @@ TEST(TextOff, HeaderAndCountsAreTheFirstLinesThatAreNotBlankOrComments)
         EXPECT_EQ(frameTable[0].vertexCount, 3) << c.name;
         EXPECT_EQ(frameTable[0].facetCount, 1) << c.name;
         EXPECT_EQ(frameTable[0].hasOpacity, c.content.find("OPACITY") != std::string::npos) << c.name;
-        EXPECT_EQ(viewer.smoothShading, SWITCH_UNSET) << c.name;
+        EXPECT_EQ(viewer.display.smoothShading, SWITCH_UNSET) << c.name;
     }
 }
 
@@ -244,15 +244,15 @@ TEST(TextOff, BlankAndCommentLinesAmongTheRecordsAreSkipped)
     };
     TempDir dir;
     const std::string expected = loadedBytes(loadOneFrame(dir, clean));
-    const double low[3] = {viewer.bboxMin[0], viewer.bboxMin[1], viewer.bboxMin[2]};
-    const double high[3] = {viewer.bboxMax[0], viewer.bboxMax[1], viewer.bboxMax[2]};
+    const double low[3] = {viewer.scene.bboxMin[0], viewer.scene.bboxMin[1], viewer.scene.bboxMin[2]};
+    const double high[3] = {viewer.scene.bboxMax[0], viewer.scene.bboxMax[1], viewer.scene.bboxMax[2]};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const FrameRecord& record = loadOneFrame(dir, c.content);
         EXPECT_TRUE(loadedBytes(record) == expected);
         for (int axis = 0; axis < 3; ++axis) {
-            EXPECT_EQ(viewer.bboxMin[axis], low[axis]);
-            EXPECT_EQ(viewer.bboxMax[axis], high[axis]);
+            EXPECT_EQ(viewer.scene.bboxMin[axis], low[axis]);
+            EXPECT_EQ(viewer.scene.bboxMax[axis], high[axis]);
         }
     }
 }
@@ -320,7 +320,7 @@ TEST(TextOff, FileEndingEarlyLeavesTheMissingRecordsZero)
     // missing vertices neither move nor widen the box
     const FrameRecord& shortVertices = loadOneFrame(dir, "OFF\n3 0 0\n1 1 1\n");
     expectVertex(shortVertices, 1, 0, 0, 0);
-    EXPECT_EQ(viewer.bboxMin[0], 1);
+    EXPECT_EQ(viewer.scene.bboxMin[0], 1);
 }
 
 TEST(TextOff, FileEndingEarlySaysSoAtEveryFullLoad)
@@ -455,7 +455,7 @@ TEST(TextOff, BinaryFirstLineHandsTheFileToTheBinaryReader)
     const std::string path = dir.write("a.off", binaryOff("OFF BINARY LOOP\n", triangleWords(false)));
     openTestMovie({path});
     EXPECT_EQ(frameTable[0].fileLength, int64_t(16 + 4 * (3 + 9 + 5 + 4)));
-    EXPECT_EQ(viewer.playMode, PLAY_LOOP);
+    EXPECT_EQ(viewer.movie.playMode, PLAY_LOOP);
     makeFrameResident(0);
     expectVertex(frameTable[0], 1, 1, 0, 0);
     expectColor(frameTable[0], 0, palette[4], 1.0f);
@@ -469,8 +469,8 @@ TEST(TextOff, BoundingBoxGrowsOverEveryFullLoad)
     makeFrameResident(1);
     const double low[3] = {-1, 0, 0}, high[3] = {2, 1, 1};
     for (int axis = 0; axis < 3; ++axis) {
-        EXPECT_EQ(viewer.bboxMin[axis], low[axis]);
-        EXPECT_EQ(viewer.bboxMax[axis], high[axis]);
+        EXPECT_EQ(viewer.scene.bboxMin[axis], low[axis]);
+        EXPECT_EQ(viewer.scene.bboxMax[axis], high[axis]);
     }
 }
 
@@ -483,12 +483,12 @@ TEST(TextOff, InfiniteCoordinatesLeaveTheBoundingBoxAndTheFittedViewFinite)
     makeFrameResident(1);
     const double low[3] = {-1, 1e30, -1}, high[3] = {2, -1e30, double(1e38f)};
     for (int axis = 0; axis < 3; ++axis) {
-        EXPECT_EQ(viewer.bboxMin[axis], low[axis]) << "axis " << axis;
-        EXPECT_EQ(viewer.bboxMax[axis], high[axis]) << "axis " << axis;
+        EXPECT_EQ(viewer.scene.bboxMin[axis], low[axis]) << "axis " << axis;
+        EXPECT_EQ(viewer.scene.bboxMax[axis], high[axis]) << "axis " << axis;
     }
     fitView();
-    for (double element : viewer.viewMatrix) EXPECT_TRUE(std::isfinite(element));
-    EXPECT_TRUE(std::isfinite(viewer.clipPlane[3]));
+    for (double element : viewer.view.viewMatrix) EXPECT_TRUE(std::isfinite(element));
+    EXPECT_TRUE(std::isfinite(viewer.view.clipPlane[3]));
 }
 
 TEST(TextOff, FacetWithoutItsColourIsGreyAndOpaque)

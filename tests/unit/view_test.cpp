@@ -13,8 +13,8 @@ namespace {
 void setBox(double x0, double y0, double z0, double x1, double y1, double z1)
 {
     const double low[3] = {x0, y0, z0}, high[3] = {x1, y1, z1};
-    std::memcpy(viewer.bboxMin, low, sizeof low);
-    std::memcpy(viewer.bboxMax, high, sizeof high);
+    std::memcpy(viewer.scene.bboxMin, low, sizeof low);
+    std::memcpy(viewer.scene.bboxMax, high, sizeof high);
 }
 
 void expectMatrix(const double* actual, const double (&expected)[16])
@@ -29,44 +29,44 @@ TEST(FitView, ScalesLongestSideToTwoAndCentres)
     resetViewerState();
     setBox(0, 0, 0, 4, 2, 1);
     fitView();
-    expectMatrix(viewer.viewMatrix, {0.5, 0, 0, -1, 0, 0.5, 0, -0.5, 0, 0, 0.5, -0.25, 0, 0, 0, 1});
-    EXPECT_EQ(viewer.headerClip[3], 2);
+    expectMatrix(viewer.view.viewMatrix, {0.5, 0, 0, -1, 0, 0.5, 0, -0.5, 0, 0, 0.5, -0.25, 0, 0, 0, 1});
+    EXPECT_EQ(viewer.scene.headerClip[3], 2);
     const double clip[4] = {-1, 0, 0, 2};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(viewer.clipPlane[i], clip[i]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(viewer.view.clipPlane[i], clip[i]);
 }
 
 TEST(FitView, PointBoxKeepsTheDefaultView)
 {
     resetViewerState();
     setBox(3, 3, 3, 3, 3, 3);
-    viewer.viewMatrix[0] = 7;
+    viewer.view.viewMatrix[0] = 7;
     fitView();
-    expectMatrix(viewer.viewMatrix, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-    EXPECT_EQ(viewer.clipPlane[3], 3);
+    expectMatrix(viewer.view.viewMatrix, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    EXPECT_EQ(viewer.view.clipPlane[3], 3);
 }
 
 TEST(FitView, EmptyBoxGivesATinyMirroredScale)
 {
     resetViewerState();  // the start box: +1e30 minimum, -1e30 maximum, extent -2e30
     fitView();
-    EXPECT_DOUBLE_EQ(viewer.viewMatrix[0], -1e-30);
-    EXPECT_DOUBLE_EQ(viewer.viewMatrix[5], -1e-30);
-    EXPECT_DOUBLE_EQ(viewer.viewMatrix[10], -1e-30);
-    EXPECT_EQ(viewer.viewMatrix[3], 0);
-    EXPECT_EQ(viewer.clipPlane[3], 0);
+    EXPECT_DOUBLE_EQ(viewer.view.viewMatrix[0], -1e-30);
+    EXPECT_DOUBLE_EQ(viewer.view.viewMatrix[5], -1e-30);
+    EXPECT_DOUBLE_EQ(viewer.view.viewMatrix[10], -1e-30);
+    EXPECT_EQ(viewer.view.viewMatrix[3], 0);
+    EXPECT_EQ(viewer.view.clipPlane[3], 0);
 }
 
 TEST(FitView, HeaderViewIsTakenVerbatimAndClipStillResets)
 {
     resetViewerState();
     setBox(0, 0, 0, 4, 2, 1);
-    for (int i = 0; i < 16; ++i) viewer.headerView[i] = i + 0.5;
-    viewer.headerViewGiven = 1;
-    viewer.clipPlane[0] = 0.3;  // as a clip drag would leave it
+    for (int i = 0; i < 16; ++i) viewer.scene.headerView[i] = i + 0.5;
+    viewer.scene.headerViewGiven = 1;
+    viewer.view.clipPlane[0] = 0.3;  // as a clip drag would leave it
     fitView();
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(viewer.viewMatrix[i], i + 0.5);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(viewer.view.viewMatrix[i], i + 0.5);
     const double clip[4] = {-1, 0, 0, 2};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(viewer.clipPlane[i], clip[i]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(viewer.view.clipPlane[i], clip[i]);
 }
 
 TEST(FitView, ClipItemKeepsItsOwnShift)
@@ -74,10 +74,10 @@ TEST(FitView, ClipItemKeepsItsOwnShift)
     resetViewerState();
     setBox(0, 0, 0, 4, 2, 1);
     const double header[4] = {0, -1, 0, 0.25};  // CLIP 0 1 0 0.25, stored negated
-    std::memcpy(viewer.headerClip, header, sizeof header);
-    viewer.headerClipGiven = 1;
+    std::memcpy(viewer.scene.headerClip, header, sizeof header);
+    viewer.scene.headerClipGiven = 1;
     fitView();
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(viewer.clipPlane[i], header[i]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(viewer.view.clipPlane[i], header[i]);
 }
 
 TEST(MultiplyMatrices, AliasedResultsEqualTheSeparateProduct)
@@ -138,27 +138,27 @@ TEST_F(Reshape, SideThatChangedMostDecides)
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         resetViewerState();  // from 400 x 400
         handleReshape(c.width, c.height);
-        EXPECT_EQ(viewer.windowWidth, c.side);
-        EXPECT_EQ(viewer.windowHeight, c.side);
-        EXPECT_EQ(viewer.aspectRatio, 1.0);
-        EXPECT_DOUBLE_EQ(viewer.pixelScaleX, 2.8 / c.side);
-        EXPECT_DOUBLE_EQ(viewer.pixelScaleY, 2.8 / c.side);
+        EXPECT_EQ(viewer.window.windowWidth, c.side);
+        EXPECT_EQ(viewer.window.windowHeight, c.side);
+        EXPECT_EQ(viewer.window.aspectRatio, 1.0);
+        EXPECT_DOUBLE_EQ(viewer.window.pixelScaleX, 2.8 / c.side);
+        EXPECT_DOUBLE_EQ(viewer.window.pixelScaleY, 2.8 / c.side);
     }
 }
 
 TEST_F(Reshape, StartSizeGivesScalesOfSevenThousandths)
 {
     handleReshape(400, 400);
-    EXPECT_DOUBLE_EQ(viewer.pixelScaleX, 0.007);
-    EXPECT_DOUBLE_EQ(viewer.pixelScaleY, 0.007);
+    EXPECT_DOUBLE_EQ(viewer.window.pixelScaleX, 0.007);
+    EXPECT_DOUBLE_EQ(viewer.window.pixelScaleY, 0.007);
 }
 
 TEST_F(Reshape, ComparesWithTheStoredSize)
 {
     handleReshape(500, 420);  // now 500 x 500
     handleReshape(510, 700);  // height changed by 200, width by 10
-    EXPECT_EQ(viewer.windowWidth, 700);
-    EXPECT_EQ(viewer.windowHeight, 700);
+    EXPECT_EQ(viewer.window.windowWidth, 700);
+    EXPECT_EQ(viewer.window.windowHeight, 700);
 }
 
 TEST(ViewFile, SavedViewAndSettingsReadBackExactly)
@@ -168,18 +168,18 @@ TEST(ViewFile, SavedViewAndSettingsReadBackExactly)
     resetViewerState();
     const double saved[16] = {0.1, -2.0 / 3, 1e-300, 3,  std::sqrt(2.0), 0, -0.0, 7e22,
                               1,   2,        3,      -4, 0,              0, 0,    1};
-    std::memcpy(viewer.viewMatrix, saved, sizeof saved);
-    viewer.backgroundColor = 15;
-    viewer.smoothShading = SWITCH_ON;
-    viewer.translucent = true;
-    viewer.useOpacity = false;
-    viewer.showFacets = false;
-    viewer.showEdges = SWITCH_ON;
-    viewer.edgeWidth = 3.5f;
-    viewer.showBoundingBox = SWITCH_ON;
-    viewer.clipEnabled = true;
+    std::memcpy(viewer.view.viewMatrix, saved, sizeof saved);
+    viewer.display.backgroundColor = 15;
+    viewer.display.smoothShading = SWITCH_ON;
+    viewer.display.translucent = true;
+    viewer.display.useOpacity = false;
+    viewer.display.showFacets = false;
+    viewer.display.showEdges = SWITCH_ON;
+    viewer.display.edgeWidth = 3.5f;
+    viewer.display.showBoundingBox = SWITCH_ON;
+    viewer.view.clipEnabled = true;
     const double plane[4] = {0.6, -1.0 / 3, 0.25, 1e-7};
-    std::memcpy(viewer.clipPlane, plane, sizeof plane);
+    std::memcpy(viewer.view.clipPlane, plane, sizeof plane);
     ASSERT_TRUE(saveViewFile(path.c_str()));
     std::FILE* file = std::fopen(path.c_str(), "rb");
     char text[2048] = {};
@@ -196,16 +196,16 @@ TEST(ViewFile, SavedViewAndSettingsReadBackExactly)
     loadViewFile(path.c_str(), read);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(read.matrix[i], saved[i]) << "element " << i;
     applyViewSettings(read);
-    EXPECT_EQ(viewer.backgroundColor, 15);
-    EXPECT_EQ(viewer.smoothShading, SWITCH_ON);
-    EXPECT_TRUE(viewer.translucent);
-    EXPECT_FALSE(viewer.useOpacity);
-    EXPECT_FALSE(viewer.showFacets);
-    EXPECT_EQ(viewer.showEdges, SWITCH_ON);
-    EXPECT_EQ(viewer.edgeWidth, 3.5f);
-    EXPECT_EQ(viewer.showBoundingBox, SWITCH_ON);
-    EXPECT_TRUE(viewer.clipEnabled);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(viewer.clipPlane[i], plane[i]) << "plane " << i;
+    EXPECT_EQ(viewer.display.backgroundColor, 15);
+    EXPECT_EQ(viewer.display.smoothShading, SWITCH_ON);
+    EXPECT_TRUE(viewer.display.translucent);
+    EXPECT_FALSE(viewer.display.useOpacity);
+    EXPECT_FALSE(viewer.display.showFacets);
+    EXPECT_EQ(viewer.display.showEdges, SWITCH_ON);
+    EXPECT_EQ(viewer.display.edgeWidth, 3.5f);
+    EXPECT_EQ(viewer.display.showBoundingBox, SWITCH_ON);
+    EXPECT_TRUE(viewer.view.clipEnabled);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(viewer.view.clipPlane[i], plane[i]) << "plane " << i;
     EXPECT_FALSE(saveViewFile((dir.path() + "/no/such/folder/view.txt").c_str()));
     resetViewerState();
 }
@@ -216,19 +216,19 @@ TEST(ViewFile, MatrixAloneLeavesTheSettings)
     TempDir dir;
     const std::string path = dir.write("old.txt", "# meshreel view matrix, row by row\n2 0 0 0\n0 2 0 0\n0 0 2 0\n0 0 0 1\n");
     resetViewerState();
-    viewer.backgroundColor = 7;
-    viewer.showEdges = SWITCH_UNSET;
-    viewer.clipEnabled = true;
-    viewer.clipPlane[3] = 0.5;
+    viewer.display.backgroundColor = 7;
+    viewer.display.showEdges = SWITCH_UNSET;
+    viewer.view.clipEnabled = true;
+    viewer.view.clipPlane[3] = 0.5;
     ViewFile read;
     loadViewFile(path.c_str(), read);
     EXPECT_EQ(read.matrix[0], 2);
     EXPECT_EQ(read.givenLines, 0u);
     applyViewSettings(read);
-    EXPECT_EQ(viewer.backgroundColor, 7);
-    EXPECT_EQ(viewer.showEdges, SWITCH_UNSET);
-    EXPECT_TRUE(viewer.clipEnabled);
-    EXPECT_EQ(viewer.clipPlane[3], 0.5);
+    EXPECT_EQ(viewer.display.backgroundColor, 7);
+    EXPECT_EQ(viewer.display.showEdges, SWITCH_UNSET);
+    EXPECT_TRUE(viewer.view.clipEnabled);
+    EXPECT_EQ(viewer.view.clipPlane[3], 0.5);
     resetViewerState();
 }
 
@@ -324,7 +324,7 @@ TEST_P(FitFlatBox, TurnsOnlyABoxSeenEdgeOn)
     resetViewerState();
     setBox(c.low[0], c.low[1], c.low[2], c.high[0], c.high[1], c.high[2]);
     fitView();
-    expectMatrix(viewer.viewMatrix, reinterpret_cast<const double(&)[16]>(c.matrix));
+    expectMatrix(viewer.view.viewMatrix, reinterpret_cast<const double(&)[16]>(c.matrix));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, FitFlatBox, testing::ValuesIn(flatBoxCases()),
@@ -337,15 +337,15 @@ TEST(FitView, ResetKeepsTheTurnFrameZeroChoseWhenLaterFramesWidenTheBox)
     fitView();
     setBox(0, 0, 0, 4, 2, 2);  // a later frame rose out of the plane
     fitView();
-    expectMatrix(viewer.viewMatrix, {0, 0, 0.5, -0.5, 0.5, 0, 0, -1, 0, 0.5, 0, -0.5, 0, 0, 0, 1});
+    expectMatrix(viewer.view.viewMatrix, {0, 0, 0.5, -0.5, 0.5, 0, 0, -1, 0, 0.5, 0, -0.5, 0, 0, 0, 1});
 }
 
 TEST(FitView, HeaderViewOfAFlatBoxIsStillTakenVerbatim)
 {
     resetViewerState();
     setBox(0, 0, 0, 4, 2, 0);
-    for (int i = 0; i < 16; ++i) viewer.headerView[i] = i + 0.5;
-    viewer.headerViewGiven = true;
+    for (int i = 0; i < 16; ++i) viewer.scene.headerView[i] = i + 0.5;
+    viewer.scene.headerViewGiven = true;
     fitView();
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(viewer.viewMatrix[i], i + 0.5);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(viewer.view.viewMatrix[i], i + 0.5);
 }
