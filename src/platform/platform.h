@@ -1,5 +1,5 @@
-// The few services meshreel needs from the operating system. Only platform_posix.cpp and
-// platform_signals.cpp include system headers, so a port to another system replaces those two.
+// The few services meshreel needs from the operating system. Only the platform_*.cpp files
+// beside this header include system headers, so a port to another system replaces those.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-// ---- files (platform_posix.cpp) ----
+// ---- files (platform_files.cpp) ----
 enum PathKind { PATH_MISSING = 0, PATH_FILE = 1, PATH_DIRECTORY = 2 };
 
 PathKind queryPathKind(const char* path);
@@ -66,7 +66,7 @@ bool stampPath(const char* path, FileStamp& stamp);
 // The current working directory, as the system names it; empty when it cannot be told.
 std::string currentDirectory();
 
-// ---- memory (platform_posix.cpp) ----
+// ---- memory (platform_memory.cpp) ----
 struct MemoryStatus {
     uint64_t totalPhysicalBytes;
     uint64_t availablePhysicalBytes;
@@ -86,12 +86,6 @@ void unmapPages(void* block, uint64_t bytes);
 // slots of one mapping, which the sanitizer does not see into otherwise.
 void poisonForSanitizer(const void* begin, uint64_t bytes);
 
-// Processors online, at least 1.
-int countProcessors();
-// Processors this process may run on (its affinity, as `taskset` sets it), at least 1: more
-// threads than these only wait for one another.
-int countUsableProcessors();
-
 // Sets the C library's allocator up for the graphics driver; called before any thread starts.
 // Under a limit on the address space every thread shares the main allocation arena: otherwise
 // the C library reserves 64 MB of address space for each thread that allocates, and the
@@ -105,17 +99,23 @@ int countUsableProcessors();
 // kept: room for the working memory of a redraw of a million facets.
 void setUpHeapForGraphicsDriver();
 
-// ---- time (platform_posix.cpp) ----
+// ---- processors and clock (platform_machine.cpp) ----
+// Processors online, at least 1.
+int countProcessors();
+// Processors this process may run on (its affinity, as `taskset` sets it), at least 1: more
+// threads than these only wait for one another.
+int countUsableProcessors();
+
 int64_t elapsedMilliseconds();  // since the process started
 
-// ---- leak checking (platform_posix.cpp) ----
+// ---- leak checking (platform_memory.cpp) ----
 // In a build with LeakSanitizer, checks for leaks at exit before the exit handlers
 // registered so far run; does nothing in other builds. Called right after glutInit: freeglut
 // closes the display at exit, and the display unloads Mesa's driver, whose allocations would
 // then show as leaks of a module no longer known.
 void checkLeaksBeforeEarlierExitHandlers();
 
-// ---- processes (platform_posix.cpp) ----
+// ---- processes (platform_processes.cpp) ----
 // The pipe between this process and a child: into its standard input, or out of its standard
 // output (its error stream then goes to /dev/null, as nobody reads it).
 enum ChildPipe { PIPE_TO_CHILD_STDIN = 0, PIPE_FROM_CHILD_STDOUT = 1 };
