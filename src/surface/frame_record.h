@@ -81,6 +81,8 @@ void loadTextOff(const char* path, int frameIndex);
 void prescanBinaryOff(const char* path, int frameIndex);
 void loadBinaryOff(const char* path, int frameIndex);
 void reverseWordBytes(void* word);
+
+// ---- binary_sections.cpp ----
 // The buffer the binary loads read through, for files of up to maxFileLength bytes.
 void allocateBinaryBuffer(int64_t maxFileLength);
 void freeBinaryBuffer();
