@@ -75,7 +75,7 @@ void sizeFrameCache()
     for (int i = 0; i < viewer.options.frameCount; ++i) {
         const FrameRecord& record = frameTable[i];
         viewer.sizes.slotSize = std::max(viewer.sizes.slotSize,
-                                   frameNeedBytes(record.vertexCount, record.facetCount, record.edgeCount));
+                                         frameNeedBytes(record.vertexCount, record.facetCount, record.edgeCount));
         viewer.sizes.maxFacets = std::max(viewer.sizes.maxFacets, record.facetCount);
         viewer.sizes.maxFileLength = std::max(viewer.sizes.maxFileLength, record.fileLength);
         if (i % 10 == 9) {
