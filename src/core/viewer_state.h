@@ -68,10 +68,11 @@ constexpr int MAX_EXPORT_SIDE = 16384;
 constexpr int MAX_FRAME_NUMBER = 2147483647;
 constexpr int MAX_EXPORT_ANTIALIAS = 4;
 
-// The record is grouped by the folder that writes each part; the others only read it. A part
-// written by a folder below its owner as well (a file's header line, the view file, the fit,
-// the display's clamp) says so beside the field: nothing calls up, so those folders set the
-// field themselves. A folder above the owner goes through a function of the owner instead.
+// The record is grouped by the folder that writes each part; the others only read it. A folder
+// above a part's owner changes the part through a function of the owner. A folder that may not
+// include the owner (nothing calls up, and export does not include ui) sets the few fields it
+// must itself: a file's header line, the view file, the fit, the display's clamp and an export's
+// frame; the part or the field says which.
 
 // The command line and the frame list it names: written by app while it reads them.
 struct ViewerOptions {
