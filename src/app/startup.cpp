@@ -35,7 +35,8 @@ static void openMovieAndFitView()
     // 13. to 18. the frame table, the prescan of every file, the sizing pass and the slots
     openMovie();
 
-    // 19. frame 0 in full
+    // 19. frame 0 in full, while the heap the driver's first redraw takes is warmed
+    startWarmingHeap(driverRedrawBytes(frameTable[0].facetCount));
     makeFrameResident(0);
 
     // 20. fit the view to frame 0's box

@@ -99,6 +99,15 @@ void poisonForSanitizer(const void* begin, uint64_t bytes);
 // kept: room for the working memory of a redraw of a million facets.
 void setUpHeapForGraphicsDriver();
 
+// The driver's first redraw would still fault that working memory in page by page on the
+// drawing thread. startWarmingHeap takes about `bytes` of heap in blocks that one or two
+// threads of their own write a byte a page of while the first frame is read; finishWarmingHeap
+// waits for them and frees the blocks, which the heap keeps, so that the first redraw finds
+// its pages mapped. Nothing is warmed under a limit on the address space, where the heap keeps
+// nothing; finishWarmingHeap does nothing when no warming is under way.
+void startWarmingHeap(int64_t bytes);
+void finishWarmingHeap();
+
 // ---- processors and clock (platform_machine.cpp) ----
 // Processors online, at least 1.
 int countProcessors();

@@ -7,10 +7,13 @@
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 // Reads one "Name:   123 kB" figure from a /proc file; 0 when it is absent.
 static uint64_t readProcKilobytes(const char* path, const char* key)
@@ -128,6 +131,57 @@ void setUpHeapForGraphicsDriver()
     }
     mallopt(M_MMAP_THRESHOLD, HEAP_BLOCK_CEILING);
     mallopt(M_TRIM_THRESHOLD, KEPT_FREE_HEAP_BYTES);
+}
+
+// Well below the heap block ceiling, so the blocks come from the heap; no more of them than
+// the heap keeps once they are freed.
+constexpr int64_t WARM_BLOCK_BYTES = 4 << 20;
+constexpr int MAX_WARM_BLOCKS = int(KEPT_FREE_HEAP_BYTES / WARM_BLOCK_BYTES * 3 / 4);
+constexpr int MAX_HEAP_WARMERS = 2;
+
+static char* warmBlocks[MAX_WARM_BLOCKS];
+static int warmBlockCount = 0;
+static std::thread heapWarmers[MAX_HEAP_WARMERS];
+
+// Warmer `warmer` of `warmers` writes every page of every warmers-th block from its own.
+static void writeWarmBlocks(int warmer, int warmers)
+{
+    for (int block = warmer; block < warmBlockCount; block += warmers) {
+        volatile char* const bytes = warmBlocks[block];
+        for (int64_t at = 0; at < WARM_BLOCK_BYTES; at += 4096) bytes[at] = 0;
+    }
+}
+
+void startWarmingHeap(int64_t bytes)
+{
+    if (hasAddressLimit() || warmBlockCount > 0) return;
+    // a thread still joinable when the program ends, after a fatal error in the frame say,
+    // would end it with std::terminate
+    static const bool exitHandlerSet = std::atexit(finishWarmingHeap) == 0;
+    (void)exitHandlerSet;
+    const int wanted = int(std::clamp<int64_t>(bytes / WARM_BLOCK_BYTES, 0, MAX_WARM_BLOCKS));
+    while (warmBlockCount < wanted) {
+        char* const block = static_cast<char*>(std::malloc(size_t(WARM_BLOCK_BYTES)));
+        if (!block) break;
+        warmBlocks[warmBlockCount++] = block;
+    }
+    // one warmer unless two leave processors for the readers
+    const int warmers = countUsableProcessors() >= 4 ? MAX_HEAP_WARMERS : 1;
+    try {
+        for (int warmer = 0; warmer < warmers && warmBlockCount > 0; ++warmer)
+            heapWarmers[warmer] = std::thread(writeWarmBlocks, warmer, warmers);
+    } catch (const std::system_error&) {
+        // no room for a thread: its blocks are freed unwritten
+    }
+}
+
+void finishWarmingHeap()
+{
+    if (warmBlockCount == 0) return;
+    for (std::thread& warmer : heapWarmers)
+        if (warmer.joinable()) warmer.join();
+    for (int block = 0; block < warmBlockCount; ++block) std::free(warmBlocks[block]);
+    warmBlockCount = 0;
 }
 
 // defined by the sanitizer runtime when the program is built with LeakSanitizer

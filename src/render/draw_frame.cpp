@@ -169,6 +169,8 @@ static void showWaitingFrame(int)
 
 static void clearForFrame()
 {
+    // the first redraw takes over the heap warmed for it
+    finishWarmingHeap();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_BLEND);
 }

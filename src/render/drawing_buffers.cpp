@@ -57,6 +57,17 @@ void allocateDrawingBuffers(int maxFacets)
     }
 }
 
+// Measured at 400 px on a height field seen from the side, by the page faults of the first
+// redraw: some 280 bytes a facet at 100k facets, 85 MB at a million, where the driver draws the
+// frame in several scenes of bounded size.
+constexpr int64_t DRIVER_BYTES_PER_FACET = 280;
+constexpr int64_t DRIVER_MOST_REDRAW_BYTES = 80 << 20;
+
+int64_t driverRedrawBytes(int64_t facets)
+{
+    return std::min(DRIVER_BYTES_PER_FACET * facets, DRIVER_MOST_REDRAW_BYTES);
+}
+
 void freeDrawingBuffers()
 {
     std::free(drawingBuffers.depthOrder);

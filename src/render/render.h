@@ -57,6 +57,9 @@ extern DrawingBuffers drawingBuffers;
 int64_t drawingBufferBytes(int64_t maxFacets);
 void allocateDrawingBuffers(int maxFacets);
 void freeDrawingBuffers();
+// About what the driver allocates for its first redraw of a frame of `facets` facets (its bins
+// and vertices), which the start-up warms on the heap while the frame is read.
+int64_t driverRedrawBytes(int64_t facets);
 
 // ---- opengl_state.cpp ----
 // Depth test, clear colour, material and the two lights, handed to OpenGL once at start-up.

@@ -158,6 +158,10 @@ std::vector<Case> refusedCases()
          "\n\nmeshreel FATAL ERROR: An edge in f.off has colour number 99; colour numbers run from 0 to 15.\n\n"},
         {"facet index equal to the vertex count", triangleVertices + "3 0 1 3 4\n2 0 1 2\n", {"f.off"}, false, 1,
          "\n\nmeshreel FATAL ERROR: A vertex of a facet has index larger than the numbers of vertices.\n\n"},
+        // the start-up warms the driver's heap on threads of its own while a frame this large
+        // is read: the error still ends the program with its code
+        {"bad facet index after 30000 facets", "OFF\n3 30001 0\n0 0 0\n1 0 0\n0 1 0\n" + repeated("3 0 1 2 4\n", 30000) + "3 0 1 3 4\n",
+         {"f.off"}, false, 1, "\n\nmeshreel FATAL ERROR: A vertex of a facet has index larger than the numbers of vertices.\n\n"},
         {"negative facet index", triangleVertices + "3 0 -1 2 4\n2 0 1 2\n", {"f.off"}, false, 1,
          "\n\nmeshreel FATAL ERROR: A vertex of a facet has a negative index.\n\n"},
         {"edge index past the vertices", triangleVertices + "3 0 1 2 4\n2 0 7 2\n", {"f.off"}, false, 1,
