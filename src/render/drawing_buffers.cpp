@@ -52,7 +52,7 @@ void allocateDrawingBuffers(int maxFacets)
     for (int b = 0; b < FACET_BATCHES; ++b) {
         drawingBuffers.cornerBatch[b] = static_cast<float*>(
             allocateZeroed(uint64_t(cornerBatchBytes(drawingBuffers.batchFacets)), "the facet batch buffer"));
-        drawingBuffers.litByOpenGl[b] = static_cast<unsigned char*>(
+        drawingBuffers.facetMarks[b] = static_cast<unsigned char*>(
             allocateZeroed(uint64_t(batchMarkBytes(drawingBuffers.batchFacets)), "the facet batch marks"));
     }
 }
@@ -74,7 +74,7 @@ void freeDrawingBuffers()
     std::free(drawingBuffers.depthScratch);
     for (int b = 0; b < FACET_BATCHES; ++b) {
         std::free(drawingBuffers.cornerBatch[b]);
-        std::free(drawingBuffers.litByOpenGl[b]);
+        std::free(drawingBuffers.facetMarks[b]);
     }
     drawingBuffers = DrawingBuffers{};
 }

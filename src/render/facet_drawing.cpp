@@ -109,9 +109,10 @@ constexpr int BATCH_PIECES = FACET_BATCH_FACETS / LIGHTING_PIECE_FACETS;
 // 210, 1 in 512 in 160, 1 in 2048 and 1 in 16384 in about 205 (on a loaded machine).
 constexpr int MAX_FACETS_LEFT_IN_LIT_PIECE = LIGHTING_PIECE_FACETS / 512;
 // A piece's share of a batch buffer, OPENGL_CORNER_FLOATS for each corner of its facets,
-// holds, lit, its lit corners and after them the corners of its facets left to OpenGL's
-// lighting, one after another, in the room the smaller lit corners leave: for 3 in 10 of its
-// facets; left to OpenGL whole, only the latter, in facet order.
+// holds, lit, its lit corners one after another and, after room for as many as it has facets,
+// the corners of its facets left to OpenGL's lighting, in the room the smaller lit corners
+// leave: for 3 in 10 of its facets; left to OpenGL whole, only the latter. Either way in facet
+// order, without the facets that cover no pixel centre, which are not drawn.
 constexpr int PIECE_FLOATS = 3 * LIGHTING_PIECE_FACETS * OPENGL_CORNER_FLOATS;
 
 static int facetsLeftRoom(int pieceFacets)
@@ -128,9 +129,19 @@ struct BatchLighting {
     int first;  // the batch's first position in drawing order
     int count;
     float* corners;
-    unsigned char* litByOpenGl;
+    unsigned char* marks;  // a FacetMark a facet
     bool pieceLitByOpenGl[BATCH_PIECES];  // the whole piece's corners are for OpenGL's lighting
+    int pieceFacetsForOpenGl[BATCH_PIECES];  // so many, then
 };
+
+// The facet at batch position `slot`, its corners' positions into p.
+static int findFacetCorners(const BatchLighting& batch, int slot, const float* p[3])
+{
+    const FrameRecord& frame = *batch.frame;
+    const int facet = facetAt(batch.first + slot, batch.blended);
+    for (int k = 0; k < 3; ++k) p[k] = frame.vertices + 3 * frame.facets[3 * facet + k];
+    return facet;
+}
 
 // The corners of the facet at batch position `slot` into `corners` as the one-by-one path hands
 // them to OpenGL's lighting: the file's colour, the normal and the position.
@@ -154,27 +165,42 @@ static void storeCornersForOpenGl(const BatchLighting& batch, int slot, float* c
     }
 }
 
-// The lit corners of one facet at batch position `slot` into `corners`, and its mark: false,
-// with `corners` undefined, when it is left to OpenGL's lighting.
-static bool lightBatchFacet(const BatchLighting& batch, int slot, float* corners)
+// The mark of the facet at batch position `slot`, and when it is lit its corners into
+// `corners`, which are undefined otherwise.
+static FacetMark lightBatchFacet(const BatchLighting& batch, int slot, float* corners)
 {
     const FrameRecord& frame = *batch.frame;
-    const int facet = facetAt(batch.first + slot, batch.blended);
+    const float* p[3];
+    const int facet = findFacetCorners(batch, slot, p);
+    // most facets of a fine mesh are smaller than a pixel: OpenGL would set each up for nothing
+    if (coversNoPixelCentre(*batch.lighting, p)) return MARK_COVERS_NO_PIXEL;
     const int* indices = frame.facets + 3 * facet;
-    const float* const p[3] = {frame.vertices + 3 * indices[0], frame.vertices + 3 * indices[1],
-                               frame.vertices + 3 * indices[2]};
     const float* const vertexNormals[3] = {frame.normals + 3 * indices[0], frame.normals + 3 * indices[1],
                                            frame.normals + 3 * indices[2]};
     const float* colour = frame.facetColors + 4 * facet;
     const bool lit =
         lightFacetCorners(*batch.lighting, p, batch.smooth ? vertexNormals : nullptr, colour, batchAlpha(colour), corners);
-    batch.litByOpenGl[slot] = !lit;
-    return lit;
+    return lit ? MARK_LIT : MARK_LEFT_TO_OPENGL;
 }
 
 static float* pieceCorners(const BatchLighting& batch, int piece)
 {
     return batch.corners + int64_t(piece) * PIECE_FLOATS;
+}
+
+// The corners for OpenGL's lighting of the piece's facets from batch position `begin` to
+// `end` that cover a pixel centre, from `corners` on; the facets before `marked` are marked
+// already. Returns how many there are.
+static int storePieceForOpenGl(const BatchLighting& batch, int begin, int marked, int end, float* corners)
+{
+    int stored = 0;
+    for (int slot = begin; slot < end; ++slot) {
+        const float* p[3];
+        findFacetCorners(batch, slot, p);
+        const bool covers = slot < marked ? batch.marks[slot] != MARK_COVERS_NO_PIXEL : !coversNoPixelCentre(*batch.lighting, p);
+        if (covers) storeCornersForOpenGl(batch, slot, corners + 3 * stored++ * OPENGL_CORNER_FLOATS);
+    }
+    return stored;
 }
 
 static void lightBatchPiece(int64_t piece, void* context)
@@ -185,17 +211,18 @@ static void lightBatchPiece(int64_t piece, void* context)
     float* const corners = pieceCorners(batch, int(piece));
     float* const leftCorners = corners + 3 * (end - begin) * LIT_CORNER_FLOATS;
     const int room = facetsLeftRoom(end - begin);
-    int left = 0;
+    int lit = 0, left = 0, slot = begin;
     bool whole = false;
-    for (int slot = begin; slot < end && !whole; ++slot) {
-        if (lightBatchFacet(batch, slot, corners + 3 * (slot - begin) * LIT_CORNER_FLOATS)) continue;
+    for (; slot < end && !whole; ++slot) {
+        const FacetMark mark = lightBatchFacet(batch, slot, corners + 3 * lit * LIT_CORNER_FLOATS);
+        batch.marks[slot] = mark;
+        if (mark == MARK_LIT) ++lit;
+        if (mark != MARK_LEFT_TO_OPENGL) continue;
         whole = left == room;
         if (!whole) storeCornersForOpenGl(batch, slot, leftCorners + 3 * left++ * OPENGL_CORNER_FLOATS);
     }
     batch.pieceLitByOpenGl[piece] = whole;
-    if (whole)
-        for (int slot = begin; slot < end; ++slot)
-            storeCornersForOpenGl(batch, slot, corners + 3 * (slot - begin) * OPENGL_CORNER_FLOATS);
+    if (whole) batch.pieceFacetsForOpenGl[piece] = storePieceForOpenGl(batch, begin, slot, end, corners);
 }
 
 // Gives the pool the lighting of the batch from drawing position `first`, into batch buffer
@@ -207,7 +234,7 @@ static bool startLightingBatch(BatchLighting& batch, int first, int buffer)
     batch.first = first;
     batch.count = std::min(drawingBuffers.batchFacets, facetCount - first);
     batch.corners = drawingBuffers.cornerBatch[buffer];
-    batch.litByOpenGl = drawingBuffers.litByOpenGl[buffer];
+    batch.marks = drawingBuffers.facetMarks[buffer];
     startPieces((batch.count + LIGHTING_PIECE_FACETS - 1) / LIGHTING_PIECE_FACETS, lightBatchPiece, &batch);
     return true;
 }
@@ -227,28 +254,28 @@ static void drawForOpenGlLighting(const float* corners, int facets)
 }
 
 // The lit piece's facets from batch position `begin` to `end` in order: runs of lit corners
-// unlit and runs of facets left to OpenGL's lighting lit, one glDrawArrays each.
+// unlit and runs of facets left to OpenGL's lighting lit, one glDrawArrays each; facets that
+// cover no pixel centre, which are in neither, end no run.
 static void drawLitPiece(const BatchLighting& batch, int piece, int begin, int end)
 {
-    const float* corners = pieceCorners(batch, piece);
-    const float* leftCorners = corners + 3 * (end - begin) * LIT_CORNER_FLOATS;
-    const unsigned char* marks = batch.litByOpenGl;
-    int start = begin;
-    while (start < end) {
-        const void* mark = std::memchr(marks + start, 1, size_t(end - start));
-        const int litEnd = mark ? int(static_cast<const unsigned char*>(mark) - marks) : end;
-        if (litEnd > start) {
-            glColorPointer(4, GL_FLOAT, LIT_CORNER_BYTES, corners);
-            glVertexPointer(3, GL_FLOAT, LIT_CORNER_BYTES, corners + LIT_CORNER_POSITION);
-            glDrawArrays(GL_TRIANGLES, 3 * (start - begin), 3 * (litEnd - start));
+    const float* litCorners = pieceCorners(batch, piece);
+    const float* leftCorners = litCorners + 3 * (end - begin) * LIT_CORNER_FLOATS;
+    const unsigned char* marks = batch.marks;
+    int slot = begin;
+    while (slot < end) {
+        int lit = 0, left = 0;
+        for (; slot < end && marks[slot] != MARK_LEFT_TO_OPENGL; ++slot) lit += marks[slot] == MARK_LIT;
+        if (lit > 0) {
+            glColorPointer(4, GL_FLOAT, LIT_CORNER_BYTES, litCorners);
+            glVertexPointer(3, GL_FLOAT, LIT_CORNER_BYTES, litCorners + LIT_CORNER_POSITION);
+            glDrawArrays(GL_TRIANGLES, 0, 3 * lit);
+            litCorners += 3 * lit * LIT_CORNER_FLOATS;
         }
-        int leftEnd = litEnd;
-        while (leftEnd < end && marks[leftEnd]) ++leftEnd;
-        if (leftEnd > litEnd) {
-            drawForOpenGlLighting(leftCorners, leftEnd - litEnd);
-            leftCorners += 3 * (leftEnd - litEnd) * OPENGL_CORNER_FLOATS;
+        for (; slot < end && marks[slot] != MARK_LIT; ++slot) left += marks[slot] == MARK_LEFT_TO_OPENGL;
+        if (left > 0) {
+            drawForOpenGlLighting(leftCorners, left);
+            leftCorners += 3 * left * OPENGL_CORNER_FLOATS;
         }
-        start = leftEnd;
     }
 }
 
@@ -258,7 +285,7 @@ static void drawLitBatch(const BatchLighting& batch)
     for (int begin = 0, piece = 0; begin < batch.count; begin += LIGHTING_PIECE_FACETS, ++piece) {
         const int end = std::min(batch.count, begin + LIGHTING_PIECE_FACETS);
         if (batch.pieceLitByOpenGl[piece])
-            drawForOpenGlLighting(pieceCorners(batch, piece), end - begin);
+            drawForOpenGlLighting(pieceCorners(batch, piece), batch.pieceFacetsForOpenGl[piece]);
         else
             drawLitPiece(batch, piece, begin, end);
     }
@@ -293,7 +320,7 @@ static void drawFacetsInBatches(const FrameRecord& frame, bool blended, const Fa
     glDisable(GL_LIGHTING);
     const bool smooth = viewer.display.smoothShading == SWITCH_ON;
     BatchLighting batches[FACET_BATCHES];
-    for (BatchLighting& batch : batches) batch = {&frame, &lighting, blended, smooth, 0, 0, nullptr, nullptr, {}};
+    for (BatchLighting& batch : batches) batch = {&frame, &lighting, blended, smooth, 0, 0, nullptr, nullptr, {}, {}};
     bool pending = startLightingBatch(batches[0], 0, 0);
     for (int b = 0; pending; b = (b + 1) % FACET_BATCHES) {
         finishPieces();

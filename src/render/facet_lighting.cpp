@@ -97,10 +97,7 @@ static bool mayCoverPoint(const double* x, const double* y, double px, double py
     return allAbove || allBelow;
 }
 
-// True when no pixel centre, at half-integer window coordinates, lies within rounding of the
-// facet: OpenGL then makes no fragment of it, on either side. False where that takes too long
-// to tell or a corner is not a finite number.
-static bool coversNoPixelCentre(const FacetLighting& lighting, const float* const p[3])
+bool coversNoPixelCentre(const FacetLighting& lighting, const float* const p[3])
 {
     double x[3], y[3];
     for (int k = 0; k < 3; ++k) {
@@ -161,10 +158,8 @@ bool lightFacetCorners(const FacetLighting& lighting, const float* const p[3], c
     const double e1[3] = {double(p[1][0]) - p[0][0], double(p[1][1]) - p[0][1], double(p[1][2]) - p[0][2]};
     const double e2[3] = {double(p[2][0]) - p[0][0], double(p[2][1]) - p[0][1], double(p[2][2]) - p[0][2]};
     const double side = windowSide(lighting, e1, e2);
-    if (side == 0) {
-        if (!coversNoPixelCentre(lighting, p)) return false;
-        for (int k = 0; k < 3; ++k) std::memcpy(corners + k * LIT_CORNER_FLOATS, colour, 3 * sizeof(float));
-    } else if (vertexNormals) {
+    if (side == 0) return false;
+    if (vertexNormals) {
         for (int k = 0; k < 3; ++k) {
             const float* n = vertexNormals[k];
             if (!lightCorner(lighting, side, n[0], n[1], n[2], colour, corners + k * LIT_CORNER_FLOATS)) return false;

@@ -40,6 +40,10 @@ constexpr int OPENGL_CORNER_NORMAL = 4;
 constexpr int OPENGL_CORNER_POSITION = 7;
 constexpr int FACET_BATCHES = 2;
 
+// What became of a batch facet: lit on the processor, left to OpenGL's own lighting, or not
+// drawn at all, as it covers no pixel centre and OpenGL would make no fragment of it.
+enum FacetMark : unsigned char { MARK_LIT = 0, MARK_LEFT_TO_OPENGL = 1, MARK_COVERS_NO_PIXEL = 2 };
+
 // The buffers of a redraw, sized once for the largest frame so that drawing allocates nothing.
 struct DrawingBuffers {
     DepthEntry* depthOrder = nullptr;    // maxFacets + DEPTH_ORDER_SPARE entries
@@ -47,8 +51,8 @@ struct DrawingBuffers {
     int batchFacets = 0;                 // the smaller of maxFacets and FACET_BATCH_FACETS
     // each batchFacets facets of three corners
     float* cornerBatch[FACET_BATCHES] = {};
-    // one a batch facet: 1 where the facet is left to OpenGL's own lighting
-    unsigned char* litByOpenGl[FACET_BATCHES] = {};
+    // one a batch facet: a FacetMark
+    unsigned char* facetMarks[FACET_BATCHES] = {};
 };
 extern DrawingBuffers drawingBuffers;
 
@@ -149,13 +153,16 @@ struct FacetLighting {
 // Reads the matrices, the viewport and the lights; false when the projection is not affine or
 // the lighting cannot be worked out, and OpenGL must light every facet itself.
 bool readFacetLighting(FacetLighting& lighting);
+// True when no pixel centre, at half-integer window coordinates, lies within rounding of the
+// facet with corners p[k]: OpenGL then makes no fragment of it, on either side, and it need
+// not be drawn. False where that takes too long to tell or a corner is not a finite number.
+bool coversNoPixelCentre(const FacetLighting& lighting, const float* const p[3]);
 // The three corners p[k] of a facet as LIT_CORNER_FLOATS each into `corners`: the colour of
 // the side the window shows, lit with the corners' vertexNormals[k] in smooth shading, or,
 // with vertexNormals null, with the facet's own normal; and the position. False, with
 // `corners` undefined, where the side is not certain (a facet thinner than rounding in the
-// window, or without area) and the facet may still cover a pixel's centre, or a normal or the
-// colour is not finite: such a facet is left to OpenGL's own lighting. A facet that covers no
-// pixel's centre makes no fragment, so it gets the file's colour, whatever its side.
+// window, or without area), or a normal or the colour is not finite: such a facet is left to
+// OpenGL's own lighting.
 bool lightFacetCorners(const FacetLighting& lighting, const float* const p[3], const float* const* vertexNormals,
                        const float* colour, float alpha, float* corners);
 
