@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a file includes a header of a folder above its own: scripts/check-includes.sh [SRC]
+# Fails when a file includes a header of a folder above its own, or an operating system's
+# header outside src/platform: scripts/check-includes.sh [SRC]
 # Each folder may include itself and the folders listed for it, which all lie below it.
 set -euo pipefail
 src="${1:-$(dirname "$0")/../src}"
@@ -15,6 +16,9 @@ declare -A below=(
   [import]="core platform"
   [app]="export ui render cache surface core platform"
 )
+
+# POSIX and Linux headers, which a port replaces with its own
+system_headers='sys/[a-z_]+\.h|(unistd|fcntl|dirent|glob|malloc|sched|signal|strings|pthread|time|poll|spawn|termios|dlfcn|errno)\.h'
 
 status=0
 for dir in "$src"/*/; do
@@ -32,5 +36,10 @@ for dir in "$src"/*/; do
       status=1
     fi
   done < <(grep -d skip -HnE '^#include "[^/"]+/' "$dir"* || true)
+  [ "$folder" = platform ] && continue
+  while IFS= read -r found; do
+    echo "$found: only src/platform includes the operating system's headers" >&2
+    status=1
+  done < <(grep -d skip -HnE "^#include <($system_headers)>" "$dir"* || true)
 done
 exit "$status"

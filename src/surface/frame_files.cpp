@@ -5,7 +5,6 @@
 #include "core/viewer_state.h"
 
 #include <cstring>
-#include <strings.h>
 
 void prescanFrame(int frameIndex)
 {
@@ -16,13 +15,22 @@ void prescanFrame(int frameIndex)
         prescanTextOff(path, frameIndex);
 }
 
+// ASCII letters alike in either case, whatever the locale: extensions are ASCII.
+static bool equalIgnoringCase(const char* a, const char* b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (; *a && *b; ++a, ++b)
+        if (lower(*a) != lower(*b)) return false;
+    return *a == *b;
+}
+
 const char* findImportableExtension(const char* path)
 {
     static const char* const EXTENSIONS[] = {".ply", ".obj", ".stl", ".vtk", ".vtp"};
     const size_t length = std::strlen(path);
     for (const char* extension : EXTENSIONS) {
         const size_t size = std::strlen(extension);
-        if (length > size && strcasecmp(path + length - size, extension) == 0) return extension;
+        if (length > size && equalIgnoringCase(path + length - size, extension)) return extension;
     }
     return nullptr;
 }
