@@ -8,25 +8,23 @@ trap 'rm -rf "$work"' EXIT
 
 "$root/scripts/check-includes.sh" "$root/src"
 
-cp -r "$root/src" "$work/src"
-sed -i '0,/^#include "/s//#include "ui\/ui.h"\n#include "/' "$work/src/surface/text_off.cpp"
-if report="$("$root/scripts/check-includes.sh" "$work/src" 2>&1)"; then
-  echo "an upward include passed the check" >&2
-  exit 1
-fi
-grep -q 'surface/text_off.cpp:[0-9]*: surface includes ui, which is not below it' <<<"$report" || {
-  echo "unexpected report: $report" >&2
-  exit 1
+# A copy of the tree with FILE changed by the sed script EDIT must fail the check with a
+# report matching PATTERN: planted NAME FILE EDIT PATTERN
+planted() {
+  local name="$1" file="$2" edit="$3" pattern="$4" report
+  cp -r "$root/src" "$work/$name"
+  sed -i "$edit" "$work/$name/$file"
+  if report="$("$root/scripts/check-includes.sh" "$work/$name" 2>&1)"; then
+    echo "$name passed the check" >&2
+    exit 1
+  fi
+  grep -q "$pattern" <<<"$report" || {
+    echo "unexpected report: $report" >&2
+    exit 1
+  }
 }
 
-# nor may a folder but the platform's include the operating system's headers
-cp -r "$root/src" "$work/system"
-sed -i '0,/^#include </s//#include <unistd.h>\n#include </' "$work/system/render/view.cpp"
-if report="$("$root/scripts/check-includes.sh" "$work/system" 2>&1)"; then
-  echo "an operating system's header outside the platform folder passed the check" >&2
-  exit 1
-fi
-grep -q 'render/view.cpp:[0-9]*:#include <unistd.h>: only src/platform includes' <<<"$report" || {
-  echo "unexpected report: $report" >&2
-  exit 1
-}
+planted "an upward include" surface/text_off.cpp '0,/^#include "/s//#include "ui\/ui.h"\n#include "/' \
+  'surface/text_off.cpp:[0-9]*: surface includes ui, which is not below it'
+planted "a system header outside the platform folder" render/view.cpp '0,/^#include </s//#include <unistd.h>\n#include </' \
+  'render/view.cpp:[0-9]*:#include <unistd.h>: only src/platform includes'
