@@ -4,8 +4,11 @@
 #include "cache/frame_cache.h"
 
 #include "core/viewer_state.h"
+#include "core/worker_pool.h"
+#include "platform/platform.h"
 #include "surface/frame_record.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +64,16 @@ void runWorker()
     }
 }
 
+// The threads that share a frame's load with the worker, itself included: a million text
+// facets take one thread longer to read than the drawing takes to show a frame. Half the
+// processors, so that the drawing keeps the rest, and at most four.
+constexpr int MAX_READ_AHEAD_CREW = 4;
+
+int readAheadCrewSize()
+{
+    return std::clamp(countUsableProcessors() / 2, 1, MAX_READ_AHEAD_CREW);
+}
+
 void waitUntilIdle(std::unique_lock<std::mutex>& held)
 {
     readAhead.changed.wait(held, [] { return !readAhead.busy; });
@@ -72,6 +85,7 @@ void startReadAheadWorker()
 {
     if (readAhead.worker.joinable()) return;
     readAhead.stopping = false;
+    startWorkerPool(readAheadCrewSize(), POOL_READ_AHEAD);
     try {
         readAhead.worker = std::thread(runWorker);
     } catch (const std::system_error&) {

@@ -28,17 +28,17 @@ struct WorkerPool {
     std::atomic<int64_t> nextPiece{0};
     int busyWorkers = 0;
     int threadCount = 1;
-    // the one thread that gives jobs, from its first; a second giver would overwrite a job
-    // that is still running
-    std::thread::id giver;
+    // the one thread that gives jobs, from its first or from its claim; a second giver would
+    // overwrite a job that is still running
+    std::atomic<std::thread::id> giver{std::thread::id()};
 };
 
-// Made once and never freed: the threads wait on it until the process ends.
-WorkerPool* pool = nullptr;
+// Made once each and never freed: the threads wait on them until the process ends.
+WorkerPool* pools[POOL_COUNT] = {nullptr, nullptr};
 
-void runClaimedPieces(PieceWork work, void* context, int64_t pieceCount)
+void runClaimedPieces(WorkerPool& pool, PieceWork work, void* context, int64_t pieceCount)
 {
-    for (int64_t piece = pool->nextPiece.fetch_add(1); piece < pieceCount; piece = pool->nextPiece.fetch_add(1))
+    for (int64_t piece = pool.nextPiece.fetch_add(1); piece < pieceCount; piece = pool.nextPiece.fetch_add(1))
         work(piece, context);
 }
 
@@ -46,30 +46,31 @@ void runClaimedPieces(PieceWork work, void* context, int64_t pieceCount)
 // follow each other closely and then find it awake; it yields the processor meanwhile.
 constexpr std::chrono::microseconds WATCH_TIME{200};
 
-void watchForNextJob(uint64_t jobsSeen)
+void watchForNextJob(const WorkerPool& pool, uint64_t jobsSeen)
 {
     const auto until = std::chrono::steady_clock::now() + WATCH_TIME;
-    while (pool->jobNumber.load(std::memory_order_relaxed) == jobsSeen && std::chrono::steady_clock::now() < until)
+    while (pool.jobNumber.load(std::memory_order_relaxed) == jobsSeen && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
 }
 
-void waitForJobs()
+void waitForJobs(WorkerPool* of)
 {
+    WorkerPool& pool = *of;
     uint64_t jobsSeen = 0;
     for (;;) {
-        watchForNextJob(jobsSeen);
-        std::unique_lock<std::mutex> lock(pool->mutex);
-        pool->jobGiven.wait(lock, [&] { return pool->jobNumber != jobsSeen; });
+        watchForNextJob(pool, jobsSeen);
+        std::unique_lock<std::mutex> lock(pool.mutex);
+        pool.jobGiven.wait(lock, [&] { return pool.jobNumber != jobsSeen; });
         // a worker that wakes after its job ended finds every piece claimed and does nothing
-        jobsSeen = pool->jobNumber;
-        const PieceWork work = pool->work;
-        void* const context = pool->context;
-        const int64_t pieceCount = pool->pieceCount;
-        ++pool->busyWorkers;
+        jobsSeen = pool.jobNumber;
+        const PieceWork work = pool.work;
+        void* const context = pool.context;
+        const int64_t pieceCount = pool.pieceCount;
+        ++pool.busyWorkers;
         lock.unlock();
-        runClaimedPieces(work, context, pieceCount);
+        runClaimedPieces(pool, work, context, pieceCount);
         lock.lock();
-        if (--pool->busyWorkers == 0) pool->workerIdle.notify_all();
+        if (--pool.busyWorkers == 0) pool.workerIdle.notify_all();
     }
 }
 
@@ -84,16 +85,60 @@ int threadsWanted(int processors)
     return wanted;
 }
 
+// The crew is never started whole on a first job: without its threads, its jobs run on the giver.
+WorkerPool& startedPool(WorkerPoolId id)
+{
+    startWorkerPool(id == POOL_MAIN ? 0 : 1, id);
+    return *pools[id];
+}
+
+void checkGiver(WorkerPool& pool)
+{
+    std::thread::id unset;
+    pool.giver.compare_exchange_strong(unset, std::this_thread::get_id());
+    checkThreadRule(pool.giver.load() == std::this_thread::get_id(), "a second thread gives the worker pool a job");
+}
+
+void startPiecesOn(WorkerPool& pool, int64_t pieceCount, PieceWork work, void* context)
+{
+    checkGiver(pool);
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    // a late worker of the last job may still hold its counter
+    pool.workerIdle.wait(lock, [&] { return pool.busyWorkers == 0; });
+    pool.work = work;
+    pool.context = context;
+    pool.pieceCount = pieceCount;
+    pool.nextPiece.store(0);
+    // a single piece is not worth waking the threads for: finishPieces runs it
+    if (pieceCount <= 1 || pool.threadCount == 1) return;
+    ++pool.jobNumber;
+    const int helpers = int(std::min<int64_t>(pieceCount - 1, pool.threadCount - 1));
+    lock.unlock();
+    // a small job wakes only the threads it has pieces for: each woken one takes the mutex,
+    // and the job returns only once those that took it are done
+    if (helpers == pool.threadCount - 1)
+        pool.jobGiven.notify_all();
+    else
+        for (int i = 0; i < helpers; ++i) pool.jobGiven.notify_one();
+}
+
+void finishPiecesOn(WorkerPool& pool)
+{
+    runClaimedPieces(pool, pool.work, pool.context, pool.pieceCount);
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    pool.workerIdle.wait(lock, [&] { return pool.busyWorkers == 0; });
+}
+
 }  // namespace
 
-void startWorkerPool(int processors)
+void startWorkerPool(int processors, WorkerPoolId id)
 {
-    if (pool) return;
-    pool = new WorkerPool;
+    if (pools[id]) return;
+    WorkerPool* const pool = pools[id] = new WorkerPool;
     const int wanted = threadsWanted(processors);
     int started = 1;
     try {
-        for (; started < wanted; ++started) std::thread(waitForJobs).detach();
+        for (; started < wanted; ++started) std::thread(waitForJobs, pool).detach();
     } catch (const std::system_error&) {
         // under a limit on the address space there may be no room for another stack: the
         // threads started share the work
@@ -101,57 +146,44 @@ void startWorkerPool(int processors)
     pool->threadCount = started;
 }
 
-int workerPoolSize()
+int workerPoolSize(WorkerPoolId id)
 {
-    startWorkerPool();
-    return pool->threadCount;
+    return startedPool(id).threadCount;
 }
 
-static void checkGiver()
+void claimWorkerPool(WorkerPoolId id)
 {
-    if (pool->giver == std::thread::id()) pool->giver = std::this_thread::get_id();
-    checkThreadRule(pool->giver == std::this_thread::get_id(), "a second thread gives the worker pool a job");
+    checkGiver(startedPool(id));
 }
 
-void startPieces(int64_t pieceCount, PieceWork work, void* context)
+void releaseWorkerPool(WorkerPoolId id)
 {
-    startWorkerPool();
-    checkGiver();
-    std::unique_lock<std::mutex> lock(pool->mutex);
-    // a late worker of the last job may still hold its counter
-    pool->workerIdle.wait(lock, [] { return pool->busyWorkers == 0; });
-    pool->work = work;
-    pool->context = context;
-    pool->pieceCount = pieceCount;
-    pool->nextPiece.store(0);
-    // a single piece is not worth waking the threads for: finishPieces runs it
-    if (pieceCount <= 1 || pool->threadCount == 1) return;
-    ++pool->jobNumber;
-    const int helpers = int(std::min<int64_t>(pieceCount - 1, pool->threadCount - 1));
-    lock.unlock();
-    // a small job wakes only the threads it has pieces for: each woken one takes the mutex,
-    // and the job returns only once those that took it are done
-    if (helpers == pool->threadCount - 1)
-        pool->jobGiven.notify_all();
-    else
-        for (int i = 0; i < helpers; ++i) pool->jobGiven.notify_one();
-}
-
-void finishPieces()
-{
-    runClaimedPieces(pool->work, pool->context, pool->pieceCount);
-    std::unique_lock<std::mutex> lock(pool->mutex);
-    pool->workerIdle.wait(lock, [] { return pool->busyWorkers == 0; });
+    startedPool(id).giver.store(std::thread::id());
 }
 
 void runPieces(int64_t pieceCount, PieceWork work, void* context)
 {
-    startWorkerPool();
-    checkGiver();
-    if (pieceCount <= 1 || pool->threadCount == 1) {
+    runPiecesOn(POOL_MAIN, pieceCount, work, context);
+}
+
+void startPieces(int64_t pieceCount, PieceWork work, void* context)
+{
+    startPiecesOn(startedPool(POOL_MAIN), pieceCount, work, context);
+}
+
+void finishPieces()
+{
+    finishPiecesOn(*pools[POOL_MAIN]);
+}
+
+void runPiecesOn(WorkerPoolId id, int64_t pieceCount, PieceWork work, void* context)
+{
+    WorkerPool& pool = startedPool(id);
+    checkGiver(pool);
+    if (pieceCount <= 1 || pool.threadCount == 1) {
         for (int64_t piece = 0; piece < pieceCount; ++piece) work(piece, context);
         return;
     }
-    startPieces(pieceCount, work, context);
-    finishPieces();
+    startPiecesOn(pool, pieceCount, work, context);
+    finishPiecesOn(pool);
 }

@@ -159,7 +159,7 @@ void loadBinaryOff(const char* path, int frameIndex)
     parseHeaderLine(line, frameIndex);
     record.fileLength = measureOpenFile(file.get());
     refuseFileLongerThanBuffer(record, lineBytes, path);
-    BinaryLoad load = {file.get(), path, &record, lineBytes, lineBytes, {false, false}};
+    BinaryLoad load = {file.get(), path, &record, lineBytes, lineBytes, {false, false}, ownPieceBuffer()};
     readBinaryCounts(load);
     layOutSlot(record);
     readBinarySections(load);

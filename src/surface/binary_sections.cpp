@@ -196,7 +196,7 @@ static void readBinaryPiece(const BinaryLoad& load, const SectionPieces& section
     FrameRecord& record = *load.record;
     const int64_t pieceFirst = piece * section.pieceRecords;
     const int64_t pieceEnd = std::min(pieceFirst + section.pieceRecords, section.records);
-    unsigned char* const ownBuffer = kind == SECTION_VERTICES ? nullptr : ownPieceBuffer();
+    unsigned char* const ownBuffer = kind == SECTION_VERTICES ? nullptr : load.ownBuffer;
     const int64_t stepRecords = ownBuffer ? SECTION_PIECE_BYTES / section.recordBytes : section.pieceRecords;
     found = {-1, {0, 0, 0xFFFFFFFFu}, -1, 3, -1, 0};
     for (int64_t first = pieceFirst; first < pieceEnd; first += stepRecords) {
@@ -261,7 +261,7 @@ void readBinarySections(BinaryLoad& load)
     cutSections(load, sections);
     const int64_t vertexPieces = sections.section[SECTION_VERTICES].pieceCount;
     const int64_t facetPieces = sections.section[SECTION_FACETS].pieceCount;
-    runLoadPieces(vertexPieces + facetPieces + sections.section[SECTION_EDGES].pieceCount, [&](int64_t piece) {
+    const auto readPiece = [&](int64_t piece) {
         const int kind = piece < vertexPieces ? SECTION_VERTICES
                                               : piece < vertexPieces + facetPieces ? SECTION_FACETS : SECTION_EDGES;
         const int64_t within = kind == SECTION_VERTICES ? piece : kind == SECTION_FACETS ? piece - vertexPieces
@@ -270,7 +270,13 @@ void readBinarySections(BinaryLoad& load)
         PieceFindings found;
         readBinaryPiece(load, sections.section[kind], kind, within, found);
         sections.findings[kind][within] = found;
-    });
+    };
+    const int64_t pieces = vertexPieces + facetPieces + sections.section[SECTION_EDGES].pieceCount;
+    // pieces that share the journal's buffer run in turn
+    if (load.ownBuffer)
+        for (int64_t piece = 0; piece < pieces; ++piece) readPiece(piece);
+    else
+        runLoadPieces(pieces, readPiece);
     if (const PieceFindings* cut = findShortPiece(sections, SECTION_VERTICES)) refuseShortFile(load, cut->shortAt);
     widenBoundingBox(load.record->vertices, load.record->vertexCount);
     load.record->hasTranslucentColor = false;

@@ -18,6 +18,9 @@ struct BinaryLoad {
     int64_t lineBytes;
     int64_t position;
     FacetNotes notes;
+    // a load read ahead converts its facets and edges through the journal's one buffer; null
+    // for a load on the main thread, which reads them into the binary buffer at their place
+    unsigned char* ownBuffer;
 };
 
 // ---- binary_off.cpp ----

@@ -120,6 +120,7 @@ void loadFrameIntoJournal(int frameIndex, float* slot, bool swapBytes, LoadJourn
     journal.stamped = stampPath(viewer.options.fileNames[frameIndex].c_str(), journal.stamp);
     journalOfThisThread = &journal;
     deferFatalErrorsOnThisThread(true);
+    claimWorkerPool(POOL_READ_AHEAD);
     try {
         loadFrame(frameIndex);
     } catch (const DeferredFatal& fatal) {
@@ -128,6 +129,7 @@ void loadFrameIntoJournal(int frameIndex, float* slot, bool swapBytes, LoadJourn
         journal.messageAt = journal.textUsed;
         keepText(fatal.message.data(), int64_t(fatal.message.size()));
     }
+    releaseWorkerPool(POOL_READ_AHEAD);
     deferFatalErrorsOnThisThread(false);
     journalOfThisThread = nullptr;
 }

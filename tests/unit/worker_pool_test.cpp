@@ -105,3 +105,71 @@ TEST(WorkerPoolDeathTest, SecondThreadGivingAJobIsStopped)
         },
         "meshreel: thread rule broken: a second thread gives the worker pool a job");
 }
+
+// The read-ahead crew is a pool of its own: its jobs run on its threads, beside the main
+// pool's jobs.
+
+TEST(WorkerPool, ReadAheadCrewRunsBesideTheMainPool)
+{
+    if (workerPoolSize() < 2) GTEST_SKIP() << "one processor";
+    startWorkerPool(3, POOL_READ_AHEAD);
+    // a load read ahead earlier in this process made a crew of one; CTest runs each case alone
+    if (workerPoolSize(POOL_READ_AHEAD) < 2) GTEST_SKIP() << "the crew was started before this case";
+    std::vector<int64_t> mainCounts(200, 0), crewCounts(200, 0);
+    std::atomic<int> arrived{0};
+    std::atomic<bool> met[2] = {false, false};
+    std::thread reader([&] {
+        claimWorkerPool(POOL_READ_AHEAD);
+        // pieces that wait for each other finish only when two of the crew run them at once
+        runPiecesOn(POOL_READ_AHEAD, 2, [&](int64_t piece) {
+            ++arrived;
+            met[piece] = becomesTrue([&] { return arrived.load() == 2; });
+        });
+        for (int job = 0; job < 300; ++job)
+            runPiecesOn(POOL_READ_AHEAD, int64_t(crewCounts.size()), [&](int64_t piece) { ++crewCounts[size_t(piece)]; });
+        releaseWorkerPool(POOL_READ_AHEAD);
+    });
+    for (int job = 0; job < 300; ++job) runPieces(int64_t(mainCounts.size()), [&](int64_t piece) { ++mainCounts[size_t(piece)]; });
+    reader.join();
+    EXPECT_TRUE(met[0] && met[1]);
+    for (size_t piece = 0; piece < mainCounts.size(); ++piece) {
+        EXPECT_EQ(mainCounts[piece], 300) << piece;
+        EXPECT_EQ(crewCounts[piece], 300) << piece;
+    }
+}
+
+// The crew serves one load at a time: a thread that claims it while another holds it, or
+// gives it a job without a claim while another holds it, stops the program.
+TEST(WorkerPoolDeathTest, SecondThreadClaimingTheCrewIsStopped)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        {
+            claimWorkerPool(POOL_READ_AHEAD);
+            std::thread([] { claimWorkerPool(POOL_READ_AHEAD); }).join();
+        },
+        "meshreel: thread rule broken: a second thread gives the worker pool a job");
+    EXPECT_DEATH(
+        {
+            claimWorkerPool(POOL_READ_AHEAD);
+            std::thread([] { runPiecesOn(POOL_READ_AHEAD, 2, [](int64_t) {}); }).join();
+        },
+        "meshreel: thread rule broken: a second thread gives the worker pool a job");
+}
+
+// Released, the crew takes the next reader's claim: each frame read ahead may come from a
+// worker started anew.
+TEST(WorkerPool, CrewReleasedTakesAnotherReader)
+{
+    for (int reader = 0; reader < 3; ++reader) {
+        int64_t sum = 0;
+        std::thread([&] {
+            claimWorkerPool(POOL_READ_AHEAD);
+            std::atomic<int64_t> total{0};
+            runPiecesOn(POOL_READ_AHEAD, 10, [&](int64_t piece) { total += piece; });
+            sum = total;
+            releaseWorkerPool(POOL_READ_AHEAD);
+        }).join();
+        EXPECT_EQ(sum, 45) << reader;
+    }
+}
