@@ -163,9 +163,10 @@ static void findCoordinateRange(const float* vertices, int64_t count, float* low
     }
 }
 
-bool loadsOnPool()
+WorkerPoolId poolOfThisThreadsLoads()
 {
-    return ownRecordBlock() == nullptr;
+    // only a load into a journal has a record block of its own
+    return ownRecordBlock() ? POOL_READ_AHEAD : POOL_MAIN;
 }
 
 PieceCut cutIntoPieces(int64_t units, int64_t unitBytes, int64_t maxPieces)

@@ -58,14 +58,14 @@ struct PieceCut {
 };
 PieceCut cutIntoPieces(int64_t units, int64_t unitBytes, int64_t maxPieces = MAX_LOAD_PIECES);
 
-// Whether this thread's loads share their pieces out over the main worker pool: the main
-// thread's do; a load read ahead on a thread of its own shares them out over the read-ahead
-// crew, as only one thread gives a pool jobs.
-bool loadsOnPool();
+// The pool this thread's loads share their pieces out over: the main pool for the main
+// thread's; the read-ahead crew for a load read ahead on a thread of its own, as only one
+// thread gives a pool jobs.
+WorkerPoolId poolOfThisThreadsLoads();
 template <class Work>
 void runLoadPieces(int64_t pieceCount, Work&& work)
 {
-    runPiecesOn(loadsOnPool() ? POOL_MAIN : POOL_READ_AHEAD, pieceCount, work);
+    runPiecesOn(poolOfThisThreadsLoads(), pieceCount, work);
 }
 
 // Widens the run's bounding box by `count` vertices, spread over the worker pool; a
