@@ -326,7 +326,7 @@ void colorSmallFiles(benchmark::State& state)
         SilencedStdout silenced;
         FieldColoring coloring;
         coloring.field = "height";
-        if (!measureFieldRange(inputs, coloring, jobs, false) || convertFiles(inputs, outputs, false, jobs, false, coloring) != 0)
+        if (!measureFieldRange(inputs, coloring, jobs, nullptr) || convertFiles(inputs, outputs, false, jobs, false, coloring) != 0)
             state.SkipWithError("a file failed");
     }
     countFrames(state, SMALL_FILES);

@@ -4,7 +4,7 @@
 #include "fuzz_harness.h"
 #include "test_support.h"
 
-#include "import/vtk_format.h"
+#include "readers/vtk_format.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

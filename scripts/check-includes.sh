@@ -13,7 +13,8 @@ declare -A below=(
   [render]="cache surface core platform"
   [ui]="render cache surface core platform"
   [export]="render cache surface core platform"
-  [import]="core platform"
+  [readers]="core platform"
+  [import]="readers core platform"
   [app]="export ui render cache surface core platform"
 )
 

@@ -7,45 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cstdio>
 #include <exception>
 #include <mutex>
 #include <new>
 #include <thread>
-
-static std::string lowerExtension(const std::string& path)
-{
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension) c = char(c | 0x20);
-    return extension;
-}
-
-void readSurfaceFile(const std::string& input, ImportedMesh& mesh)
-{
-    const std::string extension = lowerExtension(input);
-    if (extension == "off")
-        readOffFile(input.c_str(), mesh);
-    else if (extension == "ply")
-        readPlyFile(input.c_str(), mesh);
-    else if (extension == "obj")
-        readObjFile(input.c_str(), mesh);
-    else if (extension == "stl")
-        readStlFile(input.c_str(), mesh);
-    else if (extension == "vtk")
-        readLegacyVtkFile(input.c_str(), mesh);
-    else if (extension == "vtp" || extension == "vtu")
-        readXmlVtkFile(input.c_str(), mesh);
-    else if (extension == "pvtp" || extension == "pvtu")
-        readParallelVtkFile(input.c_str(), mesh);
-    else
-        refuseInput("%s: not a .off, .ply, .obj, .stl, .vtk, .vtp, .vtu, .pvtp or .pvtu file", input.c_str());
-    // OpenMesh's reader hands over no other properties: the one asked for is read on its own
-    if (extension == "ply" && !mesh.field.wanted.empty()) readPlyField(input.c_str(), mesh);
-}
 
 // "a.ply -> out/frame_0001.off: 12 triangles, true colours with opacity; NOTES; dropped ...; ignored ..."
 static std::string describeFrame(const std::string& input, const std::string& output, const ImportedMesh& mesh,
@@ -66,31 +32,13 @@ static std::string describeFrame(const std::string& input, const std::string& ou
     return line;
 }
 
-// The time as a label at the window's lower left, over the control panel.
-static std::string makeTimeItem(const std::string& timeLabel)
-{
-    return timeLabel.empty() ? "" : " TEXT 0.03 0.03 0.04 \"" + timeLabel + "\"";
-}
-
 ImportResult convertFile(const std::string& input, const std::string& output, bool paletteColors,
                          const FieldColoring& coloring, const std::string& timeLabel)
 {
     ImportResult result;
     try {
         ImportedMesh mesh;
-        mesh.field.wanted = coloring.field;
-        readSurfaceFile(input, mesh);
-        if (coloring.field.empty()) {
-            triangulateFaces(mesh);
-        } else {
-            checkFieldFound(mesh, input.c_str());
-            triangulateByField(mesh, coloring);
-        }
-        mesh.headerItems += makeTimeItem(timeLabel);
-        if (mesh.triangles.empty()) refuseInput("%s: no faces of 3 or more corners", input.c_str());
-        // a frame's counts are 32-bit; polygons fanned out can pass that where the file did not
-        if (mesh.vertices.size() / 3 > INT_MAX || mesh.triangles.size() / 3 > INT_MAX)
-            refuseInput("%s: more vertices or triangles than a frame holds", input.c_str());
+        readFrameMesh(input, coloring, timeLabel, mesh);
         writeFrameFile(mesh, paletteColors, output);
         result.converted = true;
         result.line = describeFrame(input, output, mesh, paletteColors);
@@ -132,6 +80,7 @@ constexpr int PROGRESS_BAR_WIDTH = 40;
 
 void drawProgressBar(size_t finished, size_t total)
 {
+    if (finished == 0) return clearProgressBar();
     const int filled = int(finished * PROGRESS_BAR_WIDTH / total);
     std::fprintf(stderr, "\r[%.*s%*s] %zu/%zu files", filled, "########################################",
                  PROGRESS_BAR_WIDTH - filled, "", finished, total);

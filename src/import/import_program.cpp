@@ -130,7 +130,7 @@ static void parseImportOptions(int argc, char** argv, ImportOptions& options)
 // Without --range, the first pass over all files finds the movie's range.
 static void measureColorRange(const std::vector<std::string>& inputs, FieldColoring& coloring, int jobs)
 {
-    if (!coloring.rangeGiven && measureFieldRange(inputs, coloring, jobs, isTerminal(stderr)))
+    if (!coloring.rangeGiven && measureFieldRange(inputs, coloring, jobs, isTerminal(stderr) ? drawProgressBar : nullptr))
         std::printf("meshreel-import: colouring by %s from %.9g to %.9g, the range of %s\n", coloring.field.c_str(),
                     coloring.low, coloring.high, inputs.size() == 1 ? "the file" : "all files");
     else if (coloring.rangeGiven)

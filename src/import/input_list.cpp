@@ -9,53 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-static bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// Compares the digit runs at a and b as numbers: leading zeros aside, the longer run is the
-// larger number, and runs of one length compare digit by digit. Moves both past their runs.
-static int compareDigitRuns(const char*& a, const char*& b)
-{
-    while (*a == '0' && isDigit(a[1])) ++a;
-    while (*b == '0' && isDigit(b[1])) ++b;
-    const char* aStart = a;
-    const char* bStart = b;
-    while (isDigit(*a)) ++a;
-    while (isDigit(*b)) ++b;
-    if (a - aStart != b - bStart) return a - aStart < b - bStart ? -1 : 1;
-    return std::strncmp(aStart, bStart, size_t(a - aStart));
-}
-
-bool isNaturallyBefore(const std::string& first, const std::string& second)
-{
-    const char* a = first.c_str();
-    const char* b = second.c_str();
-    while (*a && *b) {
-        if (isDigit(*a) && isDigit(*b)) {
-            const int order = compareDigitRuns(a, b);
-            if (order != 0) return order < 0;
-        } else {
-            if (*a != *b) return (unsigned char)*a < (unsigned char)*b;
-            ++a, ++b;
-        }
-    }
-    if (*a || *b) return *b != '\0';
-    return first < second;  // f01 and f1 are equal as numbers; keep one order for them
-}
-
-static bool hasImportExtension(const std::string& name)
-{
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension) c = char(c | 0x20);
-    // a folder's .pvd would list its own .vtp files again: collections are taken when named
-    return extension == "off" || extension == "ply" || extension == "obj" || extension == "stl" ||
-           extension == "vtk" || extension == "vtp" || extension == "vtu";
-}
-
 static void addFolderFiles(const std::string& folder, std::vector<std::string>& files)
 {
     std::vector<std::string> names;
@@ -64,7 +17,7 @@ static void addFolderFiles(const std::string& folder, std::vector<std::string>& 
     const std::string base = folder.back() == '/' ? folder : folder + "/";
     size_t found = 0;
     for (const std::string& name : names) {
-        if (hasImportExtension(name) && queryPathKind((base + name).c_str()) == PATH_FILE)
+        if (isPieceFileName(name) && queryPathKind((base + name).c_str()) == PATH_FILE)
             files.push_back(base + name), ++found;
     }
     if (found == 0)

@@ -94,16 +94,16 @@ TEST(FieldColors, TheRangeIsTheWholeMoviesLeavingNaNAndFailuresOut)
     coloring.field = "temperature";
     const std::vector<std::string> inputs = {FIXTURES + "/polygons_nan.vtp", broken,
                                              FIXTURES + "/tetrahedra_base64.vtu", FIXTURES + "/series_1.vtp"};
-    ASSERT_TRUE(measureFieldRange(inputs, coloring, 3, false));
+    ASSERT_TRUE(measureFieldRange(inputs, coloring, 3, nullptr));
     EXPECT_EQ(coloring.low, 0);
     EXPECT_EQ(coloring.high, 90);
     // the logarithmic scale starts at the least value above 0
     coloring.logScale = true;
     coloring.rangeGiven = false;
-    ASSERT_TRUE(measureFieldRange(inputs, coloring, 1, false));
+    ASSERT_TRUE(measureFieldRange(inputs, coloring, 1, nullptr));
     EXPECT_EQ(coloring.low, 10);
     coloring.field = "nowhere";
-    EXPECT_FALSE(measureFieldRange(inputs, coloring, 2, false));
+    EXPECT_FALSE(measureFieldRange(inputs, coloring, 2, nullptr));
 }
 
 TEST(FieldColors, PlyVertexQualityFromMeshLab)

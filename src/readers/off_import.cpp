@@ -1,6 +1,6 @@
 // OFF as other programs write it, read by hand: the libraries at hand miss comments, blank
 // lines, counts on the header line, 0..255 colours and face colours.
-#include "import/import.h"
+#include "readers/readers.h"
 
 #include <charconv>
 #include <climits>

@@ -1,6 +1,6 @@
 // Collections of time steps, ParaView's .pvd (XML) and file series (.series, JSON): the files
 // of their time steps, in time order, each becoming one frame labelled with its time.
-#include "import/vtk_format.h"
+#include "readers/vtk_format.h"
 
 #include "core/fatal.h"
 

@@ -1,6 +1,6 @@
 // The numbers of VTK files: the type names of both formats, binary values in either byte
 // order converted, and numbers written as text.
-#include "import/vtk_format.h"
+#include "readers/vtk_format.h"
 
 #include "platform/platform.h"
 

@@ -1,6 +1,6 @@
 // --color-by for PLY files: one vertex or face property, any scalar, read by its own pass over
 // the file, as OpenMesh's readers hand over only the properties they know.
-#include "import/vtk_format.h"
+#include "readers/vtk_format.h"
 
 #include <algorithm>
 #include <cstdlib>

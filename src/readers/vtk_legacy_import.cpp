@@ -1,6 +1,6 @@
 // Legacy VTK files (versions 2.0 to 5.1, ASCII and big-endian BINARY), read by hand from the
 // file in memory: POLYDATA and UNSTRUCTURED_GRID, their point and cell data.
-#include "import/vtk_format.h"
+#include "readers/vtk_format.h"
 
 #include <algorithm>
 #include <cctype>

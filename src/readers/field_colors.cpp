@@ -1,7 +1,7 @@
 // --color-by: a field's values as facet colours through a colour map, the range of the whole
 // movie measured first on all cores, and the LEGEND item that tells the viewer what the
 // colours mean.
-#include "import/import.h"
+#include "readers/readers.h"
 
 #include "core/color_maps.h"
 
@@ -132,7 +132,8 @@ static FieldRange measureFile(const std::string& input, const FieldColoring& col
     return range;
 }
 
-bool measureFieldRange(const std::vector<std::string>& inputs, FieldColoring& coloring, int jobs, bool showProgress)
+bool measureFieldRange(const std::vector<std::string>& inputs, FieldColoring& coloring, int jobs,
+                       RangeProgress progress)
 {
     std::atomic<size_t> nextFile{0};
     std::mutex lock;  // the range, the count and the bar
@@ -144,7 +145,7 @@ bool measureFieldRange(const std::vector<std::string>& inputs, FieldColoring& co
             std::lock_guard<std::mutex> guard(lock);
             movie.low = std::min(movie.low, range.low);
             movie.high = std::max(movie.high, range.high);
-            if (showProgress && ++finished < inputs.size()) drawProgressBar(finished, inputs.size());
+            if (progress && ++finished < inputs.size()) progress(finished, inputs.size());
         }
     };
     const size_t threadCount = std::max<size_t>(1, std::min(size_t(jobs), inputs.size()));
@@ -152,7 +153,7 @@ bool measureFieldRange(const std::vector<std::string>& inputs, FieldColoring& co
     for (size_t k = 1; k < threadCount; ++k) workers.emplace_back(measureUntilDone);
     measureUntilDone();
     for (std::thread& worker : workers) worker.join();
-    if (showProgress) clearProgressBar();
+    if (progress) progress(0, inputs.size());
     if (!(movie.low <= movie.high)) return false;
     coloring.low = movie.low;
     coloring.high = movie.high;

@@ -1,7 +1,7 @@
 // File series (.series, JSON), as ParaView and OpenFOAM write them beside a run's files:
 // {"file-series-version": "1.0", "files": [{"name": "f0.vtp", "time": 0}, ...]}. Read by a
 // small parser of its own for this one shape; any other JSON around the list is skipped.
-#include "import/vtk_format.h"
+#include "readers/vtk_format.h"
 
 #include "core/fatal.h"
 

@@ -1,5 +1,5 @@
 // The mesh every reader fills: colour packing, the refusal of a bad file, and triangulation.
-#include "import/import.h"
+#include "readers/readers.h"
 
 #include <algorithm>
 #include <cmath>

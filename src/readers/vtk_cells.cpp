@@ -1,7 +1,7 @@
 // VTK cells as a frame's faces: polygons as they are, strips cut into triangles, the faces of
 // volume cells that no other cell shares (the grid's boundary), and the array kept for
 // colouring carried from the cells to their faces.
-#include "import/vtk_format.h"
+#include "readers/vtk_format.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,7 +2,7 @@
 // turned into faces (volume cells into their boundary), and the one array kept for colouring.
 #pragma once
 
-#include "import/import.h"
+#include "readers/readers.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // XML VTK files (.vtp, .vtu): the document parsed by pugixml, the data of each DataArray as
 // text, base64 or raw appended bytes, zlib-compressed in blocks or not, its header words of
 // 32 or 64 bits in the file's byte order. Only the arrays a frame needs are decoded.
-#include "import/vtk_format.h"
+#include "readers/vtk_format.h"
 
 #include <libdeflate.h>
 #include <pugixml.hpp>

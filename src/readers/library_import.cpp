@@ -1,5 +1,5 @@
 // PLY and STL through OpenMesh's readers, OBJ through tinyobjloader, into the plain mesh.
-#include "import/import.h"
+#include "readers/readers.h"
 
 #include "platform/platform.h"
 
