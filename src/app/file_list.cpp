@@ -24,7 +24,8 @@ static const char* const EXPORT_USAGE_LINE =
 // argument, whatever it begins with.
 enum LongOption {
     OPTION_EXPORT, OPTION_SIZE, OPTION_FRAMES, OPTION_FPS, OPTION_STRIP, OPTION_NO_STRIP,
-    OPTION_VIEW, OPTION_NO_READ_AHEAD, OPTION_ANTIALIAS, OPTION_QUANTIZE, OPTION_NO_LEGEND, LONG_OPTION_COUNT
+    OPTION_VIEW, OPTION_NO_READ_AHEAD, OPTION_ANTIALIAS, OPTION_QUANTIZE, OPTION_NO_LEGEND,
+    OPTION_COLOR_BY, OPTION_RANGE, OPTION_COLORMAP, OPTION_LOG, LONG_OPTION_COUNT
 };
 struct LongOptionEntry {
     const char* name;
@@ -38,6 +39,7 @@ static const LongOptionEntry LONG_OPTIONS[LONG_OPTION_COUNT] = {
     {"--antialias", true, true},
     {"--quantize", false, true},
     {"--no-legend", false, false},
+    {"--color-by", true, false}, {"--range", true, false}, {"--colormap", true, false}, {"--log", false, false},
 };
 
 static bool isLongOption(const char* argument)
@@ -112,6 +114,10 @@ static void applyLongOption(int option, const char* value)
         break;
     case OPTION_QUANTIZE: viewer.options.exportQuantize = true; break;
     case OPTION_NO_LEGEND: viewer.options.showLegend = false; break;
+    case OPTION_COLOR_BY: viewer.options.colorBy = value; break;
+    case OPTION_RANGE: viewer.options.colorRange = value; break;
+    case OPTION_COLORMAP: viewer.options.colorMap = value; break;
+    case OPTION_LOG: viewer.options.logScale = true; break;
     }
 }
 
@@ -143,6 +149,9 @@ static int scanOptions(int argc, char** argv)
         }
         ++next;
     }
+    const ViewerOptions& options = viewer.options;
+    if (options.colorBy.empty() && (!options.colorRange.empty() || options.colorMap != "viridis" || options.logScale))
+        fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --range, --colormap and --log go with --color-by\n%s", USAGE_LINES);
     if (exportOnlyGiven && viewer.options.exportPath.empty())
         fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --size, --frames, --fps, --antialias and --quantize go with --export\n%s",
                    EXPORT_USAGE_LINE);
@@ -173,10 +182,27 @@ static int countImportableEntries(const char* directory)
                              [](const std::string& name) { return findImportableExtension(name.c_str()) != nullptr; }));
 }
 
+// The folder's files of other programs' formats, for a folder with no OFF file.
+static bool collectForeignDirectory(const char* directory)
+{
+    std::vector<std::string> entries;
+    listDirectoryEntries(directory, entries);
+    for (const std::string& entry : entries) {
+        const std::string path = std::string(directory) + "/" + entry;
+        if (isForeignDirectoryEntry(entry.c_str()) && queryPathKind(path.c_str()) == PATH_FILE)
+            viewer.options.fileNames.push_back(path);
+    }
+    return !viewer.options.fileNames.empty();
+}
+
 static void collectDirectory(const char* directory)
 {
     std::vector<std::string> entries;
     listOffEntries(directory, entries);
+    if (entries.empty() && readsForeignFrames()) {
+        if (collectForeignDirectory(directory)) return;
+        fatalError(EXIT_CODE_NOT_OFF, "\nmeshreel: Cannot find any image files (*.off*) in '%s'\n\n", directory);
+    }
     if (entries.empty()) {
         if (const int importable = countImportableEntries(directory))
             fatalError(EXIT_CODE_NOT_OFF,
@@ -204,6 +230,23 @@ int compareFileNames(const char* a, const char* b)
     return *p < *q ? -1 : 1;
 }
 
+// A list of OFF files is sorted byte by byte; one that names other programs' files is put
+// in the order meshreel-import gives them, its collections expanded.
+static void sortFileList()
+{
+    std::vector<std::string>& names = viewer.options.fileNames;
+    const auto foreign = [](const std::string& name) {
+        return isForeignFrameName(name.c_str()) || isCollectionName(name.c_str());
+    };
+    if (readsForeignFrames() && std::any_of(names.begin(), names.end(), foreign)) {
+        orderForeignFrameList(names, viewer.options.timeLabels);
+        return;
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return compareFileNames(a.c_str(), b.c_str()) < 0;
+    });
+}
+
 void collectFileNames(int argc, char** argv)
 {
     const int first = scanOptions(argc, argv);
@@ -216,14 +259,12 @@ void collectFileNames(int argc, char** argv)
         fatalError(EXIT_CODE_NOT_FOUND, "meshreel: Cannot find '%s'\n", firstName);
 
     viewer.options.fileNames.clear();
+    viewer.options.timeLabels.clear();
     if (kind == PATH_DIRECTORY) {
         collectDirectory(firstName);  // later arguments are ignored
     } else {
         for (int i = first; i < argc; ++i) viewer.options.fileNames.emplace_back(argv[i]);
     }
-    std::sort(viewer.options.fileNames.begin(), viewer.options.fileNames.end(),
-              [](const std::string& a, const std::string& b) {
-                  return compareFileNames(a.c_str(), b.c_str()) < 0;
-              });
+    sortFileList();
     viewer.options.frameCount = int(viewer.options.fileNames.size());
 }

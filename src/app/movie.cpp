@@ -25,6 +25,7 @@ void openMovie()
     // it writes the movie's sizes (slotSize, maxFileLength), which a read ahead works from
     checkThreadRule(readAheadWorkerIdle(), "openMovie runs while a frame is read ahead");
     allocateFrameTable(viewer.options.frameCount);
+    startForeignFrames();
     for (int i = 0; i < viewer.options.frameCount; ++i) prescanFrame(i);
 
     // the sizing pass prints its progress between two newlines

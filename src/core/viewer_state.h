@@ -76,7 +76,9 @@ constexpr int MAX_EXPORT_ANTIALIAS = 4;
 
 // The command line and the frame list it names: written by app while it reads them.
 struct ViewerOptions {
-    std::vector<std::string> fileNames;  // frame i is fileNames[i], sorted byte-wise
+    std::vector<std::string> fileNames;  // frame i is fileNames[i], sorted byte-wise; in natural
+                                         // order, collections expanded, when other formats are named
+    std::vector<std::string> timeLabels;  // "t = TIME" of frames from a .pvd or .series; empty without
     int frameCount = 0;                  // entries of fileNames
     bool binaryInput = false;            // -b: every file is binary OFF
     bool memoryReport = false;           // -m: print the memory report at start-up
@@ -84,6 +86,10 @@ struct ViewerOptions {
     std::string viewFile;                // --view: a view matrix saved from the window
     bool readAhead = true;               // --no-read-ahead: every frame is read when it is shown
     bool showLegend = true;              // --no-legend
+    std::string colorBy;                 // --color-by NAME: other formats' frames coloured by a field
+    std::string colorRange;              // --range LOW:HIGH as given; empty for the movie's range
+    std::string colorMap = "viridis";    // --colormap
+    bool logScale = false;               // --log
     std::string exportPath;              // --export OUT; empty for the interactive window
     int exportSide = 400;                // --size, pixels: the window's start size
     bool exportSideGiven = false;        // a page's canvas grows to --size at most, else fills it

@@ -42,23 +42,6 @@ public:
     }
 };
 
-// LOW:HIGH, two numbers with LOW below HIGH.
-static std::string parseRange(const std::string& text, FieldColoring& coloring)
-{
-    const size_t colon = text.find(':', 1);
-    char* end = nullptr;
-    if (colon == std::string::npos) return "LOW:HIGH, two numbers";
-    const std::string low = text.substr(0, colon), high = text.substr(colon + 1);
-    coloring.low = std::strtod(low.c_str(), &end);
-    if (low.empty() || *end != '\0') return "LOW:HIGH, two numbers";
-    coloring.high = std::strtod(high.c_str(), &end);
-    if (high.empty() || *end != '\0') return "LOW:HIGH, two numbers";
-    if (!(coloring.low < coloring.high) || !std::isfinite(coloring.low) || !std::isfinite(coloring.high))
-        return "LOW:HIGH with LOW below HIGH";
-    coloring.rangeGiven = true;
-    return "";
-}
-
 // Returns --color-by, which the others need.
 static CLI::Option* addColoringOptions(CLI::App& app, FieldColoring& coloring)
 {
@@ -70,7 +53,7 @@ static CLI::Option* addColoringOptions(CLI::App& app, FieldColoring& coloring)
     app.add_option("--range", "the values the colour map's ends stand for (default: the whole movie's range)")
         ->type_name("LOW:HIGH")
         ->needs(colorBy)
-        ->check([&coloring](const std::string& text) { return parseRange(text, coloring); });
+        ->check([&coloring](const std::string& text) { return parseFieldRange(text, coloring); });
     std::string maps;
     for (const ColorMap& map : colorMaps) maps += std::string(maps.empty() ? "" : ", ") + map.name;
     app.add_option("--colormap", coloring.colorMap, "the colour map: " + maps + " (default: viridis)")

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <glob.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +110,25 @@ int64_t measureOpenFile(std::FILE* file)
     struct stat info;
     if (fstat(fileno(file), &info) != 0) return -1;
     return int64_t(info.st_size);
+}
+
+std::FILE* openMemoryFile(const void* bytes, int64_t size)
+{
+    const int descriptor = memfd_create("meshreel-frame", MFD_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    const char* from = static_cast<const char*>(bytes);
+    for (int64_t written = 0; written < size;) {
+        const ssize_t part = write(descriptor, from + written, size_t(size - written));
+        if (part < 0 && errno == EINTR) continue;
+        if (part <= 0) {
+            close(descriptor);
+            return nullptr;
+        }
+        written += part;
+    }
+    std::FILE* file = lseek(descriptor, 0, SEEK_SET) == 0 ? fdopen(descriptor, "rb") : nullptr;
+    if (!file) close(descriptor);
+    return file;
 }
 
 int64_t readFileAt(std::FILE* file, int64_t offset, void* to, int64_t bytes)

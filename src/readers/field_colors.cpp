@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <exception>
 #include <thread>
@@ -61,11 +62,27 @@ static std::string makeLegendTitle(const std::string& field)
     return title.substr(0, 200);
 }
 
-static std::string makeLegendItem(const FieldColoring& coloring)
+std::string makeLegendItem(const FieldColoring& coloring)
 {
     char ends[80];
     std::snprintf(ends, sizeof ends, " LEGEND %.9g %.9g \"", coloring.low, coloring.high);
     return ends + makeLegendTitle(coloring.field) + "\" " + coloring.colorMap + (coloring.logScale ? " log" : "");
+}
+
+std::string parseFieldRange(const std::string& text, FieldColoring& coloring)
+{
+    const size_t colon = text.find(':', 1);
+    char* end = nullptr;
+    if (colon == std::string::npos) return "LOW:HIGH, two numbers";
+    const std::string low = text.substr(0, colon), high = text.substr(colon + 1);
+    coloring.low = std::strtod(low.c_str(), &end);
+    if (low.empty() || *end != '\0') return "LOW:HIGH, two numbers";
+    coloring.high = std::strtod(high.c_str(), &end);
+    if (high.empty() || *end != '\0') return "LOW:HIGH, two numbers";
+    if (!(coloring.low < coloring.high) || !std::isfinite(coloring.low) || !std::isfinite(coloring.high))
+        return "LOW:HIGH with LOW below HIGH";
+    coloring.rangeGiven = true;
+    return "";
 }
 
 void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring)

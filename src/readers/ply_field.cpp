@@ -138,6 +138,19 @@ std::string listScalars(const PlyElement* element)
     return list.empty() ? "none" : list;
 }
 
+// The element's scalar properties that a field can colour by: not the positions and colours,
+// which the surface and its own colours are.
+void addFieldNames(const PlyElement* element, std::vector<std::string>& names)
+{
+    static const char* const SURFACE_PROPERTIES[] = {"x", "y", "z", "red", "green", "blue", "alpha"};
+    if (!element) return;
+    for (const PlyProperty& property : element->properties) {
+        const bool surface = std::find(std::begin(SURFACE_PROPERTIES), std::end(SURFACE_PROPERTIES), property.name) !=
+                             std::end(SURFACE_PROPERTIES);
+        if (!property.list && !surface) names.push_back(property.name);
+    }
+}
+
 }  // namespace
 
 void readPlyField(const char* path, ImportedMesh& mesh)
@@ -153,6 +166,8 @@ void readPlyField(const char* path, ImportedMesh& mesh)
     }
     MeshField& field = mesh.field;
     field.available = "vertex properties: " + listScalars(vertices) + "; face properties: " + listScalars(faces);
+    addFieldNames(vertices, field.names);
+    addFieldNames(faces, field.names);
     // a vertex property wins over a face property of the same name
     const bool onPoints = vertices && findScalarProperty(*vertices, field.wanted) >= 0;
     if (!onPoints && !(faces && findScalarProperty(*faces, field.wanted) >= 0)) return;

@@ -17,6 +17,7 @@ constexpr int DEFAULT_PALETTE_INDEX = 7;
 struct MeshField {
     std::string wanted;             // the name asked for, or empty when not colouring by a field
     std::string available;          // the file's arrays, for the message when `wanted` is missing
+    std::vector<std::string> names;  // the same arrays by name, those on the points first
     bool found = false;
     bool onPoints = false;
     std::vector<float> pointValues;  // V values when found on the points
@@ -109,6 +110,11 @@ void checkFieldFound(const ImportedMesh& mesh, const char* path);
 // of its corners' point values, through the colour map; NaN (and with --log, values not above
 // 0) grey. Adds the LEGEND item and a note of the grey triangles.
 void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring);
+// The LEGEND item of a frame coloured so, with its leading blank.
+std::string makeLegendItem(const FieldColoring& coloring);
+// Reads LOW:HIGH, two numbers with LOW below HIGH, into `coloring`; returns what was wrong,
+// or an empty string.
+std::string parseFieldRange(const std::string& text, FieldColoring& coloring);
 // Called as files are measured: `finished` of `total`.
 using RangeProgress = void (*)(size_t finished, size_t total);
 // The lowest and highest value of the field over all files, on `jobs` threads, telling
@@ -142,10 +148,15 @@ bool isNaturallyBefore(const std::string& a, const std::string& b);
 // .pvd, .series).
 bool isPieceFileName(const std::string& path);
 bool isNamedOnlyFileName(const std::string& path);
+// A file of another program's format that a reader makes a frame of (not OFF).
+bool isForeignSurfaceName(const std::string& path);
 // Reads a file by its extension into `mesh`.
 void readSurfaceFile(const std::string& input, ImportedMesh& mesh);
 // Reads a file, triangulates it (coloured by the field `coloring` names, if any) and adds
 // the time label as a TEXT item: what a frame of it holds. Refuses a file with no triangles
-// or more than a frame's 32-bit counts hold.
+// or more than a frame's 32-bit counts hold, and one without the field unless
+// `missingFieldGrey`, which draws it grey with a note instead.
 void readFrameMesh(const std::string& input, const FieldColoring& coloring, const std::string& timeLabel,
-                   ImportedMesh& mesh);
+                   ImportedMesh& mesh, bool missingFieldGrey = false);
+// The arrays of a file that a field can colour by, those on the points first.
+std::vector<std::string> listFieldNames(const std::string& path);

@@ -2,6 +2,7 @@
 #include "readers/readers.h"
 
 #include <climits>
+#include <cmath>
 
 static std::string lowerExtension(const std::string& path)
 {
@@ -54,20 +55,44 @@ bool isNamedOnlyFileName(const std::string& path)
     return hasExtensionAmong(path, {"pvtp", "pvtu", "pvd", "series"});
 }
 
+bool isForeignSurfaceName(const std::string& path)
+{
+    return hasExtensionAmong(path, {"ply", "obj", "stl", "vtk", "vtp", "vtu", "pvtp", "pvtu"});
+}
+
+std::vector<std::string> listFieldNames(const std::string& path)
+{
+    ImportedMesh mesh;
+    readSurfaceFile(path, mesh);
+    // the PLY reader lists the properties only when asked for one
+    if (lowerExtension(path) == "ply") readPlyField(path.c_str(), mesh);
+    return mesh.field.names;
+}
+
 // The time as a label at the window's lower left, over the control panel.
 static std::string makeTimeItem(const std::string& timeLabel)
 {
     return timeLabel.empty() ? "" : " TEXT 0.03 0.03 0.04 \"" + timeLabel + "\"";
 }
 
+// A file without the field, drawn as if its every point had no value.
+static void giveUndefinedField(ImportedMesh& mesh)
+{
+    addNote(mesh, "no field " + mesh.field.wanted);
+    mesh.field.found = true;
+    mesh.field.onPoints = true;
+    mesh.field.pointValues.assign(mesh.vertices.size() / 3, NAN);
+}
+
 void readFrameMesh(const std::string& input, const FieldColoring& coloring, const std::string& timeLabel,
-                   ImportedMesh& mesh)
+                   ImportedMesh& mesh, bool missingFieldGrey)
 {
     mesh.field.wanted = coloring.field;
     readSurfaceFile(input, mesh);
     if (coloring.field.empty()) {
         triangulateFaces(mesh);
     } else {
+        if (missingFieldGrey && !mesh.field.found) giveUndefinedField(mesh);
         checkFieldFound(mesh, input.c_str());
         triangulateByField(mesh, coloring);
     }

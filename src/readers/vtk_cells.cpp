@@ -285,6 +285,8 @@ void attachVtkField(VtkFieldChoice& choice, const VtkSurfaceBuilder& builder, Im
 {
     MeshField& field = mesh.field;
     field.available = "point data: " + listNames(choice.pointNames) + "; cell data: " + listNames(choice.cellNames);
+    field.names = choice.pointNames;
+    field.names.insert(field.names.end(), choice.cellNames.begin(), choice.cellNames.end());
     if (!choice.found) return;
     if (int64_t(choice.values.size()) != (choice.onPoints ? pointCount : cellCount))
         refuseInput("%s: the array %s has %zu values for %lld %s", builder.path, field.wanted.c_str(),

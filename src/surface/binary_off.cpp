@@ -1,6 +1,7 @@
 // The binary OFF reader: a text first line, then 32-bit words in one byte order or the
 // other; the prescan tests the length and finds the order, the full load reads the words.
 #include "surface/binary_sections.h"
+#include "surface/foreign_frames.h"
 
 #include "core/fatal.h"
 #include "core/viewer_state.h"
@@ -66,10 +67,17 @@ static void reverseCounts(FrameRecord& record)
     reverseWordBytes(&record.facetCount);
 }
 
+// The frame's file, or for another program's file the frame the readers make of it.
+static SurfaceFile openBinaryFrame(const char* path, int frameIndex, bool prescan)
+{
+    if (readsForeignFrames() && isForeignFrameName(path)) return openForeignFrame(frameIndex, prescan);
+    return openSurfaceFile(path, "rb");
+}
+
 void prescanBinaryOff(const char* path, int frameIndex)
 {
     FrameRecord& record = frameTable[frameIndex];
-    SurfaceFile file = openSurfaceFile(path, "rb");
+    SurfaceFile file = openBinaryFrame(path, frameIndex, true);
     char line[LINE_BUFFER_BYTES];
     readFirstLine(file.get(), line, path);
     const int64_t lineBytes = tellFile(file.get());  // fgets may have read zero bytes into the line
@@ -152,7 +160,7 @@ static void readBinaryCounts(BinaryLoad& load)
 void loadBinaryOff(const char* path, int frameIndex)
 {
     FrameRecord& record = loadingRecord(frameIndex);
-    SurfaceFile file = openSurfaceFile(path, "rb");
+    SurfaceFile file = openBinaryFrame(path, frameIndex, false);
     char line[LINE_BUFFER_BYTES];
     readFirstLine(file.get(), line, path);
     const int64_t lineBytes = tellFile(file.get());

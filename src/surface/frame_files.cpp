@@ -1,18 +1,28 @@
 // The one place that picks the binary or the text reader for a frame, and that knows the
-// names of the files that are not frames yet but that meshreel-import makes frames of.
-#include "surface/frame_record.h"
+// names of other programs' files, which the readers make binary frames of.
+#include "surface/foreign_frames.h"
 
 #include "core/viewer_state.h"
 
 #include <cstring>
 
+// Another program's file becomes a binary frame, whatever -b says.
+static bool readsAsBinary(const char* path)
+{
+    return viewer.options.binaryInput || (readsForeignFrames() && isForeignFrameName(path));
+}
+
 void prescanFrame(int frameIndex)
 {
     const char* path = viewer.options.fileNames[frameIndex].c_str();
-    if (viewer.options.binaryInput)
+    if (readsAsBinary(path))
         prescanBinaryOff(path, frameIndex);
     else
         prescanTextOff(path, frameIndex);
+    // the window may colour such a frame otherwise later, with an opacity word a facet: the
+    // file buffer is sized for that
+    FrameRecord& record = frameTable[frameIndex];
+    if (readsForeignFrames() && isForeignFrameName(path) && !record.hasOpacity) record.fileLength += 4 * int64_t(record.facetCount);
 }
 
 // ASCII letters alike in either case, whatever the locale: extensions are ASCII.
@@ -38,7 +48,7 @@ const char* findImportableExtension(const char* path)
 void loadFrame(int frameIndex)
 {
     const char* path = viewer.options.fileNames[frameIndex].c_str();
-    if (viewer.options.binaryInput)
+    if (readsAsBinary(path))
         loadBinaryOff(path, frameIndex);
     else
         loadTextOff(path, frameIndex);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr int MAX_LABELS = 10;
 constexpr int LABEL_TEXT_CHARS = 200;
@@ -59,6 +61,23 @@ void loadFrame(int frameIndex);
 // The extension, as ".ply", of a file of another program's format that meshreel-import
 // converts, in any case; null for any other name.
 const char* findImportableExtension(const char* path);
+
+// ---- foreign_frames.cpp ----
+// Other programs' files (PLY, OBJ, STL, VTK and their collections) are frames too: the
+// readers make each a binary OFF frame as it is read. False in a build without the readers,
+// which names such files with the meshreel-import command that converts them.
+bool readsForeignFrames();
+bool isForeignFrameName(const char* path);
+// A .pvd collection or .series file series, which names such files.
+bool isCollectionName(const char* path);
+// A folder's entry that is such a file (not a collection, which would list its files again).
+bool isForeignDirectoryEntry(const char* name);
+// A frame list that names such files: in natural order (f2 before f10), each .pvd or .series
+// collection replaced by its files in time order, whose "t = TIME" go to `timeLabels`.
+void orderForeignFrameList(std::vector<std::string>& names, std::vector<std::string>& timeLabels);
+// Before the prescan: the field options checked and, without --range, the field's range over
+// the whole movie measured.
+void startForeignFrames();
 
 // ---- header_line.cpp ----
 // Applies the keywords of a file's first line to the record and the viewer state.

@@ -74,7 +74,8 @@ Outcome runOnInput(const std::vector<std::string>& args, const std::string& work
 
 // Besides f.off: good.off, a folder folder.off, gone.off, a link to nothing, pipe.off, a FIFO
 // no one writes to, piped, a folder of a good frame and such a FIFO, files of other programs'
-// formats (surface.ply, shape.STL) and others, a folder of two such files and a note. Each
+// formats (surface.ply, shape.STL), others, a folder of two such files and a note, noted, a
+// folder of a note alone, and made, a folder of a good OBJ and STL file. Each
 // case is a test of its own, so that CTest runs them side by side.
 class BadInput : public testing::TestWithParam<Case> {};
 
@@ -88,6 +89,10 @@ TEST_P(BadInput, PlaysOrEndsWithItsMessageAndExitCode)
     dir.write("others/a.ply", "ply\nformat ascii 1.0\nelement vertex 0\nend_header\n");
     dir.write("others/b.obj", "v 0 0 0\n");
     dir.write("others/notes.txt", "made elsewhere\n");
+    dir.write("noted/notes.txt", "made elsewhere\n");
+    dir.write("made/b.obj", "v 0 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n");
+    dir.write("made/a10.stl", "solid s\nfacet normal 1 0 0\nouter loop\nvertex 0 0 0\nvertex 0 1 0\nvertex 0 0 1\n"
+                              "endloop\nendfacet\nendsolid s\n");
     dir.makeDirectory("folder.off");
     ASSERT_EQ(symlink((dir.path() + "/nowhere.off").c_str(), (dir.path() + "/gone.off").c_str()), 0);
     ASSERT_EQ(mkfifo((dir.path() + "/pipe.off").c_str(), 0600), 0);
@@ -137,7 +142,9 @@ std::vector<Case> refusedCases()
     // and two depth-sort entries of 16 bytes for each of the facets and ten spare, and a facet batch
     // in each of its two buffers, of 32768 facets, 120 bytes and a mark each
     const std::string hugeNeedWithBuffers = "206166360288";
+#ifndef MESHREEL_IMPORT_BUILT
     const std::string vtk = FIXTURE_DIR "/vtk_grid.vtk";
+#endif
     const std::string hugeMessage =
         sizeof(void*) == 8 ? "\nmeshreel error: not enough memory for one frame: the largest frame needs " + hugeNeedWithBuffers +
                                  " bytes with its drawing and file buffers, and three quarters of the available memory is # bytes\n\n"
@@ -207,7 +214,18 @@ std::vector<Case> refusedCases()
          "the count; meshreel-import triangulates such a file.\n"
          "\n\nmeshreel FATAL ERROR: A facet in f.off has colour number 21; colour numbers run from 0 to 15.\n\n"
          "meshreel: facet 1 has 5 corners; meshreel-import triangulates polygons\n"},
-        // files of other programs, and a folder of them, are named with the command that converts them
+#ifdef MESHREEL_IMPORT_BUILT
+        // files of other programs are read by the importer's readers and refused as it refuses them
+        {"PLY file with no vertices", "", {"surface.ply"}, false, 1,
+         "\nmeshreel error: surface.ply: not a readable PLY file\n\n"},
+        {"STL file in capitals with no facets", "", {"shape.STL"}, false, 1,
+         "\nmeshreel error: shape.STL: no faces of 3 or more corners\n\n"},
+        {"folder of PLY and OBJ files, the first with no vertices", "", {"others"}, false, 1,
+         "\nmeshreel error: others/a.ply: not a readable PLY file\n\n"},
+        {"folder of a note only", "", {"noted"}, false, 2, "\nmeshreel: Cannot find any image files (*.off*) in 'noted'\n\n"},
+#else
+        // a build without the readers names files of other programs, and a folder of them, with
+        // the command that converts them
         {"PLY file", "", {"surface.ply"}, false, 2,
          "surface.ply is not an OFF file; bad first line, no OFF.\n"
          "meshreel: meshreel-import converts .ply files: meshreel-import surface.ply OUTDIR, then meshreel OUTDIR\n"},
@@ -221,6 +239,7 @@ std::vector<Case> refusedCases()
          "\nmeshreel: Cannot find any image files (*.off*) in 'others'\n\n"
          "meshreel: it holds 2 .ply, .obj, .stl, .vtk or .vtp files, which meshreel-import converts: "
          "meshreel-import 'others' OUTDIR, then meshreel OUTDIR\n"},
+#endif
         {"true colour of five digits", "OFF TRUECOLOR\n" + TRIANGLE.substr(0, TRIANGLE.size() - 2) + "0xfffff\n",
          {"f.off"}, false, 1,
          "\n\nmeshreel FATAL ERROR: A facet in f.off has colour 0xfffff; with TRUECOLOR a colour is 0xRRGGBB or "
@@ -261,6 +280,11 @@ std::vector<Case> acceptedCases()
          "TRUECOLOR; meshreel-import converts such a file.\n"},
         {"true colours", "OFF TRUECOLOR\n" + TRIANGLE.substr(0, TRIANGLE.size() - 2) + "0x2060ff80\n", {"f.off"}, true, 0,
          ""},
+#ifdef MESHREEL_IMPORT_BUILT
+        {"legacy VTK file written by VTK", "", {FIXTURE_DIR "/vtk_grid.vtk"}, true, 0, ""},
+        {"folder of OBJ and STL files", "", {"made"}, true, 0, ""},
+        {"OFF and OBJ files named together", "", {"made/b.obj", "good.off"}, true, 0, ""},
+#endif
     };
 }
 

@@ -1,0 +1,190 @@
+// Frames of other programs' files (PLY, OBJ, STL, legacy and XML VTK and their collections):
+// the readers make each a binary OFF frame in memory as it is prescanned or loaded, and the
+// binary reader reads that as it reads a file, so the cache, the read-ahead, the budget and
+// the checks of a frame are the same for them. The field they are coloured by lives here.
+#include "surface/foreign_frames.h"
+
+#include "core/color_maps.h"
+#include "core/fatal.h"
+#include "core/viewer_state.h"
+#include "platform/platform.h"
+#include "readers/readers.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <new>
+#include <exception>
+
+namespace {
+
+// The colouring the frames are made with: the command line's, then what the window chooses.
+// Changed on the main thread only while no frame is read ahead, which reads it.
+struct FieldChoice {
+    FieldColoring coloring;
+    bool rangeFromCommandLine = false;
+    bool chosenInWindow = false;  // a field the window chose may be missing from some files
+    std::vector<std::string> fieldNames;  // frame 0's arrays, once the window asks for them
+    bool fieldNamesListed = false;
+};
+FieldChoice fieldChoice;
+
+// Images made by the prescan, kept for the frame's first load while they fit a budget: a
+// movie of small frames is then read once at start-up, and frame 0 is never read twice.
+struct KeptImage {
+    FileStamp stamp;
+    std::vector<unsigned char> bytes;
+};
+constexpr int64_t KEPT_IMAGE_BUDGET = int64_t(256) << 20;
+std::mutex keptLock;  // the prescan and the main thread's loads, and a load read ahead
+std::map<int, KeptImage> keptImages;
+int64_t keptBytes = 0;
+
+void keepImage(int frameIndex, const FileStamp& stamp, const std::vector<unsigned char>& bytes)
+{
+    std::lock_guard<std::mutex> guard(keptLock);
+    if (keptBytes + int64_t(bytes.size()) > KEPT_IMAGE_BUDGET) return;
+    keptBytes += int64_t(bytes.size());
+    keptImages[frameIndex] = KeptImage{stamp, bytes};
+}
+
+// The kept image of the frame, if the file is still as it was; it is given away either way.
+bool takeKeptImage(int frameIndex, const FileStamp& stamp, std::vector<unsigned char>& bytes)
+{
+    std::lock_guard<std::mutex> guard(keptLock);
+    const auto kept = keptImages.find(frameIndex);
+    if (kept == keptImages.end()) return false;
+    const bool current = kept->second.stamp == stamp;
+    if (current) bytes.swap(kept->second.bytes);
+    keptBytes -= int64_t(current ? bytes.size() : kept->second.bytes.size());
+    keptImages.erase(kept);
+    return current;
+}
+
+void forgetKeptImages()
+{
+    std::lock_guard<std::mutex> guard(keptLock);
+    keptImages.clear();
+    keptBytes = 0;
+}
+
+const std::string& timeLabelOf(int frameIndex)
+{
+    static const std::string none;
+    const std::vector<std::string>& labels = viewer.options.timeLabels;
+    return size_t(frameIndex) < labels.size() ? labels[size_t(frameIndex)] : none;
+}
+
+// Makes the frame's image; a file the readers refuse ends the program as a bad OFF file does.
+std::vector<unsigned char> makeFrameImage(int frameIndex)
+{
+    const std::string& path = viewer.options.fileNames[frameIndex];
+    std::string reason;
+    try {
+        ImportedMesh mesh;
+        readFrameMesh(path, fieldChoice.coloring, timeLabelOf(frameIndex), mesh, fieldChoice.chosenInWindow);
+        return encodeFrameImage(mesh, false);
+    } catch (const InputRefused& refused) {
+        reason = refused.message;
+    } catch (const std::bad_alloc&) {
+        reason = path + ": too large for the memory";
+    } catch (const std::exception& failure) {
+        reason = path + ": " + failure.what();
+    }
+    fatalError(EXIT_CODE_BAD_INPUT, "\nmeshreel error: %s\n\n", reason.c_str());
+}
+
+// The command line's --range, checked as meshreel-import checks it.
+void takeRangeOption()
+{
+    FieldColoring& coloring = fieldChoice.coloring;
+    const std::string& range = viewer.options.colorRange;
+    if (range.empty()) return;
+    const std::string wrong = parseFieldRange(range, coloring);
+    if (!wrong.empty()) fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --range '%s': give %s\n", range.c_str(), wrong.c_str());
+    if (coloring.logScale && !(coloring.low > 0))
+        fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --range '%s': with --log, LOW must be above 0\n", range.c_str());
+    fieldChoice.rangeFromCommandLine = true;
+}
+
+std::vector<std::string> foreignFrameNames()
+{
+    std::vector<std::string> names;
+    for (const std::string& name : viewer.options.fileNames)
+        if (isForeignSurfaceName(name)) names.push_back(name);
+    return names;
+}
+
+// The field's range over the whole movie, as meshreel-import measures it; a field no file has
+// a value of gets the range 0 to 1, its every facet grey.
+void measureMovieRange()
+{
+    FieldColoring& coloring = fieldChoice.coloring;
+    if (coloring.field.empty() || (fieldChoice.rangeFromCommandLine && !fieldChoice.chosenInWindow)) return;
+    if (!measureFieldRange(foreignFrameNames(), coloring, countUsableProcessors(), nullptr)) {
+        coloring.low = 0;
+        coloring.high = 1;
+    }
+}
+
+}  // namespace
+
+bool readsForeignFrames()
+{
+    return true;
+}
+
+bool isForeignFrameName(const char* path)
+{
+    return isForeignSurfaceName(path);
+}
+
+void orderForeignFrameList(std::vector<std::string>& names, std::vector<std::string>& timeLabels)
+{
+    std::stable_sort(names.begin(), names.end(), isNaturallyBefore);
+    try {
+        names = expandCollections(names, timeLabels);
+    } catch (const InputRefused& refused) {
+        fatalError(EXIT_CODE_BAD_INPUT, "\nmeshreel error: %s\n\n", refused.message.c_str());
+    }
+}
+
+bool isCollectionName(const char* path)
+{
+    return isNamedOnlyFileName(path) && !isForeignSurfaceName(path);
+}
+
+bool isForeignDirectoryEntry(const char* name)
+{
+    return isPieceFileName(name) && isForeignSurfaceName(name);
+}
+
+void startForeignFrames()
+{
+    FieldColoring& coloring = fieldChoice.coloring;
+    coloring = FieldColoring();
+    fieldChoice.rangeFromCommandLine = fieldChoice.chosenInWindow = fieldChoice.fieldNamesListed = false;
+    coloring.field = viewer.options.colorBy;
+    coloring.colorMap = viewer.options.colorMap;
+    coloring.logScale = viewer.options.logScale;
+    if (findColorMap(coloring.colorMap.c_str()) < 0)
+        fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --colormap '%s': give viridis, cividis, inferno, coolwarm or grey\n",
+                   coloring.colorMap.c_str());
+    takeRangeOption();
+    forgetKeptImages();
+    measureMovieRange();
+}
+
+SurfaceFile openForeignFrame(int frameIndex, bool prescan)
+{
+    const char* path = viewer.options.fileNames[frameIndex].c_str();
+    FileStamp stamp = {};
+    const bool stamped = stampPath(path, stamp);
+    std::vector<unsigned char> image;
+    if (!stamped || !takeKeptImage(frameIndex, stamp, image)) image = makeFrameImage(frameIndex);
+    if (prescan && stamped) keepImage(frameIndex, stamp, image);
+    SurfaceFile file(openMemoryFile(image.data(), int64_t(image.size())));
+    if (!file) fatalError(EXIT_CODE_BAD_INPUT, "\nmeshreel error: %s: no memory for the frame made of it\n\n", path);
+    return file;
+}
