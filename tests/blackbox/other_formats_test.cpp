@@ -1,0 +1,169 @@
+// Other programs' files opened straight in the real viewer: every frame it draws of them is
+// the frame it draws of the copy meshreel-import converts them to, with the same field
+// options; the field options' faults end it with their message and exit code.
+#include "viewer_window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace {
+
+const std::string VTK = MESHREEL_VTK_FIXTURES;
+const std::string MADE = FIXTURE_DIR;
+
+// Pictures of one movie: the PNG frames an export wrote, in their order.
+std::vector<Image> readFrames(const TempDir& dir, const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() + "/" + folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    std::vector<Image> frames;
+    for (const std::string& name : names) frames.push_back(readPng(dir.path() + "/" + folder + "/" + name));
+    return frames;
+}
+
+struct OpenedCase {
+    const char* name;
+    std::vector<std::string> inputs;  // as the viewer and meshreel-import are given them
+    std::vector<std::string> options;  // the field's, given to both
+};
+
+void PrintTo(const OpenedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OpenedDirectly : public testing::TestWithParam<OpenedCase> {};
+
+TEST_P(OpenedDirectly, DrawsWhatTheImportersFramesDraw)
+{
+    const OpenedCase& c = GetParam();
+    TempDir dir;
+    dir.makeDirectory("direct");
+    dir.makeDirectory("converted");
+    std::vector<std::string> import = {MESHREEL_IMPORT_BINARY};
+    import.insert(import.end(), c.options.begin(), c.options.end());
+    import.insert(import.end(), c.inputs.begin(), c.inputs.end());
+    import.push_back(dir.path() + "/movie");
+    const RunResult converted = runProgram(import);
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+
+    const auto exportMovie = [&](const std::vector<std::string>& inputs, const std::string& folder) {
+        std::vector<std::string> args = {MESHREEL_BINARY, "--export", dir.path() + "/" + folder + "/f%03d.png"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        const RunResult run = runProgram(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err.find("meshreel error"), std::string::npos) << run.err;
+    };
+    exportMovie(c.inputs, "direct");
+    exportMovie({dir.path() + "/movie"}, "converted");
+    const std::vector<Image> direct = readFrames(dir, "direct"), expected = readFrames(dir, "converted");
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(direct.size(), expected.size());
+    for (size_t k = 0; k < direct.size(); ++k) EXPECT_TRUE(direct[k].rgb == expected[k].rgb) << "frame " << k + 1;
+}
+
+// A case's name as a test name: letters and digits, the rest as underscores.
+template <typename Case>
+std::string caseName(const testing::TestParamInfo<Case>& info)
+{
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, OpenedDirectly,
+    testing::ValuesIn(std::vector<OpenedCase>{
+        {"PLY from VTK", {MADE + "/vtk_grid.ply"}, {}},
+        {"legacy VTK", {MADE + "/vtk_grid.vtk"}, {}},
+        {"OBJ with materials from MeshLab", {MADE + "/meshlab_box_fc.obj"}, {}},
+        {"STL from gmsh", {MADE + "/gmsh_square.stl"}, {}},
+        {"OBJ and STL files named together, in natural order",
+         {MADE + "/blender_plane.stl", MADE + "/blender_letter_c.obj", MADE + "/blender_plane.obj"}, {}},
+        {"XML polygons, compressed appended data", {VTK + "/polygons_appended_zlib.vtp"}, {}},
+        {"volume cells by their boundary", {VTK + "/tetrahedra_base64.vtu"}, {}},
+        {"parallel pieces", {VTK + "/polygons_parallel.pvtp"}, {}},
+        {"collection in time order with its time labels", {VTK + "/series.pvd"}, {}},
+        {"file series by a point field", {VTK + "/series.vtp.series"}, {"--color-by", "temperature"}},
+        {"collection by a field on a given log range and map",
+         {VTK + "/series.pvd"}, {"--color-by", "temperature", "--range", "1:100", "--log", "--colormap", "inferno"}},
+        {"PLY by a vertex property", {VTK + "/sphere_quality.ply"}, {"--color-by", "quality", "--colormap", "grey"}},
+    }),
+    caseName<OpenedCase>);
+
+TEST(OpenedFolder, TakesItsFilesInNaturalOrder)
+{
+    TempDir dir;
+    const std::string triangle = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                                 "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n";
+    // frame 2 has its triangle higher than frame 10: in byte order f10 would come first
+    dir.write("run/f2.ply", triangle + "0 0 0\n0 1 0\n0 0 1\n3 0 1 2\n");
+    dir.write("run/f10.ply", triangle + "0 0 0\n0 1 0\n0 0 0.5\n3 0 1 2\n");
+    dir.write("run/notes.txt", "not a frame\n");
+    dir.makeDirectory("frames");
+    const RunResult run = runProgram({MESHREEL_BINARY, "--export", dir.path() + "/frames/f%d.png", dir.path() + "/run"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    dir.makeDirectory("f2");
+    ASSERT_EQ(runProgram({MESHREEL_BINARY, "--export", dir.path() + "/f2/f%d.png", dir.path() + "/run/f2.ply"}).exitCode, 0);
+    EXPECT_TRUE(readPng(dir.path() + "/frames/f1.png").rgb == readPng(dir.path() + "/f2/f1.png").rgb);
+    EXPECT_FALSE(readPng(dir.path() + "/frames/f2.png").rgb == readPng(dir.path() + "/f2/f1.png").rgb);
+}
+
+struct FaultCase {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;  // after the banner
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FieldOptionFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(FieldOptionFault, EndsWithItsMessageAndExitCode)
+{
+    const FaultCase& c = GetParam();
+    TempDir dir;
+    dir.write("gone_step.pvd", "<?xml version=\"1.0\"?>\n<VTKFile type=\"Collection\" version=\"0.1\">\n<Collection>\n"
+                               "<DataSet timestep=\"0\" file=\"gone.vtp\"/>\n</Collection>\n</VTKFile>\n");
+    ViewerWindow viewer(MESHREEL_BINARY, c.args, dir.path());
+    const RunResult run = viewer.waitForExit();
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.err, BANNER + c.err);
+}
+
+const std::string USAGE = "Usage:  meshreel filelist\n   where filelist is a list of off images or binary off images.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, FieldOptionFault,
+    testing::ValuesIn(std::vector<FaultCase>{
+        {"range without a field", {"--range", "0:1", VTK + "/series.pvd"}, 100,
+         "meshreel: --range, --colormap and --log go with --color-by\n" + USAGE},
+        {"log without a field", {"--log", VTK + "/series.pvd"}, 100,
+         "meshreel: --range, --colormap and --log go with --color-by\n" + USAGE},
+        {"range upside down", {"--color-by", "temperature", "--range", "5:1", VTK + "/series.pvd"}, 100,
+         "meshreel: --range '5:1': give LOW:HIGH with LOW below HIGH\n"},
+        {"range of one number", {"--color-by", "temperature", "--range", "5", VTK + "/series.pvd"}, 100,
+         "meshreel: --range '5': give LOW:HIGH, two numbers\n"},
+        {"log range from 0", {"--color-by", "temperature", "--log", "--range", "0:1", VTK + "/series.pvd"}, 100,
+         "meshreel: --range '0:1': with --log, LOW must be above 0\n"},
+        {"unknown map", {"--color-by", "temperature", "--colormap", "jet", VTK + "/series.pvd"}, 100,
+         "meshreel: --colormap 'jet': give viridis, cividis, inferno, coolwarm or grey\n"},
+        {"field the file has not", {"--color-by", "density", VTK + "/series_0.vtp"}, 1,
+         "\nmeshreel error: " + VTK + "/series_0.vtp: no field density; the file has point data: temperature; "
+         "cell data: velocity, pressure\n\n"},
+        {"collection naming a missing file", {"gone_step.pvd"}, 1, "\nmeshreel error: gone.vtp: No such file or directory\n\n"},
+    }),
+    caseName<FaultCase>);
+
+}  // namespace
