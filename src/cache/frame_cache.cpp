@@ -189,13 +189,14 @@ void freeFrameCache()
     frameCache = FrameCache{};
 }
 
-// The loaded frame with the oldest stamp; between equal stamps the lower index.
+// The frame holding a slot with the oldest stamp, loaded or recoloured since; between equal
+// stamps the lower index.
 static int chooseVictim()
 {
     int victim = -1;
     int oldest = frameCache.useCounter;
     for (int i = 0; i < viewer.options.frameCount; ++i) {
-        if (frameTable[i].loaded && frameTable[i].lastUse < oldest) {
+        if (frameTable[i].vertices && frameTable[i].lastUse < oldest) {
             victim = i;
             oldest = frameTable[i].lastUse;
         }
@@ -242,6 +243,22 @@ static void takeOverReadAhead(FrameRecord& record, float* givenSlot, bool givenS
     replayLoadJournal(frame, journal);
 }
 
+// A frame recoloured since it was loaded keeps the slot it holds: the record is cleared, and
+// the slot zeroed unless the frame is taken over from the spare, as in takeSlotFrom.
+static float* clearOwnSlot(FrameRecord& record, bool zeroSlot)
+{
+    float* slot = record.vertices;
+    const bool swapBytes = record.swapBytes;
+    const int lastUse = record.lastUse;
+    releaseLabels(record);
+    record = FrameRecord{};
+    if (zeroSlot) std::memset(slot, 0, size_t(viewer.sizes.slotSize));
+    record.vertices = slot;
+    record.swapBytes = swapBytes;
+    record.lastUse = lastUse;
+    return slot;
+}
+
 void makeFrameResident(int frame)
 {
     FrameRecord& record = frameTable[frame];
@@ -254,8 +271,10 @@ void makeFrameResident(int frame)
 
     const LoadJournal* readAhead = takeReadAhead(frame);
     float* slot;
-    const bool reused = frameCache.freeSlotCount == 0;
-    if (!reused) {
+    const bool reused = frameCache.freeSlotCount == 0 || record.vertices != nullptr;
+    if (record.vertices) {
+        slot = clearOwnSlot(record, !readAhead);
+    } else if (!reused) {
         // slots go out from the end of the pool towards its start
         frameCache.freeSlotCount -= 1;
         slot = reinterpret_cast<float*>(frameCache.slotPool[frameCache.freeSlotCount]);
@@ -270,4 +289,14 @@ void makeFrameResident(int frame)
         loadFrame(frame);
     record.loaded = true;
     readAheadNextFrame();
+}
+
+bool recolorFrames(bool (*change)())
+{
+    // the worker reads with the colouring the change replaces
+    dropReadAhead();
+    if (!change()) return false;
+    for (int i = 0; i < viewer.options.frameCount; ++i)
+        if (isForeignFrameName(viewer.options.fileNames[i].c_str())) frameTable[i].loaded = false;
+    return true;
 }

@@ -50,6 +50,11 @@ void freeFrameCache();
 // have been read into becoming the spare. Then the next frame of a playing movie is read ahead.
 void makeFrameResident(int frame);
 
+// Runs `change`, a new colouring of the frames of other programs' files, with nothing read
+// ahead; when it changed anything, each such frame is read again when it is next shown, into
+// the slot it holds. Returns what `change` did.
+bool recolorFrames(bool (*change)());
+
 // ---- read_ahead.cpp ----
 // The worker thread that reads frames ahead. Started before the memory query, so that its
 // stack is part of the address space the budget sees; while it runs, the budget sets a spare

@@ -128,7 +128,68 @@ void measureMovieRange()
     }
 }
 
+// The first frame of another format, whose arrays the window offers; -1 for none.
+int firstForeignFrame()
+{
+    for (int i = 0; i < viewer.options.frameCount; ++i)
+        if (isForeignSurfaceName(viewer.options.fileNames[i])) return i;
+    return -1;
+}
+
+void listFieldsOnce()
+{
+    if (fieldChoice.fieldNamesListed) return;
+    fieldChoice.fieldNamesListed = true;
+    const int frame = firstForeignFrame();
+    try {
+        if (frame >= 0) fieldChoice.fieldNames = listFieldNames(viewer.options.fileNames[frame]);
+    } catch (const InputRefused&) {
+    } catch (const std::exception&) {  // a file that no longer reads offers no fields
+    }
+}
+
+// After a change: the frames are made again, with the movie's range where that changed too.
+void takeNewColoring(bool newRange)
+{
+    fieldChoice.chosenInWindow = true;
+    if (newRange) fieldChoice.rangeFromCommandLine = false;
+    forgetKeptImages();
+    if (newRange) measureMovieRange();
+    const FieldColoring& coloring = fieldChoice.coloring;
+    setMovieLegend(coloring.field.empty() ? nullptr : makeLegendItem(coloring).c_str());
+}
+
 }  // namespace
+
+bool chooseNextField()
+{
+    listFieldsOnce();
+    const std::vector<std::string>& names = fieldChoice.fieldNames;
+    if (names.empty()) return false;
+    std::string& field = fieldChoice.coloring.field;
+    const auto at = std::find(names.begin(), names.end(), field);
+    field = field.empty() ? names.front() : at == names.end() || at + 1 == names.end() ? std::string() : *(at + 1);
+    takeNewColoring(true);
+    return true;
+}
+
+bool chooseNextColorMap()
+{
+    FieldColoring& coloring = fieldChoice.coloring;
+    if (coloring.field.empty()) return false;
+    coloring.colorMap = colorMaps[(findColorMap(coloring.colorMap.c_str()) + 1) % COLOR_MAP_COUNT].name;
+    takeNewColoring(false);
+    return true;
+}
+
+bool toggleLogScale()
+{
+    FieldColoring& coloring = fieldChoice.coloring;
+    if (coloring.field.empty()) return false;
+    coloring.logScale = !coloring.logScale;
+    takeNewColoring(true);
+    return true;
+}
 
 bool readsForeignFrames()
 {

@@ -35,6 +35,21 @@ void startForeignFrames()
                                          "meshreel-import --color-by converts them\n");
 }
 
+bool chooseNextField()
+{
+    return false;
+}
+
+bool chooseNextColorMap()
+{
+    return false;
+}
+
+bool toggleLogScale()
+{
+    return false;
+}
+
 SurfaceFile openForeignFrame(int, bool)
 {
     fatalError(EXIT_CODE_BAD_INPUT, "meshreel: this build reads no other programs' files\n");

@@ -78,6 +78,14 @@ void orderForeignFrameList(std::vector<std::string>& names, std::vector<std::str
 // Before the prescan: the field options checked and, without --range, the field's range over
 // the whole movie measured.
 void startForeignFrames();
+// The window's choices of colouring for such frames, each on the main thread with nothing
+// read ahead (the cache's recolorFrames runs them): the next of frame 0's arrays (a vector by
+// its length), after the last the files' own colours; the next colour map; the logarithmic
+// scale on or off. A new field or scale gets the movie's range; the legend follows. False
+// when nothing changed: no such frames, or no field to map.
+bool chooseNextField();
+bool chooseNextColorMap();
+bool toggleLogScale();
 
 // ---- header_line.cpp ----
 // Applies the keywords of a file's first line to the record and the viewer state.
@@ -91,6 +99,8 @@ void readFrameFlags(const char* line, FrameRecord& record);
 void takeSavedView(const double* matrix);
 void forgetHeaderView();
 void placeUnsetHeaderClip(double centreX);
+// The legend of a LEGEND item, as frame 0's line gives it; none for null.
+void setMovieLegend(const char* item);
 
 // ---- text_off.cpp ----
 void prescanTextOff(const char* path, int frameIndex);

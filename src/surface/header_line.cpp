@@ -105,6 +105,12 @@ static bool parseLegendItem(const char* keyword, const char* lineEnd)
     return true;
 }
 
+void setMovieLegend(const char* item)
+{
+    const char* keyword = item ? std::strstr(item, "LEGEND") : nullptr;
+    viewer.scene.legendGiven = keyword && parseLegendItem(keyword, item + std::strlen(item));
+}
+
 static void readHeaderLegend(const char* line, const char* lineEnd, int frameIndex)
 {
     const char* keyword = std::strstr(line, "LEGEND");

@@ -4,11 +4,13 @@
 #include "core/fatal.h"
 #include "core/viewer_state.h"
 #include "platform/platform.h"
+#include "cache/frame_cache.h"
 #include "render/render.h"
 #include "surface/frame_record.h"
 
 #include <GL/glut.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -151,14 +153,29 @@ const CommandEntry commandTable[COMMAND_COUNT] = {
     {MENU_ONLY_SAVE_VIEW, "Save view for export", saveViewForExport},
 };
 
-void handleKey(unsigned char key, int, int)
+// The colouring of other programs' files, whose frames are made again for it.
+const CommandEntry fieldCommandTable[FIELD_COMMAND_COUNT] = {
+    {'v', "Next colour field (v)", [] { recolorFrames(chooseNextField); }},
+    {'M', "Next colour map (M)", [] { recolorFrames(chooseNextColorMap); }},
+    {'y', "Log colour scale toggle (y)", [] { recolorFrames(toggleLogScale); }},
+};
+
+// The first row of the table whose key matches, run; false when none does.
+template <int COUNT>
+static bool runCommandOf(const CommandEntry (&table)[COUNT], int key)
 {
-    for (const CommandEntry& command : commandTable) {
+    for (const CommandEntry& command : table) {
         if (command.key == key) {
             command.run();
-            break;
+            return true;
         }
     }
+    return false;
+}
+
+void handleKey(unsigned char key, int, int)
+{
+    if (!runCommandOf(commandTable, key)) runCommandOf(fieldCommandTable, key);
     // also for keys without a command
     glutPostRedisplay();
 }
@@ -178,5 +195,9 @@ void createCommandMenu()
     glutSetMenu(viewer.drag.menuId);
     for (const CommandEntry& command : commandTable)
         if (command.menuLabel) glutAddMenuEntry(command.menuLabel, command.key);
+    // a movie of OFF files alone has nothing to colour by
+    const std::vector<std::string>& names = viewer.options.fileNames;
+    if (std::any_of(names.begin(), names.end(), [](const std::string& name) { return isForeignFrameName(name.c_str()); }))
+        for (const CommandEntry& command : fieldCommandTable) glutAddMenuEntry(command.menuLabel, command.key);
     glutAttachMenu(GLUT_RIGHT_BUTTON);
 }

@@ -15,6 +15,10 @@ constexpr int MENU_ONLY_SAVE_VIEW = 0x100;
 constexpr const char* SAVED_VIEW_FILE = "meshreel-view.txt";
 // In menu order; handleKey runs the first row whose key matches.
 extern const CommandEntry commandTable[COMMAND_COUNT];
+// Keys that colour other programs' files otherwise; in the menu after the rows above when the
+// movie has such frames.
+constexpr int FIELD_COMMAND_COUNT = 3;
+extern const CommandEntry fieldCommandTable[FIELD_COMMAND_COUNT];
 
 void handleKey(unsigned char key, int x, int y);
 void handleMenuChoice(int value);

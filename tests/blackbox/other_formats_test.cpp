@@ -116,6 +116,57 @@ TEST(OpenedFolder, TakesItsFilesInNaturalOrder)
     EXPECT_FALSE(readPng(dir.path() + "/frames/f2.png").rgb == readPng(dir.path() + "/f2/f1.png").rgb);
 }
 
+// The window's picture once two captures in a row are alike.
+Image steadyPicture(const ViewerWindow& window, const Image& before = Image())
+{
+    Image last;
+    return window.waitForImage([&](const Image& image) {
+        const bool steady = image.width == 400 && image.rgb == last.rgb && image.rgb != before.rgb;
+        last = image;
+        return steady;
+    });
+}
+
+// The colouring keys recolour the window as the field options colour an export of the same
+// movie: the next field, the next map, the logarithmic scale, then the files' own colours.
+TEST(FieldKeys, RecolourTheWindowAsTheOptionsColourAnExport)
+{
+    TempDir dir;
+    const std::string movie = VTK + "/series.pvd";
+    ViewerWindow window(MESHREEL_BINARY, {"--no-strip", movie}, dir.path());
+    ASSERT_TRUE(window.waitForWindow());
+    const Image own = steadyPicture(window);
+    const struct {
+        std::string key;
+        std::vector<std::string> options;
+    } steps[] = {
+        {"v", {"--color-by", "temperature"}},
+        {"M", {"--color-by", "temperature", "--colormap", "cividis"}},
+        {"y", {"--color-by", "temperature", "--colormap", "cividis", "--log"}},
+        {"v", {"--color-by", "velocity", "--colormap", "cividis", "--log"}},
+        {"v", {"--color-by", "pressure", "--colormap", "cividis", "--log"}},
+        {"v", {}},
+    };
+    Image shown = own;
+    int exported = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key + " to " + (step.options.empty() ? "own colours" : step.options[1]));
+        window.pressKeys({step.key});
+        shown = steadyPicture(window, shown);
+        const std::string folder = "e" + std::to_string(exported++);
+        dir.makeDirectory(folder);
+        std::vector<std::string> args = {MESHREEL_BINARY, "--export", dir.path() + "/" + folder + "/f%d.png", "--frames", "1:1"};
+        args.insert(args.end(), step.options.begin(), step.options.end());
+        args.push_back(movie);
+        const RunResult run = runProgram(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(readPng(dir.path() + "/" + folder + "/f1.png").rgb == shown.rgb);
+    }
+    EXPECT_TRUE(shown.rgb == own.rgb);
+    window.pressKeys({"q"});
+    EXPECT_EQ(window.waitForExit().exitCode, 0);
+}
+
 struct FaultCase {
     const char* name;
     std::vector<std::string> args;
