@@ -42,4 +42,5 @@ void closeMovie()
     freeFrameCache();
     freeBinaryBuffer();
     freeFrameTable();
+    finishForeignFrames();
 }

@@ -71,6 +71,8 @@ int runViewer(int argc, char** argv)
 
     // 3. options and the sorted frame list; ends the program on any failure
     collectFileNames(argc, argv);
+    // other programs' files are read on threads of their own while the window opens
+    startForeignFrames();
     // the readers' threads are there before the address space is measured, their stacks with them
     startWorkerPool(countUsableProcessors());
     checkRoomForGraphicsDriver();

@@ -50,9 +50,10 @@ int64_t measureOpenFile(std::FILE* file);
 // position, so that several threads can read one file at once: the bytes read, fewer only at
 // the file's end or on an error.
 int64_t readFileAt(std::FILE* file, int64_t offset, void* to, int64_t bytes);
-// A file in memory holding a copy of `bytes`, opened for reading as a file on disk would be
-// (readFileAt, measureOpenFile and the stdio calls work on it); null when it cannot be made.
-std::FILE* openMemoryFile(const void* bytes, int64_t size);
+// A file in memory holding a copy of `bytes`, then zeros up to `length` bytes, opened for
+// reading as a file on disk would be (readFileAt, measureOpenFile and the stdio calls work on
+// it); null when it cannot be made.
+std::FILE* openMemoryFile(const void* bytes, int64_t size, int64_t length);
 // What tells one state of a file from another: its length, its modification time and the
 // file it is. Equal stamps mean the file was not written in between, as far as the system tells.
 struct FileStamp {

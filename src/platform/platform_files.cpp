@@ -112,7 +112,7 @@ int64_t measureOpenFile(std::FILE* file)
     return int64_t(info.st_size);
 }
 
-std::FILE* openMemoryFile(const void* bytes, int64_t size)
+std::FILE* openMemoryFile(const void* bytes, int64_t size, int64_t length)
 {
     const int descriptor = memfd_create("meshreel-frame", MFD_CLOEXEC);
     if (descriptor < 0) return nullptr;
@@ -126,7 +126,9 @@ std::FILE* openMemoryFile(const void* bytes, int64_t size)
         }
         written += part;
     }
-    std::FILE* file = lseek(descriptor, 0, SEEK_SET) == 0 ? fdopen(descriptor, "rb") : nullptr;
+    // the zeros are a hole: no memory is taken for them
+    const bool lengthened = length <= size || ftruncate(descriptor, off_t(length)) == 0;
+    std::FILE* file = lengthened && lseek(descriptor, 0, SEEK_SET) == 0 ? fdopen(descriptor, "rb") : nullptr;
     if (!file) close(descriptor);
     return file;
 }

@@ -155,7 +155,7 @@ void addFieldNames(const PlyElement* element, std::vector<std::string>& names)
 
 void readPlyField(const char* path, ImportedMesh& mesh)
 {
-    const std::vector<char> bytes = readVtkFile(path);
+    const FileBytes bytes = readVtkFile(path);
     PlyText text{path, bytes.data(), bytes.data() + bytes.size(), false, false};
     const std::vector<PlyElement> elements = readHeader(text);
     const PlyElement* vertices = nullptr;

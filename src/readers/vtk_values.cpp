@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
-#include <utility>
 
 struct NamedValueType {
     const char* name;
@@ -164,22 +163,23 @@ int64_t scanVtkNumbers(const char*& at, const char* end, int64_t count, float* o
     return scanNumbers(at, end, count, out);
 }
 
-std::vector<char> readVtkFile(const char* path)
+FileBytes readVtkFile(const char* path)
 {
     bool notRegular = false;
     std::FILE* file = openRegularFile(path, "rb", notRegular);
     if (!file && notRegular) refuseInput("%s: not a regular file", path);
     if (!file) refuseInput("%s: %s", path, std::strerror(errno));
-    const int64_t length = measureOpenFile(file);
-    std::vector<char> bytes;
+    FileBytes bytes;
+    bytes.length = measureOpenFile(file);
     try {
-        bytes.resize(size_t(length > 0 ? length : 0));
+        // one byte more, so that an empty file too has a buffer to point into
+        bytes.bytes.reset(new char[size_t(bytes.length > 0 ? bytes.length : 0) + 1]);
     } catch (...) {
         std::fclose(file);
         throw;
     }
-    const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
+    const size_t got = bytes.length > 0 ? std::fread(bytes.data(), 1, bytes.size(), file) : 0;
     std::fclose(file);
-    if (length < 0 || got != bytes.size()) refuseInput("%s: could not be read whole", path);
+    if (bytes.length < 0 || got != bytes.size()) refuseInput("%s: could not be read whole", path);
     return bytes;
 }

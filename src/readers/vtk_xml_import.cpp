@@ -346,7 +346,7 @@ void readGridCells(const XmlLayout& layout, const pugi::xml_node& piece, VtkSurf
 
 // The XML before the appended data, closed so that pugixml parses it; the appended bytes are
 // not XML and stay where they are.
-std::string splitAppendedData(const std::vector<char>& bytes, XmlLayout& layout)
+std::string splitAppendedData(const FileBytes& bytes, XmlLayout& layout)
 {
     static const char TAG[] = "<AppendedData";
     const char* begin = bytes.data();
@@ -379,7 +379,7 @@ void readLayout(const pugi::xml_node& root, XmlLayout& layout)
 
 // A parsed XML VTK file: its bytes stay, as appended data is read from them.
 struct XmlFile {
-    std::vector<char> bytes;
+    FileBytes bytes;
     std::string xml;
     pugi::xml_document document;
     XmlLayout layout;

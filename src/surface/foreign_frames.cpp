@@ -12,15 +12,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <mutex>
 #include <new>
 #include <exception>
 
 namespace {
 
 // The colouring the frames are made with: the command line's, then what the window chooses.
-// Changed on the main thread only while no frame is read ahead, which reads it.
+// Changed on the main thread only while nothing reads it: no frame read ahead, the preparing
+// threads stopped; their range is read by others only once they have made a frame.
 struct FieldChoice {
     FieldColoring coloring;
     bool rangeFromCommandLine = false;
@@ -29,45 +28,7 @@ struct FieldChoice {
     bool fieldNamesListed = false;
 };
 FieldChoice fieldChoice;
-
-// Images made by the prescan, kept for the frame's first load while they fit a budget: a
-// movie of small frames is then read once at start-up, and frame 0 is never read twice.
-struct KeptImage {
-    FileStamp stamp;
-    std::vector<unsigned char> bytes;
-};
-constexpr int64_t KEPT_IMAGE_BUDGET = int64_t(256) << 20;
-std::mutex keptLock;  // the prescan and the main thread's loads, and a load read ahead
-std::map<int, KeptImage> keptImages;
-int64_t keptBytes = 0;
-
-void keepImage(int frameIndex, const FileStamp& stamp, const std::vector<unsigned char>& bytes)
-{
-    std::lock_guard<std::mutex> guard(keptLock);
-    if (keptBytes + int64_t(bytes.size()) > KEPT_IMAGE_BUDGET) return;
-    keptBytes += int64_t(bytes.size());
-    keptImages[frameIndex] = KeptImage{stamp, bytes};
-}
-
-// The kept image of the frame, if the file is still as it was; it is given away either way.
-bool takeKeptImage(int frameIndex, const FileStamp& stamp, std::vector<unsigned char>& bytes)
-{
-    std::lock_guard<std::mutex> guard(keptLock);
-    const auto kept = keptImages.find(frameIndex);
-    if (kept == keptImages.end()) return false;
-    const bool current = kept->second.stamp == stamp;
-    if (current) bytes.swap(kept->second.bytes);
-    keptBytes -= int64_t(current ? bytes.size() : kept->second.bytes.size());
-    keptImages.erase(kept);
-    return current;
-}
-
-void forgetKeptImages()
-{
-    std::lock_guard<std::mutex> guard(keptLock);
-    keptImages.clear();
-    keptBytes = 0;
-}
+bool preparingStarted = false;  // for the frame list of this movie
 
 const std::string& timeLabelOf(int frameIndex)
 {
@@ -76,15 +37,16 @@ const std::string& timeLabelOf(int frameIndex)
     return size_t(frameIndex) < labels.size() ? labels[size_t(frameIndex)] : none;
 }
 
-// Makes the frame's image; a file the readers refuse ends the program as a bad OFF file does.
-std::vector<unsigned char> makeFrameImage(int frameIndex)
+}  // namespace
+
+bool makeForeignImage(int frameIndex, std::vector<unsigned char>& image, std::string& reason)
 {
     const std::string& path = viewer.options.fileNames[frameIndex];
-    std::string reason;
     try {
         ImportedMesh mesh;
         readFrameMesh(path, fieldChoice.coloring, timeLabelOf(frameIndex), mesh, fieldChoice.chosenInWindow);
-        return encodeFrameImage(mesh, false);
+        image = encodeFrameImage(mesh, false);
+        return true;
     } catch (const InputRefused& refused) {
         reason = refused.message;
     } catch (const std::bad_alloc&) {
@@ -92,8 +54,10 @@ std::vector<unsigned char> makeFrameImage(int frameIndex)
     } catch (const std::exception& failure) {
         reason = path + ": " + failure.what();
     }
-    fatalError(EXIT_CODE_BAD_INPUT, "\nmeshreel error: %s\n\n", reason.c_str());
+    return false;
 }
+
+namespace {
 
 // The command line's --range, checked as meshreel-import checks it.
 void takeRangeOption()
@@ -116,17 +80,20 @@ std::vector<std::string> foreignFrameNames()
     return names;
 }
 
-// The field's range over the whole movie, as meshreel-import measures it; a field no file has
-// a value of gets the range 0 to 1, its every facet grey.
+}  // namespace
+
 void measureMovieRange()
 {
     FieldColoring& coloring = fieldChoice.coloring;
     if (coloring.field.empty() || (fieldChoice.rangeFromCommandLine && !fieldChoice.chosenInWindow)) return;
+    // a field no file has a value of gets the range 0 to 1, its every facet grey
     if (!measureFieldRange(foreignFrameNames(), coloring, countUsableProcessors(), nullptr)) {
         coloring.low = 0;
         coloring.high = 1;
     }
 }
+
+namespace {
 
 // The first frame of another format, whose arrays the window offers; -1 for none.
 int firstForeignFrame()
@@ -148,21 +115,23 @@ void listFieldsOnce()
     }
 }
 
-// After a change: the frames are made again, with the movie's range where that changed too.
+// After a change: the movie's range where that changed too, the legend, and the frames made
+// again ahead from the one shown on.
 void takeNewColoring(bool newRange)
 {
     fieldChoice.chosenInWindow = true;
     if (newRange) fieldChoice.rangeFromCommandLine = false;
-    forgetKeptImages();
     if (newRange) measureMovieRange();
     const FieldColoring& coloring = fieldChoice.coloring;
     setMovieLegend(coloring.field.empty() ? nullptr : makeLegendItem(coloring).c_str());
+    startPreparingImages(viewer.movie.currentFrame, false, false);
 }
 
 }  // namespace
 
 bool chooseNextField()
 {
+    stopPreparingImages();  // the threads read the colouring
     listFieldsOnce();
     const std::vector<std::string>& names = fieldChoice.fieldNames;
     if (names.empty()) return false;
@@ -175,6 +144,7 @@ bool chooseNextField()
 
 bool chooseNextColorMap()
 {
+    stopPreparingImages();  // the threads read the colouring
     FieldColoring& coloring = fieldChoice.coloring;
     if (coloring.field.empty()) return false;
     coloring.colorMap = colorMaps[(findColorMap(coloring.colorMap.c_str()) + 1) % COLOR_MAP_COUNT].name;
@@ -184,6 +154,7 @@ bool chooseNextColorMap()
 
 bool toggleLogScale()
 {
+    stopPreparingImages();  // the threads read the colouring
     FieldColoring& coloring = fieldChoice.coloring;
     if (coloring.field.empty()) return false;
     coloring.logScale = !coloring.logScale;
@@ -223,9 +194,9 @@ bool isForeignDirectoryEntry(const char* name)
 
 void startForeignFrames()
 {
+    if (preparingStarted) return;
     FieldColoring& coloring = fieldChoice.coloring;
-    coloring = FieldColoring();
-    fieldChoice.rangeFromCommandLine = fieldChoice.chosenInWindow = fieldChoice.fieldNamesListed = false;
+    fieldChoice = FieldChoice();
     coloring.field = viewer.options.colorBy;
     coloring.colorMap = viewer.options.colorMap;
     coloring.logScale = viewer.options.logScale;
@@ -233,8 +204,14 @@ void startForeignFrames()
         fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --colormap '%s': give viridis, cividis, inferno, coolwarm or grey\n",
                    coloring.colorMap.c_str());
     takeRangeOption();
-    forgetKeptImages();
-    measureMovieRange();
+    preparingStarted = true;
+    if (firstForeignFrame() >= 0) startPreparingImages(0, true, true);
+}
+
+void finishForeignFrames()
+{
+    stopPreparingImages();
+    preparingStarted = false;
 }
 
 SurfaceFile openForeignFrame(int frameIndex, bool prescan)
@@ -243,9 +220,17 @@ SurfaceFile openForeignFrame(int frameIndex, bool prescan)
     FileStamp stamp = {};
     const bool stamped = stampPath(path, stamp);
     std::vector<unsigned char> image;
-    if (!stamped || !takeKeptImage(frameIndex, stamp, image)) image = makeFrameImage(frameIndex);
-    if (prescan && stamped) keepImage(frameIndex, stamp, image);
-    SurfaceFile file(openMemoryFile(image.data(), int64_t(image.size())));
+    int64_t length = 0;
+    // waits for the threads to have made the frame, and so for the colouring to hold still
+    if (!takePreparedImage(frameIndex, stamped ? &stamp : nullptr, prescan, image, length)) {
+        std::string reason;
+        if (!makeForeignImage(frameIndex, image, reason))
+            fatalError(EXIT_CODE_BAD_INPUT, "\nmeshreel error: %s\n\n", reason.c_str());
+        length = int64_t(image.size());
+    }
+    SurfaceFile file(openMemoryFile(image.data(), int64_t(image.size()), length));
     if (!file) fatalError(EXIT_CODE_BAD_INPUT, "\nmeshreel error: %s: no memory for the frame made of it\n\n", path);
+    // an image made here for the prescan is kept for the first load
+    if (prescan && stamped && int64_t(image.size()) == length) keepPrescannedImage(frameIndex, stamp, image);
     return file;
 }

@@ -75,9 +75,12 @@ bool isForeignDirectoryEntry(const char* name);
 // A frame list that names such files: in natural order (f2 before f10), each .pvd or .series
 // collection replaced by its files in time order, whose "t = TIME" go to `timeLabels`.
 void orderForeignFrameList(std::vector<std::string>& names, std::vector<std::string>& timeLabels);
-// Before the prescan: the field options checked and, without --range, the field's range over
-// the whole movie measured.
+// As soon as the frame list is known, and again before the prescan (which it then leaves
+// alone): the field options checked, and threads started that measure the field's range over
+// the whole movie (without --range) and make the frames ahead. finishForeignFrames stops them,
+// for the next movie.
 void startForeignFrames();
+void finishForeignFrames();
 // The window's choices of colouring for such frames, each on the main thread with nothing
 // read ahead (the cache's recolorFrames runs them): the next of frame 0's arrays (a vector by
 // its length), after the last the files' own colours; the next colour map; the logarithmic
