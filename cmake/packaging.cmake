@@ -18,7 +18,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # The run-time dependencies are those of the libraries the binary links, as dpkg-shlibdeps
 # finds them: freeglut (libglut3.12), OpenGL (libopengl0, libglx0), libpng, zlib, Xlib and the C and
 # C++ run-times, and for meshreel-import OpenMesh (libopenmesh1), tinyobjloader
-# (libtinyobjloader2rc10), pugixml (libpugixml1v5) and libdeflate (libdeflate0). An export runs
+# (libtinyobjloader2rc10), pugixml (libpugixml1v5), libdeflate (libdeflate0), liblz4 (liblz4-1)
+# and liblzma (liblzma5). An export runs
 # two programs besides: ffmpeg for videos, Xvfb without
 # a display.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

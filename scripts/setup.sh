@@ -8,6 +8,7 @@ packages=(
   freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libgtest-dev libbenchmark-dev
   libopenmesh-dev libtinyobjloader-dev libcli11-dev libpugixml-dev libdeflate-dev
+  liblz4-dev liblzma-dev
   clang
   xvfb xdotool x11-apps x11-utils
   groff-base

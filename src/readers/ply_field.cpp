@@ -101,6 +101,8 @@ double takeValue(PlyText& text, VtkValueType type)
 // Reads every record of an element, keeping the property at `wanted` (or none when -1).
 void readElement(PlyText& text, const PlyElement& element, int wanted, std::vector<float>& values)
 {
+    // records of no properties hold no bytes, however many the header counts
+    if (element.properties.empty()) return;
     if (wanted >= 0) values.reserve(size_t(std::min<int64_t>(element.count, text.end - text.at)));
     for (int64_t record = 0; record < element.count; ++record) {
         for (size_t p = 0; p < element.properties.size(); ++p) {

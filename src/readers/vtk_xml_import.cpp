@@ -1,23 +1,36 @@
 // XML VTK files (.vtp, .vtu): the document parsed by pugixml, the data of each DataArray as
-// text, base64 or raw appended bytes, zlib-compressed in blocks or not, its header words of
-// 32 or 64 bits in the file's byte order. Only the arrays a frame needs are decoded.
+// text, base64 or raw appended bytes, compressed in blocks (zlib, LZ4 or LZMA) or not, its
+// header words of 32 or 64 bits in the file's byte order. Only the arrays a frame needs are
+// decoded.
 #include "readers/vtk_format.h"
 
 #include <libdeflate.h>
+#include <lz4.h>
+#include <lzma.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 
 namespace {
 
+// A compressor of VTK's blocks: `decodeBlock` fills `out` with exactly `size` bytes from
+// exactly `packedSize` packed ones, or says the block is broken.
+struct BlockCodec {
+    const char* compressor;  // the VTKFile's compressor attribute
+    const char* name;        // in messages
+    int64_t mostGrowth;      // how many times larger than its packed bytes a block can be
+    bool (*decodeBlock)(const unsigned char* packed, int64_t packedSize, unsigned char* out, int64_t size);
+};
+
 // How a file's binary data is laid out, and where its appended data lies.
 struct XmlLayout {
     const char* path;
     bool bigEndian;
-    int headerSize;  // bytes of a header word: 4 (UInt32) or 8 (UInt64)
-    bool compressed;
+    int headerSize;                  // bytes of a header word: 4 (UInt32) or 8 (UInt64)
+    const BlockCodec* codec;         // null when the data is not compressed
     const char* appended = nullptr;  // just after the underscore, or null without appended data
     const char* appendedEnd = nullptr;
     bool appendedBase64 = false;
@@ -29,8 +42,6 @@ struct Payload {
     const char* at;
     const char* end;
 };
-
-constexpr int64_t ZLIB_MOST_GROWTH = 1100;  // zlib's deflate never shrinks data more than about 1032 times
 
 signed char base64Value(char c)
 {
@@ -98,14 +109,6 @@ const unsigned char* takeBytes(const XmlLayout& layout, const char* name, Payloa
     return scratch.data();
 }
 
-thread_local struct DecompressorHolder {
-    libdeflate_decompressor* decompressor = nullptr;
-    ~DecompressorHolder()
-    {
-        if (decompressor) libdeflate_free_decompressor(decompressor);
-    }
-} threadDecompressor;
-
 void refuseSize(const XmlLayout& layout, const char* name, int64_t size, int64_t expected)
 {
     refuseInput("%s: the DataArray %s holds %lld bytes where %lld are needed", layout.path, name, (long long)size,
@@ -126,7 +129,7 @@ const unsigned char* decodePlain(const XmlLayout& layout, const char* name, Payl
     return decoded.data() + w;
 }
 
-// The zlib header: the block count, the block size, the last block's size (0 when it is
+// The compressed header: the block count, the block size, the last block's size (0 when it is
 // full), then each block's packed size; in base64 it is a stream of its own.
 struct BlockHeader {
     int64_t blockCount;
@@ -163,19 +166,62 @@ BlockHeader readBlockHeader(const XmlLayout& layout, const char* name, Payload& 
     return header;
 }
 
-void inflateBlocks(const XmlLayout& layout, const char* name, const BlockHeader& header, const unsigned char* blocks,
-                   unsigned char* out)
+thread_local struct DecompressorHolder {
+    libdeflate_decompressor* decompressor = nullptr;
+    ~DecompressorHolder()
+    {
+        if (decompressor) libdeflate_free_decompressor(decompressor);
+    }
+} threadDecompressor;
+
+bool inflateZlibBlock(const unsigned char* packed, int64_t packedSize, unsigned char* out, int64_t size)
 {
     if (!threadDecompressor.decompressor) threadDecompressor.decompressor = libdeflate_alloc_decompressor();
     if (!threadDecompressor.decompressor) throw std::bad_alloc();
+    size_t unpacked = 0;
+    return libdeflate_zlib_decompress(threadDecompressor.decompressor, packed, size_t(packedSize), out, size_t(size),
+                                      &unpacked) == LIBDEFLATE_SUCCESS &&
+           int64_t(unpacked) == size;
+}
+
+// A raw LZ4 block, as VTK writes it: no frame around it, sizes in an int.
+bool decodeLz4Block(const unsigned char* packed, int64_t packedSize, unsigned char* out, int64_t size)
+{
+    if (packedSize > INT_MAX || size > INT_MAX) return false;
+    return LZ4_decompress_safe(reinterpret_cast<const char*>(packed), reinterpret_cast<char*>(out), int(packedSize),
+                               int(size)) == size;
+}
+
+// The decoder's dictionary is as large as the stream's header says: VTK's strongest level
+// needs 65 MiB, a forged header may ask for 4 GiB
+constexpr uint64_t LZMA_MEMORY_LIMIT = uint64_t(1) << 27;
+
+// A whole .xz stream a block, its check verified, nothing after it.
+bool decodeLzmaBlock(const unsigned char* packed, int64_t packedSize, unsigned char* out, int64_t size)
+{
+    uint64_t memoryLimit = LZMA_MEMORY_LIMIT;
+    size_t packedAt = 0, unpacked = 0;
+    return lzma_stream_buffer_decode(&memoryLimit, 0, nullptr, packed, &packedAt, size_t(packedSize), out, &unpacked,
+                                     size_t(size)) == LZMA_OK &&
+           int64_t(packedAt) == packedSize && int64_t(unpacked) == size;
+}
+
+// The growth bounds: deflate never shrinks data more than 1032 times; an LZ4 match costs at
+// least a byte for each 255 of its length; an LZMA2 rep match of 273 bytes costs at least 14
+// range-coded decisions of 0.022 bits each (a probability saturates at 2017/2048), about 7090
+// times less
+const BlockCodec BLOCK_CODECS[] = {{"vtkZLibDataCompressor", "zlib", 1100, inflateZlibBlock},
+                                   {"vtkLZ4DataCompressor", "LZ4", 256, decodeLz4Block},
+                                   {"vtkLZMADataCompressor", "LZMA", 7200, decodeLzmaBlock}};
+
+void decodeBlocks(const XmlLayout& layout, const char* name, const BlockHeader& header, const unsigned char* blocks,
+                  unsigned char* out)
+{
     for (int64_t b = 0; b < header.blockCount; ++b) {
         const int64_t packed = header.packedSizes[size_t(b)];
         const int64_t size = b + 1 == header.blockCount ? header.lastSize : header.blockSize;
-        size_t unpacked = 0;
-        if (libdeflate_zlib_decompress(threadDecompressor.decompressor, blocks, size_t(packed), out, size_t(size),
-                                       &unpacked) != LIBDEFLATE_SUCCESS ||
-            int64_t(unpacked) != size)
-            refuseInput("%s: the zlib data of %s is broken", layout.path, name);
+        if (!layout.codec->decodeBlock(blocks, packed, out, size))
+            refuseInput("%s: the %s data of %s is broken", layout.path, layout.codec->name, name);
         blocks += packed;
         out += size;
     }
@@ -187,12 +233,12 @@ const unsigned char* decodeCompressed(const XmlLayout& layout, const char* name,
     const BlockHeader header = readBlockHeader(layout, name, payload);
     const int64_t size = header.blockCount == 0 ? 0 : (header.blockCount - 1) * header.blockSize + header.lastSize;
     if (size != expected) refuseSize(layout, name, size, expected);
-    if (size > ZLIB_MOST_GROWTH * header.packedTotal + 64)
-        refuseInput("%s: the zlib data of %s is broken", layout.path, name);
+    if (size > layout.codec->mostGrowth * header.packedTotal + 64)
+        refuseInput("%s: the %s data of %s is broken", layout.path, layout.codec->name, name);
     std::vector<unsigned char> scratch;
     const unsigned char* blocks = takeBytes(layout, name, payload, header.packedTotal, scratch);
     decoded.resize(static_cast<size_t>(size));
-    inflateBlocks(layout, name, header, blocks, decoded.data());
+    decodeBlocks(layout, name, header, blocks, decoded.data());
     return decoded.data();
 }
 
@@ -200,7 +246,7 @@ const unsigned char* decodeCompressed(const XmlLayout& layout, const char* name,
 const unsigned char* decodePayload(const XmlLayout& layout, const char* name, Payload payload, int64_t expected,
                                    std::vector<unsigned char>& decoded)
 {
-    return layout.compressed ? decodeCompressed(layout, name, payload, expected, decoded)
+    return layout.codec ? decodeCompressed(layout, name, payload, expected, decoded)
                              : decodePlain(layout, name, payload, expected, decoded);
 }
 
@@ -237,7 +283,7 @@ void readDataArray(const XmlLayout& layout, const pugi::xml_node& array, int64_t
         refuseInput("%s: the DataArray %s has the format %s, which is not read", layout.path, name, format.c_str());
     }
     // a count the file's bytes cannot hold, even inflated, is refused before anything is allocated
-    const int64_t room = (payload.end - payload.at) * (layout.compressed ? ZLIB_MOST_GROWTH : 1) + 64;
+    const int64_t room = (payload.end - payload.at) * (layout.codec ? layout.codec->mostGrowth : 1) + 64;
     if (count < 0 || count > room / type.size)
         refuseInput("%s: the DataArray %s holds fewer than the %lld values needed", layout.path, name,
                     (long long)count);
@@ -372,9 +418,14 @@ void readLayout(const pugi::xml_node& root, XmlLayout& layout)
         refuseInput("%s: the header type %s is not read", layout.path, header.c_str());
     layout.headerSize = header == "UInt64" ? 8 : 4;
     const std::string compressor = root.attribute("compressor").value();
-    if (!compressor.empty() && compressor != "vtkZLibDataCompressor")
-        refuseInput("%s: the compressor %s is not read, only vtkZLibDataCompressor", layout.path, compressor.c_str());
-    layout.compressed = !compressor.empty();
+    layout.codec = nullptr;
+    if (compressor.empty()) return;
+    for (const BlockCodec& codec : BLOCK_CODECS)
+        if (compressor == codec.compressor) layout.codec = &codec;
+    if (!layout.codec)
+        refuseInput("%s: the compressor %s is not read, only vtkZLibDataCompressor, vtkLZ4DataCompressor and "
+                    "vtkLZMADataCompressor",
+                    layout.path, compressor.c_str());
 }
 
 // A parsed XML VTK file: its bytes stay, as appended data is read from them.
@@ -390,7 +441,7 @@ struct XmlFile {
 int openXmlFile(const char* path, XmlFile& file, const char* const (&kinds)[2])
 {
     file.bytes = readVtkFile(path);
-    file.layout = XmlLayout{path, false, 4, false};
+    file.layout = XmlLayout{path, false, 4, nullptr};
     file.xml = splitAppendedData(file.bytes, file.layout);
     const pugi::xml_parse_result parsed = file.document.load_buffer_inplace(&file.xml[0], file.xml.size());
     if (!parsed)

@@ -106,6 +106,21 @@ TEST(FieldColors, TheRangeIsTheWholeMoviesLeavingNaNAndFailuresOut)
     EXPECT_FALSE(measureFieldRange(inputs, coloring, 2, nullptr));
 }
 
+TEST(FieldColors, APlyElementOfNoPropertiesHoldsNoData)
+{
+    // 9e18 records of nothing before the vertices: nothing to read, not 9e18 steps
+    TempDir dir;
+    const std::string path =
+        dir.write("a.ply", "ply\nformat ascii 1.0\nelement nothing 9000000000000000000\nelement vertex 3\n"
+                           "property float quality\nend_header\n1\n2\n3\n");
+    ImportedMesh mesh;
+    mesh.vertices.assign(9, 0.0f);
+    mesh.field.wanted = "quality";
+    readPlyField(path.c_str(), mesh);
+    ASSERT_TRUE(mesh.field.found);
+    EXPECT_EQ(mesh.field.pointValues, std::vector<float>({1, 2, 3}));
+}
+
 TEST(FieldColors, PlyVertexQualityFromMeshLab)
 {
     ImportedMesh mesh;

@@ -1,4 +1,5 @@
-// VTK files as VTK's own writers make them (tests/import/vtk, made by make_vtk_fixtures.py):
+// VTK files as VTK's own writers make them (tests/import/vtk, made by make_vtk_fixtures.py,
+// and the LZ4 and LZMA twins of some by make_compressed_fixtures.py with ParaView's writers):
 // every variant gives the same surface, volume grids give the boundary VTK's geometry filter
 // finds, arrays are read by name, a .pvd plays in timestep order, and each broken file is
 // refused with its message, leaving no frame.
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -16,12 +19,17 @@ namespace {
 
 const std::string FIXTURES = MESHREEL_VTK_FIXTURES;
 
-std::string readFixture(const std::string& name)
+std::string readFile(const std::string& path)
 {
-    std::ifstream file(FIXTURES + "/" + name, std::ios::binary);
+    std::ifstream file(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << file.rdbuf();
     return bytes.str();
+}
+
+std::string readFixture(const std::string& name)
+{
+    return readFile(FIXTURES + "/" + name);
 }
 
 ImportedMesh readFixtureMesh(const std::string& name, const std::string& field = "")
@@ -69,7 +77,9 @@ TEST(VtkImport, EveryVariantOfTheSurfaceGivesTheSameTriangles)
     for (const char* name :
          {"polygons_binary.vtk", "polygons_v42.vtk", "polygons_ascii.vtp", "polygons_base64.vtp",
           "polygons_base64_zlib.vtp", "polygons_appended.vtp", "polygons_appended_zlib.vtp",
-          "polygons_appended_zlib_u32.vtp", "polygons_appended_big.vtp", "polygons_base64_big_u32.vtp"}) {
+          "polygons_appended_zlib_u32.vtp", "polygons_appended_big.vtp", "polygons_base64_big_u32.vtp",
+          "polygons_appended_lz4.vtp", "polygons_base64_lzma.vtp", "polygons_appended_lzma_blocks_u32.vtp",
+          "polygons_base64_lz4_blocks_big.vtp"}) {
         ImportedMesh mesh = readFixtureMesh(name);
         triangulateFaces(mesh);
         EXPECT_EQ(mesh.vertices, reference.vertices) << name;
@@ -105,8 +115,10 @@ TEST(VtkImport, VolumeGridsGiveTheBoundaryVtkFinds)
                  {"tetrahedra_binary.vtk", "tetrahedra.surface"},
                  {"tetrahedra_appended_zlib.vtu", "tetrahedra.surface"},
                  {"tetrahedra_base64.vtu", "tetrahedra.surface"},
+                 {"tetrahedra_appended_lz4_blocks.vtu", "tetrahedra.surface"},
                  {"mixed_binary.vtk", "mixed.surface"},
                  {"mixed_appended_zlib.vtu", "mixed.surface"},
+                 {"mixed_base64_lzma.vtu", "mixed.surface"},
                  // three pieces, each with ghost copies of its neighbours' cells
                  {"tetrahedra_parallel.pvtu", "tetrahedra.surface"}};
     for (const auto& c : cases) {
@@ -164,7 +176,9 @@ TEST(VtkImport, APieceFileGivesItsPiecesTogether)
 TEST(VtkImport, ArraysAreFoundByNameOnPointsOrCells)
 {
     for (const char* name :
-         {"polygons_ascii.vtk", "polygons_binary.vtk", "polygons_appended_zlib.vtp", "polygons_base64_big_u32.vtp"}) {
+         {"polygons_ascii.vtk", "polygons_binary.vtk", "polygons_appended_zlib.vtp", "polygons_base64_big_u32.vtp",
+          "polygons_appended_lz4.vtp", "polygons_base64_lzma.vtp", "polygons_appended_lzma_blocks_u32.vtp",
+          "polygons_base64_lz4_blocks_big.vtp"}) {
         const ImportedMesh temperature = readFixtureMesh(name, "temperature");
         ASSERT_TRUE(temperature.field.found) << name;
         EXPECT_TRUE(temperature.field.onPoints);
@@ -183,6 +197,44 @@ TEST(VtkImport, ArraysAreFoundByNameOnPointsOrCells)
     ASSERT_TRUE(mixed.field.found);
     EXPECT_EQ(mixed.field.faceValues.size(), mixed.faceEnds.size());
     EXPECT_EQ(mixed.field.faceValues[0], 5);  // the free quad comes first, the volume cells' faces after
+}
+
+TEST(VtkImport, Lz4AndLzmaBlocksReadAsTheirTwins)
+{
+    // each written by ParaView from its twin, which VTK's zlib or plain writer made
+    const struct {
+        const char* file;
+        const char* twin;
+        const char* field;
+    } cases[] = {{"polygons_appended_lz4.vtp", "polygons_appended.vtp", "temperature"},
+                 {"polygons_base64_lzma.vtp", "polygons_appended.vtp", "velocity"},
+                 {"polygons_appended_lzma_blocks_u32.vtp", "polygons_appended.vtp", "pressure"},
+                 {"polygons_base64_lz4_blocks_big.vtp", "polygons_appended.vtp", "velocity"},
+                 {"tetrahedra_appended_lz4_blocks.vtu", "tetrahedra_base64.vtu", "height"},
+                 {"mixed_base64_lzma.vtu", "mixed_appended_zlib.vtu", "cell_id"}};
+    for (const auto& c : cases) {
+        ImportedMesh mesh = readFixtureMesh(c.file, c.field);
+        ImportedMesh twin = readFixtureMesh(c.twin, c.field);
+        ASSERT_TRUE(mesh.field.found) << c.file;
+        EXPECT_EQ(mesh.field.onPoints, twin.field.onPoints) << c.file;
+        EXPECT_EQ(mesh.field.pointValues, twin.field.pointValues) << c.file;
+        EXPECT_EQ(mesh.field.faceValues, twin.field.faceValues) << c.file;
+        triangulateFaces(mesh);
+        triangulateFaces(twin);
+        EXPECT_EQ(mesh.vertices, twin.vertices) << c.file;
+        EXPECT_EQ(mesh.triangles, twin.triangles) << c.file;
+    }
+    // the height is each point's z, as make_vtk_fixtures.py set it
+    const ImportedMesh tetrahedra = readFixtureMesh("tetrahedra_appended_lz4_blocks.vtu", "height");
+    ASSERT_EQ(tetrahedra.field.pointValues.size(), 36u);
+    for (size_t k = 0; k < 36; ++k) EXPECT_EQ(tetrahedra.field.pointValues[k], tetrahedra.vertices[3 * k + 2]) << k;
+}
+
+TEST(VtkImport, AnLzmaBlockShrunkFurtherThanZlibCanIsRead)
+{
+    // 1 MiB of zeros in a 384-byte LZMA block: 87382 points at the origin
+    const ImportedMesh mesh = readFixtureMesh("zeros_lzma_big_block.vtp");
+    EXPECT_EQ(mesh.vertices, std::vector<float>(3 * 87382, 0.0f));
 }
 
 std::string programOutput(const RunResult& run)
@@ -209,6 +261,26 @@ TEST(VtkImport, ACollectionPlaysInTimestepOrderWithItsTimes)
             EXPECT_EQ(header, std::string("OFF BINARY TEXT 0.03 0.03 0.04 \"t = ") + times[k] + "\"");
         }
     }
+}
+
+TEST(VtkImport, AnLz4FileIsColouredByItsFieldAsItsTwinIs)
+{
+    TempDir dir;
+    const std::string out = dir.path() + "/lz4", twinOut = dir.path() + "/twin";
+    const RunResult run = runProgram(
+        {MESHREEL_IMPORT_BINARY, "--color-by", "temperature", FIXTURES + "/polygons_base64_lz4_blocks_big.vtp", out},
+        "", 60);
+    ASSERT_EQ(run.exitCode, 0) << programOutput(run);
+    // the range ParaView's reader gives the temperature (make_compressed_fixtures.py prints it)
+    EXPECT_EQ(run.out, "meshreel-import: colouring by temperature from 0 to 90, the range of the file\n" +
+                           FIXTURES + "/polygons_base64_lz4_blocks_big.vtp -> " + out +
+                           "/frame_0001.off: 6 triangles, true colours; ignored 2 vertex and line cells\n"
+                           "meshreel-import: 1 frame written to " +
+                           out + "\n");
+    const RunResult twin = runProgram(
+        {MESHREEL_IMPORT_BINARY, "--color-by", "temperature", FIXTURES + "/polygons_appended.vtp", twinOut}, "", 60);
+    ASSERT_EQ(twin.exitCode, 0) << programOutput(twin);
+    EXPECT_EQ(readFile(out + "/frame_0001.off"), readFile(twinOut + "/frame_0001.off"));
 }
 
 TEST(VtkImport, BrokenCollectionsEndTheRun)
@@ -254,6 +326,20 @@ std::string withAppendedByte(const std::string& name, size_t offset, char byte)
     std::string bytes = readFixture(name);
     bytes[bytes.find("encoding=\"raw\">") + bytes.substr(bytes.find("encoding=\"raw\">")).find('_') + 1 + offset] =
         byte;
+    return bytes;
+}
+
+// The first .xz stream of the LZMA fixture's Points, its dictionary made 4 GiB: the stream
+// header's 12 bytes, then the block header, whose LZMA2 property byte is its 7th and whose
+// CRC32 follows its first 8 bytes.
+std::string withHugeLzmaDictionary()
+{
+    constexpr size_t POINTS_STREAM = 440 + 5 * 4;  // the Points' offset, then its header of 2 blocks
+    std::string bytes = readFixture("polygons_appended_lzma_blocks_u32.vtp");
+    const size_t block = bytes.find("encoding=\"raw\">\n   _") + 20 + POINTS_STREAM + 12;
+    bytes[block + 6] = 40;
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(&bytes[block]), 8));
+    for (int k = 0; k < 4; ++k) bytes[block + 8 + k] = char(crc >> (8 * k));
     return bytes;
 }
 
@@ -332,8 +418,9 @@ std::vector<BrokenVtkCase> brokenVtkCases()
         {"StructuredGrid", "a.vtu", replaced("polygons_ascii.vtp", "type=\"PolyData\"", "type=\"StructuredGrid\""),
          "not a VTK PolyData or UnstructuredGrid file"},
         {"OtherCompressor", "a.vtp",
-         replaced("polygons_appended_zlib.vtp", "vtkZLibDataCompressor", "vtkLZ4DataCompressor"),
-         "the compressor vtkLZ4DataCompressor is not read, only vtkZLibDataCompressor"},
+         replaced("polygons_appended_zlib.vtp", "vtkZLibDataCompressor", "vtkZstdDataCompressor"),
+         "the compressor vtkZstdDataCompressor is not read, only vtkZLibDataCompressor, vtkLZ4DataCompressor and "
+         "vtkLZMADataCompressor"},
         {"AsciiCutShort", "a.vtp", replaced("polygons_ascii.vtp", "2 0 0 2 1 0", "2 0 0 2 1"),
          "the DataArray Points has fewer than 30 numbers"},
         {"BadBase64", "a.vtp",
@@ -356,6 +443,21 @@ std::vector<BrokenVtkCase> brokenVtkCases()
          "the zlib data of Points is broken"},
         {"AppendedCutShort", "a.vtp", cutAfter("polygons_appended_zlib.vtp", "encoding=\"raw\">\n   _", 250),
          "the data of Points is cut short"},
+        // the Points' one LZ4 block, of 68 bytes, said to be of 67
+        {"Lz4PackedSizeLies", "a.vtp", withAppendedByte("polygons_appended_lz4.vtp", 231 + 24, 67),
+         "the LZ4 data of Points is broken"},
+        // 240000 bytes from the 524 after the Points' offset: zlib could, LZ4 cannot
+        {"Lz4CountPastItsGrowth", "a.vtp",
+         replaced("polygons_appended_lz4.vtp", "NumberOfPoints=\"10\"", "NumberOfPoints=\"20000\""),
+         "the DataArray Points holds fewer than the 60000 values needed"},
+        {"BadLzma", "a.vtp", withAppendedByte("polygons_appended_lzma_blocks_u32.vtp", 460 + 40, '\x55'),
+         "the LZMA data of Points is broken"},
+        // the Points' first LZMA block, of 72 bytes, said to be of 71
+        {"LzmaPackedSizeLies", "a.vtp", withAppendedByte("polygons_appended_lzma_blocks_u32.vtp", 440 + 12, 71),
+         "the LZMA data of Points is broken"},
+        {"LzmaCutShort", "a.vtp", cutAfter("polygons_appended_lzma_blocks_u32.vtp", "encoding=\"raw\">\n   _", 500),
+         "the data of Points is cut short"},
+        {"LzmaDictionaryPastTheLimit", "a.vtp", withHugeLzmaDictionary(), "the LZMA data of Points is broken"},
         {"OffsetOutside", "a.vtp", replaced("polygons_appended.vtp", "offset=\"256\"", "offset=\"999999\""),
          "the DataArray Points points outside the appended data"},
         {"UnknownGridCell", "a.vtu",
