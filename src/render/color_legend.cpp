@@ -1,5 +1,6 @@
 // The colour legend of a field-coloured movie: a bar of the colour map at the window's right
-// side, its title above it and five values beside it, over the scene and under the labels.
+// side, its title above it and five values beside it, outlined to read over the scene, over
+// the scene and under the labels.
 #include "render/render.h"
 
 #include "core/color_maps.h"
@@ -40,10 +41,22 @@ static int measureText(const char* text)
     return glutBitmapLength(chooseLegendFont().font, reinterpret_cast<const unsigned char*>(text));
 }
 
+struct PlacedText {
+    double x, y;  // the raster position, in window fractions
+    const char* text;
+};
+
+static void drawPlacedText(const void* placed)
+{
+    const PlacedText& at = *static_cast<const PlacedText*>(placed);
+    glRasterPos2d(at.x, at.y);
+    for (const char* c = at.text; *c; ++c) glutBitmapCharacter(chooseLegendFont().font, static_cast<signed char>(*c));
+}
+
 static void drawText(double x, double y, const char* text)
 {
-    glRasterPos2d(x, y);
-    for (const char* c = text; *c; ++c) glutBitmapCharacter(chooseLegendFont().font, static_cast<signed char>(*c));
+    const PlacedText placed = {x, y, text};
+    drawOutlinedText(drawPlacedText, &placed);
 }
 
 static void drawColorBar(double bottom, double top)

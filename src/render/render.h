@@ -204,5 +204,12 @@ void drawColorLegend();
 // Whether drawColorLegend draws anything.
 bool isColorLegendShown();
 
+// ---- outlined_text.cpp ----
+// Calls drawText(text), which draws in the current colour, nine times: in white with the
+// viewport one pixel off in each of the eight directions, then in black where it is, so the
+// text is black with a one-pixel white outline. The current colour is kept.
+void drawOutlinedText(void (*drawText)(const void* text), const void* text);
+
 // ---- text_labels.cpp ----
+// The current frame's labels, black with a white outline, over the scene and the legend.
 void drawTextLabels();

@@ -1,4 +1,4 @@
-// The current frame's text labels, in black over the scene.
+// The current frame's text labels, black with a white outline over the scene.
 #include "render/render.h"
 
 #include "surface/frame_record.h"
@@ -61,9 +61,9 @@ static void drawBitmapLabel(const TextLabel& label, double pixels)
     }
 }
 
-static void drawLabel(const TextLabel& label)
+static void drawLabel(const void* text)
 {
-    glColor3f(0, 0, 0);
+    const TextLabel& label = *static_cast<const TextLabel*>(text);
     const double pixels = viewer.window.windowHeight * label.size;
     if (pixels < SMALLEST_BITMAP_PIXELS || pixels > LARGEST_BITMAP_PIXELS)
         drawStrokeLabel(label);
@@ -76,6 +76,6 @@ void drawTextLabels()
     beginWindowOverlay();
     const FrameRecord& frame = frameTable[viewer.movie.currentFrame];
     for (const TextLabel* label : frame.labels)
-        if (label) drawLabel(*label);
+        if (label) drawOutlinedText(drawLabel, label);
     endWindowOverlay();
 }
