@@ -109,6 +109,18 @@ function formatLegendValue(value) {
   return trim(mantissa) + 'e' + sign + power.replace(/^[+-]/, '').padStart(2, '0');
 }
 
+// Text in black with a one-pixel white outline, as the window draws its labels and legend so
+// that they read over any colour: the text one pixel off in each of the eight directions in
+// white, then in black where it is.
+const OUTLINE_OFFSETS = [[-1, -1], [0, -1], [1, -1], [-1, 0], [1, 0], [-1, 1], [0, 1], [1, 1]];
+
+function fillOutlinedText(context, text, x, y) {
+  context.fillStyle = 'white';
+  for (const [dx, dy] of OUTLINE_OFFSETS) context.fillText(text, x + dx, y + dy);
+  context.fillStyle = 'black';
+  context.fillText(text, x, y);
+}
+
 // The fonts the window's legend takes by the window's size, and the height of their digits.
 const LEGEND_FONTS = [
   [700, '16px Helvetica, Arial, sans-serif', 13], [300, '11px Helvetica, Arial, sans-serif', 9],
@@ -132,26 +144,24 @@ function drawLegend(context, legend, side) {
   context.strokeStyle = 'black';
   context.lineWidth = 1;
   context.strokeRect(Math.round(left) + 0.5, Math.round(top) + 0.5, Math.round(right - left), Math.round(bottom - top));
-  context.fillStyle = 'black';
   context.font = font;
   context.textAlign = 'right';
   const [low, high] = legend.ends;
   for (let k = 0; k < 5; ++k) {
     const value = legend.log ? low * Math.pow(high / low, k / 4) : low + k / 4 * (high - low);
     const y = bottom - k / 4 * (bottom - top);
-    context.fillText(formatLegendValue(value), left - 4, y + (digits - 1) / 2);
-    context.fillRect(left, Math.round(y) - 0.5, 3, 1);
+    fillOutlinedText(context, formatLegendValue(value), left - 4, y + (digits - 1) / 2);
+    context.fillRect(left, Math.round(y) - 0.5, 3, 1);  // a tick into the bar, black
   }
   const titleWidth = context.measureText(legend.title).width;
   context.textAlign = titleWidth > right ? 'left' : 'right';
-  context.fillText(legend.title, titleWidth > right ? 0 : right, top - (digits - 1));
+  fillOutlinedText(context, legend.title, titleWidth > right ? 0 : right, top - (digits - 1));
   context.textAlign = 'left';
 }
 
 function drawLabels(context, labelsElement, frame, side, legend) {
   context.clearRect(0, 0, side, side);
   drawLegend(context, legend, side);
-  context.fillStyle = 'black';
   context.textBaseline = 'alphabetic';
   const texts = [];
   for (const label of frame.record.labels) {
@@ -162,7 +172,7 @@ function drawLabels(context, labelsElement, frame, side, legend) {
     const step = bitmap ? BITMAP_LINE_STEP : 1.3 * label.size * side;
     context.font = font;
     const x = label.x * side, baseline = (1 - label.y - STRIP_HEIGHT) * side;
-    if (p > 0) label.text.split('\n').forEach((line, k) => context.fillText(line, x, baseline + k * step));
+    if (p > 0) label.text.split('\n').forEach((line, k) => fillOutlinedText(context, line, x, baseline + k * step));
     texts.push(label.text);
   }
   labelsElement.textContent = texts.join('\n');
