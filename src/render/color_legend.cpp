@@ -41,22 +41,10 @@ static int measureText(const char* text)
     return glutBitmapLength(chooseLegendFont().font, reinterpret_cast<const unsigned char*>(text));
 }
 
-struct PlacedText {
-    double x, y;  // the raster position, in window fractions
-    const char* text;
-};
-
-static void drawPlacedText(const void* placed)
-{
-    const PlacedText& at = *static_cast<const PlacedText*>(placed);
-    glRasterPos2d(at.x, at.y);
-    for (const char* c = at.text; *c; ++c) glutBitmapCharacter(chooseLegendFont().font, static_cast<signed char>(*c));
-}
-
 static void drawText(double x, double y, const char* text)
 {
-    const PlacedText placed = {x, y, text};
-    drawOutlinedText(drawPlacedText, &placed);
+    glRasterPos2d(x, y);
+    for (const char* c = text; *c; ++c) glutBitmapCharacter(chooseLegendFont().font, static_cast<signed char>(*c));
 }
 
 static void drawColorBar(double bottom, double top)
@@ -89,6 +77,23 @@ static double valueAt(int k)
     return viewer.scene.legendLow + fraction * (viewer.scene.legendHigh - viewer.scene.legendLow);
 }
 
+static double tickHeight(int k, double bottom, double top)
+{
+    return bottom + double(k) / (VALUE_COUNT - 1) * (top - bottom);
+}
+
+// Three pixels into the bar at each value, in the bar frame's black.
+static void drawTicks(double bottom, double top)
+{
+    const double pixelWidth = 1.0 / viewer.window.windowWidth;
+    glBegin(GL_LINES);
+    for (int k = 0; k < VALUE_COUNT; ++k) {
+        glVertex2d(BAR_LEFT, tickHeight(k, bottom, top));
+        glVertex2d(BAR_LEFT + 3 * pixelWidth, tickHeight(k, bottom, top));
+    }
+    glEnd();
+}
+
 static void drawValues(double bottom, double top)
 {
     const double pixelWidth = 1.0 / viewer.window.windowWidth;
@@ -96,12 +101,7 @@ static void drawValues(double bottom, double top)
     for (int k = 0; k < VALUE_COUNT; ++k) {
         char text[32];
         std::snprintf(text, sizeof text, "%.4g", valueAt(k));
-        const double y = bottom + double(k) / (VALUE_COUNT - 1) * (top - bottom);
-        drawText(BAR_LEFT - (measureText(text) + TEXT_GAP_PIXELS) * pixelWidth, y - halfText, text);
-        glBegin(GL_LINES);  // a tick into the bar
-        glVertex2d(BAR_LEFT, y);
-        glVertex2d(BAR_LEFT + 3 * pixelWidth, y);
-        glEnd();
+        drawText(BAR_LEFT - (measureText(text) + TEXT_GAP_PIXELS) * pixelWidth, tickHeight(k, bottom, top) - halfText, text);
     }
 }
 
@@ -112,6 +112,18 @@ static void drawTitle(double top)
     const char* title = viewer.scene.legendTitle.c_str();
     const double x = BAR_RIGHT - double(measureText(title)) / viewer.window.windowWidth;
     drawText(x > 0 ? x : 0, top + (chooseLegendFont().digitPixels - 1.0) / viewer.window.windowHeight, title);
+}
+
+struct BarEnds {
+    double bottom, top;  // window fractions from the bottom
+};
+
+// The values beside the ticks and the title, in the current colour.
+static void drawTexts(const void* ends)
+{
+    const BarEnds& bar = *static_cast<const BarEnds*>(ends);
+    drawValues(bar.bottom, bar.top);
+    drawTitle(bar.top);
 }
 
 bool isColorLegendShown()
@@ -134,8 +146,9 @@ void drawColorLegend()
     const double bottom = viewer.drag.panelHeight + BAR_BOTTOM;
     const double top = viewer.drag.panelHeight + BAR_TOP;
     drawColorBar(bottom, top);
-    drawValues(bottom, top);
-    drawTitle(top);
+    drawTicks(bottom, top);
+    const BarEnds bar = {bottom, top};
+    drawOutlinedTexts(drawTexts, &bar);
     glPopAttrib();
     endWindowOverlay();
     glMatrixMode(GL_MODELVIEW);

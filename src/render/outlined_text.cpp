@@ -4,13 +4,14 @@
 
 #include <GL/glut.h>
 
-// The outline is the text drawn one pixel off in each of the eight directions. The viewport
+// The outline is the texts drawn one pixel off in each of the eight directions, all of them
+// before any text itself, so that no text's outline covers another's glyphs. The viewport
 // moves, not the text: bitmap glyphs and stroke lines move alike by whole pixels, and a raster
-// position valid at the text's place (one at the window's edge too) stays valid.
+// position valid at a text's place (one at the window's edge too) stays valid.
 static const int OUTLINE_OFFSETS[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
                                           {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
 
-void drawOutlinedText(void (*drawText)(const void* text), const void* text)
+void drawOutlinedTexts(void (*drawTexts)(const void* texts), const void* texts)
 {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -20,10 +21,10 @@ void drawOutlinedText(void (*drawText)(const void* text), const void* text)
     glColor3f(1, 1, 1);
     for (const int* offset : OUTLINE_OFFSETS) {
         glViewport(viewport[0] + offset[0], viewport[1] + offset[1], viewport[2], viewport[3]);
-        drawText(text);
+        drawTexts(texts);
     }
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glColor3f(0, 0, 0);
-    drawText(text);
+    drawTexts(texts);
     glPopAttrib();
 }

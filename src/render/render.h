@@ -205,10 +205,11 @@ void drawColorLegend();
 bool isColorLegendShown();
 
 // ---- outlined_text.cpp ----
-// Calls drawText(text), which draws in the current colour, nine times: in white with the
-// viewport one pixel off in each of the eight directions, then in black where it is, so the
-// text is black with a one-pixel white outline. The current colour is kept.
-void drawOutlinedText(void (*drawText)(const void* text), const void* text);
+// Calls drawTexts(texts), which draws texts in the current colour, nine times: in white with
+// the viewport one pixel off in each of the eight directions, then in black where they are,
+// so the texts are black with a one-pixel white outline that covers none of their glyphs.
+// The current colour is kept.
+void drawOutlinedTexts(void (*drawTexts)(const void* texts), const void* texts);
 
 // ---- text_labels.cpp ----
 // The current frame's labels, black with a white outline, over the scene and the legend.

@@ -61,9 +61,8 @@ static void drawBitmapLabel(const TextLabel& label, double pixels)
     }
 }
 
-static void drawLabel(const void* text)
+static void drawLabel(const TextLabel& label)
 {
-    const TextLabel& label = *static_cast<const TextLabel*>(text);
     const double pixels = viewer.window.windowHeight * label.size;
     if (pixels < SMALLEST_BITMAP_PIXELS || pixels > LARGEST_BITMAP_PIXELS)
         drawStrokeLabel(label);
@@ -71,11 +70,15 @@ static void drawLabel(const void* text)
         drawBitmapLabel(label, pixels);
 }
 
+static void drawLabels(const void* record)
+{
+    for (const TextLabel* label : static_cast<const FrameRecord*>(record)->labels)
+        if (label) drawLabel(*label);
+}
+
 void drawTextLabels()
 {
     beginWindowOverlay();
-    const FrameRecord& frame = frameTable[viewer.movie.currentFrame];
-    for (const TextLabel* label : frame.labels)
-        if (label) drawOutlinedText(drawLabel, label);
+    drawOutlinedTexts(drawLabels, &frameTable[viewer.movie.currentFrame]);
     endWindowOverlay();
 }
