@@ -1,6 +1,6 @@
 // The colour legend of a field-coloured movie: a bar of the colour map at the window's right
-// side, its title above it and five values beside it, outlined to read over the scene, over
-// the scene and under the labels.
+// side, its title above it and five values beside it, over the scene and under the labels;
+// the texts are outlined, so they read over whatever the scene shows there.
 #include "render/render.h"
 
 #include "core/color_maps.h"
