@@ -1,5 +1,6 @@
 // The colour legend of a field-coloured movie: a bar of the colour map at the window's right
-// side, its title above it and five values beside it, over the scene and under the labels.
+// side, its title above it and five values beside it, over the scene and under the labels;
+// the texts are outlined, so they read over whatever the scene shows there.
 #include "render/render.h"
 
 #include "core/color_maps.h"
@@ -76,6 +77,23 @@ static double valueAt(int k)
     return viewer.scene.legendLow + fraction * (viewer.scene.legendHigh - viewer.scene.legendLow);
 }
 
+static double tickHeight(int k, double bottom, double top)
+{
+    return bottom + double(k) / (VALUE_COUNT - 1) * (top - bottom);
+}
+
+// Three pixels into the bar at each value, in the bar frame's black.
+static void drawTicks(double bottom, double top)
+{
+    const double pixelWidth = 1.0 / viewer.window.windowWidth;
+    glBegin(GL_LINES);
+    for (int k = 0; k < VALUE_COUNT; ++k) {
+        glVertex2d(BAR_LEFT, tickHeight(k, bottom, top));
+        glVertex2d(BAR_LEFT + 3 * pixelWidth, tickHeight(k, bottom, top));
+    }
+    glEnd();
+}
+
 static void drawValues(double bottom, double top)
 {
     const double pixelWidth = 1.0 / viewer.window.windowWidth;
@@ -83,12 +101,7 @@ static void drawValues(double bottom, double top)
     for (int k = 0; k < VALUE_COUNT; ++k) {
         char text[32];
         std::snprintf(text, sizeof text, "%.4g", valueAt(k));
-        const double y = bottom + double(k) / (VALUE_COUNT - 1) * (top - bottom);
-        drawText(BAR_LEFT - (measureText(text) + TEXT_GAP_PIXELS) * pixelWidth, y - halfText, text);
-        glBegin(GL_LINES);  // a tick into the bar
-        glVertex2d(BAR_LEFT, y);
-        glVertex2d(BAR_LEFT + 3 * pixelWidth, y);
-        glEnd();
+        drawText(BAR_LEFT - (measureText(text) + TEXT_GAP_PIXELS) * pixelWidth, tickHeight(k, bottom, top) - halfText, text);
     }
 }
 
@@ -99,6 +112,18 @@ static void drawTitle(double top)
     const char* title = viewer.scene.legendTitle.c_str();
     const double x = BAR_RIGHT - double(measureText(title)) / viewer.window.windowWidth;
     drawText(x > 0 ? x : 0, top + (chooseLegendFont().digitPixels - 1.0) / viewer.window.windowHeight, title);
+}
+
+struct BarEnds {
+    double bottom, top;  // window fractions from the bottom
+};
+
+// The values beside the ticks and the title, in the current colour.
+static void drawTexts(const void* ends)
+{
+    const BarEnds& bar = *static_cast<const BarEnds*>(ends);
+    drawValues(bar.bottom, bar.top);
+    drawTitle(bar.top);
 }
 
 bool isColorLegendShown()
@@ -121,8 +146,9 @@ void drawColorLegend()
     const double bottom = viewer.drag.panelHeight + BAR_BOTTOM;
     const double top = viewer.drag.panelHeight + BAR_TOP;
     drawColorBar(bottom, top);
-    drawValues(bottom, top);
-    drawTitle(top);
+    drawTicks(bottom, top);
+    const BarEnds bar = {bottom, top};
+    drawOutlinedTexts(drawTexts, &bar);
     glPopAttrib();
     endWindowOverlay();
     glMatrixMode(GL_MODELVIEW);

@@ -204,5 +204,13 @@ void drawColorLegend();
 // Whether drawColorLegend draws anything.
 bool isColorLegendShown();
 
+// ---- outlined_text.cpp ----
+// Calls drawTexts(texts), which draws texts in the current colour, nine times: in white with
+// the viewport one pixel off in each of the eight directions, then in black where they are,
+// so the texts are black with a one-pixel white outline that covers none of their glyphs.
+// The current colour is kept.
+void drawOutlinedTexts(void (*drawTexts)(const void* texts), const void* texts);
+
 // ---- text_labels.cpp ----
+// The current frame's labels, black with a white outline, over the scene and the legend.
 void drawTextLabels();

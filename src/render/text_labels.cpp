@@ -1,4 +1,4 @@
-// The current frame's text labels, in black over the scene.
+// The current frame's text labels, black with a white outline over the scene.
 #include "render/render.h"
 
 #include "surface/frame_record.h"
@@ -63,7 +63,6 @@ static void drawBitmapLabel(const TextLabel& label, double pixels)
 
 static void drawLabel(const TextLabel& label)
 {
-    glColor3f(0, 0, 0);
     const double pixels = viewer.window.windowHeight * label.size;
     if (pixels < SMALLEST_BITMAP_PIXELS || pixels > LARGEST_BITMAP_PIXELS)
         drawStrokeLabel(label);
@@ -71,11 +70,15 @@ static void drawLabel(const TextLabel& label)
         drawBitmapLabel(label, pixels);
 }
 
+static void drawLabels(const void* record)
+{
+    for (const TextLabel* label : static_cast<const FrameRecord*>(record)->labels)
+        if (label) drawLabel(*label);
+}
+
 void drawTextLabels()
 {
     beginWindowOverlay();
-    const FrameRecord& frame = frameTable[viewer.movie.currentFrame];
-    for (const TextLabel* label : frame.labels)
-        if (label) drawLabel(*label);
+    drawOutlinedTexts(drawLabels, &frameTable[viewer.movie.currentFrame]);
     endWindowOverlay();
 }

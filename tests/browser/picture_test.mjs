@@ -123,6 +123,41 @@ test('the colour legend is drawn where the window draws it', async () => {
   }
 });
 
+// Over a black surface the window's black texts show by their white outline; the page
+// outlines its texts too, at 128 and 400 pixels, and nowhere but round them.
+test('the labels and the legend are outlined in white over a dark surface', async () => {
+  const folder = path.join(dir, 'dark');
+  fs.mkdirSync(folder);
+  support.writeOff(path.join(folder, 'd.off'),
+    'OFF VIEW 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 LEGEND 248 352 "temperature" viridis TEXT 0.03 0.03 0.04 "t = 0.5"',
+    [[0, -2, -2], [0, 2, -2], [0, 2, 2], [0, -2, 2]], [[0, 1, 2, 0], [0, 2, 3, 0]]);
+  const page = path.join(dir, 'dark.html');
+  support.exportPage(page, [folder]);
+  for (const side of [128, 400]) {
+    const window = support.exportPng(dir, [folder], 1, side);
+    const tab = await support.openPage(browser.browser, page, side);
+    assert.deepEqual(tab.problems, []);
+    const picture = await support.scenePicture(tab, side);
+    support.keepPictures(`dark ${side}`, window, picture);
+    // the time label low on the left; the title and values left of and above the bar
+    const boxes = { time: [0, 0.84, 0.4, 0.95], legend: [0.45, 0, 0.95, 0.85] };
+    for (const [who, image] of [['window', window], ['page', picture]]) {
+      const light = { time: 0, legend: 0, elsewhere: 0 };
+      for (let y = 0; y < side; ++y)
+        for (let x = 0; x < side; ++x) {
+          const i = 4 * (y * side + x);
+          if (Math.min(image.data[i], image.data[i + 1], image.data[i + 2]) < 200) continue;
+          const inBox = ([x0, y0, x1, y1]) => x >= x0 * side && x < x1 * side && y >= y0 * side && y < y1 * side;
+          light[inBox(boxes.time) ? 'time' : inBox(boxes.legend) ? 'legend' : 'elsewhere']++;
+        }
+      assert.ok(light.time > 8, `${who} ${side}: ${light.time} white pixels round the time label`);
+      assert.ok(light.legend > 100, `${who} ${side}: ${light.legend} white pixels round the legend's texts`);
+      assert.equal(light.elsewhere, 0, `${who} ${side}: white pixels elsewhere`);
+    }
+    await tab.close();
+  }
+});
+
 // How soon it shows its first frame is measured by bench/page_playback.mjs, not here.
 test('the example movie\'s page is under 1 MB and says its size', async () => {
   const page = path.join(dir, 'example.html');

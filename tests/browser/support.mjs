@@ -82,7 +82,8 @@ export async function openPage(browser, file, side, hash = '') {
   await page.goto('file://' + file + hash);
   await page.waitForFunction(() => window.meshreel && (window.meshreel.error || window.meshreel.drawnFrames > 0),
     { timeout: 20000 });
-  await page.setViewport({ width: side, height: Math.round(side * 1.05) });
+  // the strip under the scene takes a twentieth of its side, rounded up to leave the side whole
+  await page.setViewport({ width: side, height: Math.ceil(side * 1.05) });
   await settle(page);
   page.problems = problems;
   return page;

@@ -109,6 +109,27 @@ function formatLegendValue(value) {
   return trim(mantissa) + 'e' + sign + power.replace(/^[+-]/, '').padStart(2, '0');
 }
 
+// Texts in black with a one-pixel white outline, as the window draws its labels and legend so
+// that they read over any colour: every text one pixel off in each of the eight directions in
+// white, then every text in black where it is, so that no outline covers another's glyphs.
+// Each text is [text, x, y, font, align].
+const OUTLINE_OFFSETS = [[-1, -1], [0, -1], [1, -1], [-1, 0], [1, 0], [-1, 1], [0, 1], [1, 1]];
+
+function fillOutlinedTexts(context, texts) {
+  const fill = (dx, dy) => {
+    for (const [text, x, y, font, align] of texts) {
+      context.font = font;
+      context.textAlign = align;
+      context.fillText(text, x + dx, y + dy);
+    }
+  };
+  context.fillStyle = 'white';
+  for (const [dx, dy] of OUTLINE_OFFSETS) fill(dx, dy);
+  context.fillStyle = 'black';
+  fill(0, 0);
+  context.textAlign = 'left';
+}
+
 // The fonts the window's legend takes by the window's size, and the height of their digits.
 const LEGEND_FONTS = [
   [700, '16px Helvetica, Arial, sans-serif', 13], [300, '11px Helvetica, Arial, sans-serif', 9],
@@ -133,38 +154,36 @@ function drawLegend(context, legend, side) {
   context.lineWidth = 1;
   context.strokeRect(Math.round(left) + 0.5, Math.round(top) + 0.5, Math.round(right - left), Math.round(bottom - top));
   context.fillStyle = 'black';
-  context.font = font;
-  context.textAlign = 'right';
+  const texts = [];
   const [low, high] = legend.ends;
   for (let k = 0; k < 5; ++k) {
     const value = legend.log ? low * Math.pow(high / low, k / 4) : low + k / 4 * (high - low);
     const y = bottom - k / 4 * (bottom - top);
-    context.fillText(formatLegendValue(value), left - 4, y + (digits - 1) / 2);
-    context.fillRect(left, Math.round(y) - 0.5, 3, 1);
+    texts.push([formatLegendValue(value), left - 4, y + (digits - 1) / 2, font, 'right']);
+    context.fillRect(left, Math.round(y) - 0.5, 3, 1);  // a tick into the bar
   }
-  const titleWidth = context.measureText(legend.title).width;
-  context.textAlign = titleWidth > right ? 'left' : 'right';
-  context.fillText(legend.title, titleWidth > right ? 0 : right, top - (digits - 1));
-  context.textAlign = 'left';
+  context.font = font;
+  const titleLeft = context.measureText(legend.title).width > right;
+  texts.push([legend.title, titleLeft ? 0 : right, top - (digits - 1), font, titleLeft ? 'left' : 'right']);
+  fillOutlinedTexts(context, texts);
 }
 
 function drawLabels(context, labelsElement, frame, side, legend) {
   context.clearRect(0, 0, side, side);
   drawLegend(context, legend, side);
-  context.fillStyle = 'black';
   context.textBaseline = 'alphabetic';
-  const texts = [];
+  const texts = [], lines = [];
   for (const label of frame.record.labels) {
     const p = side * label.size;
     const choice = LABEL_FONTS.find(([limit]) => p < limit);
     const bitmap = p >= 8 && p <= 25;
     const font = bitmap ? choice[1] : `${Math.max(1, p).toFixed(1)}px "DejaVu Sans Mono", monospace`;
     const step = bitmap ? BITMAP_LINE_STEP : 1.3 * label.size * side;
-    context.font = font;
     const x = label.x * side, baseline = (1 - label.y - STRIP_HEIGHT) * side;
-    if (p > 0) label.text.split('\n').forEach((line, k) => context.fillText(line, x, baseline + k * step));
+    if (p > 0) label.text.split('\n').forEach((line, k) => lines.push([line, x, baseline + k * step, font, 'left']));
     texts.push(label.text);
   }
+  fillOutlinedTexts(context, lines);
   labelsElement.textContent = texts.join('\n');
 }
 
