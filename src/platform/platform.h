@@ -39,6 +39,13 @@ bool isTerminal(std::FILE* stream);
 // opened, with errno saying why, or when it is not a regular file, with `notRegular` set.
 std::FILE* openRegularFile(const char* path, const char* mode, bool& notRegular);
 
+// Opens `path` for writing as fopen(path, "wb") does, but never waits to: a FIFO without a
+// reader fails at once (ENXIO) instead of blocking for good. Null with errno set on failure.
+std::FILE* createFileForWriting(const char* path);
+// True when `path` is, or links to, neither a regular file nor a folder: a FIFO, a device or a
+// socket, which a finished file is not put in place of.
+bool isSpecialFile(const char* path);
+
 // The position in an open file, in 64 bits on every build (std::ftell's long has 32 on a
 // 32-bit one); -1 on failure.
 int64_t tellFile(std::FILE* file);
@@ -158,6 +165,8 @@ void killChild(ChildProcess& child);
 void watchStopSignals();
 // The signal noted so far, or 0.
 int receivedStopSignal();
+// Waits, on a thread of its own, until a stop signal is noted; returns it.
+int waitForStopSignal();
 // "SIGINT", "SIGTERM" or "SIGHUP".
 const char* nameStopSignal(int signal);
 // The exit code of a run ended by a stop signal, as a shell reports a process the signal killed.
