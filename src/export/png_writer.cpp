@@ -84,8 +84,9 @@ static bool encodePng(std::FILE* file, const unsigned char* rgb, int side)
 static std::string writePngFile(const PngJob& job, int side)
 {
     const std::string partial = partialPath(job.path);
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
-    if (!file) return "cannot write " + partial + ": " + std::strerror(errno);
+    std::string problem;
+    std::FILE* file = createPartialFile(job.path, problem);
+    if (!file) return problem;
     errno = 0;
     bool written = encodePng(file, job.rgb, side) && std::fflush(file) == 0;
     const int writeError = errno;

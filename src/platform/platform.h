@@ -28,7 +28,8 @@ bool listDirectoryEntries(const char* directory, std::vector<std::string>& names
 // Returns false when nothing matches.
 bool expandWildcard(const char* pattern, std::vector<std::string>& paths);
 
-// Makes the directory `path` unless it is one already; false when it cannot be made.
+// Makes the directory `path` unless it is one already; false when it cannot be made, with errno
+// ENOTDIR when something else is there.
 bool makeDirectory(const char* path);
 
 // True when `stream` is a terminal, where a progress bar may redraw itself.
@@ -138,13 +139,18 @@ enum ChildPipe { PIPE_TO_CHILD_STDIN = 0, PIPE_FROM_CHILD_STDOUT = 1 };
 
 struct ChildProcess {
     int pid = -1;
-    int pipeFd = -1;  // our end of the pipe
+    int pipeFd = -1;    // our end of the pipe
+    int errorsFd = -1;  // the file its error stream goes to, with `keepErrors`
 };
 
 // Starts args[0], looked up in PATH, with exactly `args` as its argument vector: no shell
 // reads them, so no name or path in them can change the command. The child ends with this
 // process. False, with errno set, when it could not be started, a program not found included.
-bool startChildProcess(const std::vector<std::string>& args, ChildPipe pipe, ChildProcess& child);
+// With `keepErrors` its error stream goes to a temporary file of its own, for takeChildErrors.
+bool startChildProcess(const std::vector<std::string>& args, ChildPipe pipe, ChildProcess& child,
+                       bool keepErrors = false);
+// What the child wrote on its error stream (with `keepErrors`), once it has ended; the file goes.
+std::string takeChildErrors(ChildProcess& child);
 // Writes all the bytes into the child's pipe; false when it fails, also when the child has
 // closed its end (which would otherwise end this process with SIGPIPE).
 bool writeToChild(const ChildProcess& child, const void* data, size_t bytes);

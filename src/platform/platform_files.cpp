@@ -65,7 +65,10 @@ bool expandWildcard(const char* pattern, std::vector<std::string>& paths)
 
 bool makeDirectory(const char* path)
 {
-    return mkdir(path, 0777) == 0 || (errno == EEXIST && queryPathKind(path) == PATH_DIRECTORY);
+    if (mkdir(path, 0777) == 0 || (errno == EEXIST && queryPathKind(path) == PATH_DIRECTORY)) return true;
+    // what is there is no folder, which says more than that it exists
+    if (errno == EEXIST) errno = ENOTDIR;
+    return false;
 }
 
 bool isTerminal(std::FILE* stream)

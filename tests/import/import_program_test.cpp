@@ -242,7 +242,7 @@ std::vector<CommandCase> commandCases()
         {"FolderWithoutSurfaces", {"@/empty", "@/out"}, 2, "",
          "meshreel-import error: no .off, .ply, .obj, .stl, .vtk, .vtp or .vtu files in folder @/empty\n", false},
         {"OutputFolderIsAFile", {"@/in/a.off", "@/in/a.off"}, 1, "",
-         "meshreel-import error: cannot make folder @/in/a.off: File exists\n", false},
+         "meshreel-import error: cannot make folder @/in/a.off: Not a directory\n", false},
         {"OutputFolderAndItsParentsAreMade", {"@/in/a.off", "@/out/deeper/still/"}, 0,
          "@/in/a.off -> @/out/deeper/still/frame_0001.off: 1 triangle, no colours\n"
          "meshreel-import: 1 frame written to @/out/deeper/still/\n",
