@@ -166,11 +166,15 @@ int runImport(int argc, char** argv)
 {
     ImportOptions options;
     parseImportOptions(argc, argv, options);
+    std::atexit(removeEmptyFoldersMade);
+    std::at_quick_exit(removeEmptyFoldersMade);
+    startStopWatcher([](int signal) {
+        fatalErrorLeavingThreads(stopSignalExitCode(signal), "meshreel-import: stopped by %s before any frame was written\n",
+                                 nameStopSignal(signal));
+    });
     std::vector<std::string> timeLabels;
     const std::vector<std::string> inputs = expandCollections(collectInputFiles(options.inputs), timeLabels);
     const std::string& folder = options.outputDirectory;
-    std::atexit(removeEmptyFoldersMade);
-    std::at_quick_exit(removeEmptyFoldersMade);
     if (!makeDirectoryWithParents(folder))
         fatalError(EXIT_CODE_BAD_INPUT, "meshreel-import error: cannot make folder %s: %s\n", folder.c_str(),
                    std::strerror(errno));
@@ -178,10 +182,6 @@ int runImport(int argc, char** argv)
     for (std::string& output : outputs) output = (folder.back() == '/' ? folder : folder + "/") + output;
 
     const int jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
-    startStopWatcher([](int signal) {
-        fatalErrorLeavingThreads(stopSignalExitCode(signal), "meshreel-import: stopped by %s before any frame was written\n",
-                                 nameStopSignal(signal));
-    });
     FieldColoring& coloring = options.coloring;
     if (!coloring.field.empty()) measureColorRange(inputs, coloring, jobs);
     const int64_t failed = convertFiles(inputs, outputs, options.paletteColors, jobs, isTerminal(stderr), coloring,
