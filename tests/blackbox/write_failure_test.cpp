@@ -112,6 +112,7 @@ TEST_P(WriteFailure, SaysWhyAndLeavesThePlaceAsItWas)
     case READ_ONLY:
         if (!mountTmpfs("ro,size=4k")) {
             // a user other than root is kept out of a folder by its mode alone
+            if (geteuid() == 0) GTEST_SKIP() << "root writes into a folder whatever its mode, and no tmpfs can be mounted here";
             ASSERT_EQ(chmod(place().c_str(), 0555), 0);
             readOnlyReason = "Permission denied";
         }
