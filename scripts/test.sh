@@ -2,7 +2,8 @@
 # Installs what is missing, then builds and runs every test, quickest first so the first
 # failure shows early: the normal build; the same tests under AddressSanitizer,
 # UndefinedBehaviorSanitizer and LeakSanitizer; the unit tests, which run the worker threads,
-# and the real program reading ahead, under ThreadSanitizer; once more on a 32-bit x86 build
+# and the real programs' threads (reading ahead, the PNG encoders, the page export's loads, the
+# importer's workers and its stop watcher) under ThreadSanitizer; once more on a 32-bit x86 build
 # where the machine can make one; last the fuzz targets over their seeds, then each fuzzed for
 # 20 seconds over its corpus, so a regression that breaks a reader shows. Each tree after the
 # first builds while the tests of the one before run, as those mostly wait for windows.

@@ -37,6 +37,12 @@ void deferFatalErrorsOnThisThread(bool defer);
 [[noreturn]] void fatalError(int exitCode, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// fatalError for a program whose other threads may still be running, in a reader that cannot
+// be interrupted say: it ends without destroying the static objects they may be using, so only
+// the handlers registered with std::at_quick_exit run.
+[[noreturn]] void fatalErrorLeavingThreads(int exitCode, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
 // The system's own report for a file that cannot be opened: "path: reason", exit code 1.
 [[noreturn]] void fatalOpenError(const char* path);
 

@@ -209,3 +209,5 @@ void resetViewerState();
 // ---- allocate.cpp ----
 // The one zero-filling allocator: stops the program with a message when memory runs out.
 void* allocateZeroed(uint64_t bytes, const char* what);
+// Sizes a buffer to `bytes`, new bytes zero, or stops the program as allocateZeroed does.
+void resizeBuffer(std::vector<unsigned char>& buffer, uint64_t bytes, const char* what);

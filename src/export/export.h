@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 enum ExportFormat { EXPORT_PNG = 0, EXPORT_MP4 = 1, EXPORT_WEBM = 2, EXPORT_GIF = 3, EXPORT_HTML = 4 };
@@ -25,6 +26,10 @@ bool parseExportTarget(const std::string& path, ExportTarget& target, std::strin
 std::string nameFrameFile(const ExportTarget& target, int number);
 // Where a file is written before it is complete; renamed to `path` once it is.
 std::string partialPath(const std::string& path);
+// Opens the partial file of `path` for writing, without waiting on a FIFO there; null, with
+// "cannot write NAME: reason" in `problem`, when it cannot, or when a FIFO or device lies under
+// `path`, which the finished file would be put in place of.
+std::FILE* createPartialFile(const std::string& path, std::string& problem);
 
 // ---- headless_display.cpp ----
 // Makes sure GLUT will find a display: the one in DISPLAY when it opens, otherwise a private

@@ -106,7 +106,8 @@ void exportMovie()
         }
         finishPngWriters();
     } else {
-        std::vector<unsigned char> rgb(size_t(side) * size_t(side) * 3);
+        std::vector<unsigned char> rgb;
+        resizeBuffer(rgb, uint64_t(side) * uint64_t(side) * 3, "a video frame");
         openVideoPipe(target, side, viewer.options.exportFps);
         startExportProgress(last - first + 1);
         for (int number = first; number <= last; ++number) {

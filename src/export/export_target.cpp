@@ -1,8 +1,12 @@
 // The --export OUT path: its format by its ending and, for PNG, its one frame field.
 #include "export/export.h"
 
+#include "platform/platform.h"
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 struct FormatEnding {
     const char* ending;
@@ -98,4 +102,16 @@ std::string nameFrameFile(const ExportTarget& target, int number)
 std::string partialPath(const std::string& path)
 {
     return path + ".part";
+}
+
+std::FILE* createPartialFile(const std::string& path, std::string& problem)
+{
+    if (isSpecialFile(path.c_str())) {
+        problem = "cannot write " + path + ": not a regular file";
+        return nullptr;
+    }
+    const std::string partial = partialPath(path);
+    std::FILE* file = createFileForWriting(partial.c_str());
+    if (!file) problem = "cannot write " + partial + ": " + std::strerror(errno);
+    return file;
 }

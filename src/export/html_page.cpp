@@ -112,8 +112,9 @@ static bool writePageText(std::FILE* file, const PageMovie& movie)
 void writeMoviePage(const ExportTarget& target, const PageMovie& movie)
 {
     const std::string partial = partialPath(target.path);
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
-    if (!file) fatalError(EXIT_CODE_EXPORT_WRITE, "meshreel: cannot write %s: %s\n", partial.c_str(), std::strerror(errno));
+    std::string problem;
+    std::FILE* file = createPartialFile(target.path, problem);
+    if (!file) fatalError(EXIT_CODE_EXPORT_WRITE, "meshreel: %s\n", problem.c_str());
     errno = 0;
     bool written = writePageText(file, movie);
     const int writeError = errno;

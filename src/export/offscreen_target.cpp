@@ -109,10 +109,10 @@ void createOffscreenTarget(int side, int antialias)
 
     offscreen.side = side;
     offscreen.antialias = antialias;
-    offscreen.bottomUpRows.resize(size_t(side) * size_t(side) * 4);
+    resizeBuffer(offscreen.bottomUpRows, uint64_t(side) * uint64_t(side) * 4, "the offscreen picture");
     if (antialias > 1) {
         offscreen.overlay = makeFramebuffer(side);
-        offscreen.largeRows.resize(size_t(drawnSide) * size_t(drawnSide) * 4);
+        resizeBuffer(offscreen.largeRows, uint64_t(drawnSide) * uint64_t(drawnSide) * 4, "the antialiased picture");
     }
     offscreen.drawn = makeFramebuffer(drawnSide);
     setDrawingSize(drawnSide, drawnSide);

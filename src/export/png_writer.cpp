@@ -3,6 +3,8 @@
 #include "export/export.h"
 
 #include "core/fatal.h"
+#include "core/viewer_state.h"
+#include "platform/platform.h"
 
 #include <png.h>
 
@@ -84,8 +86,9 @@ static bool encodePng(std::FILE* file, const unsigned char* rgb, int side)
 static std::string writePngFile(const PngJob& job, int side)
 {
     const std::string partial = partialPath(job.path);
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
-    if (!file) return "cannot write " + partial + ": " + std::strerror(errno);
+    std::string problem;
+    std::FILE* file = createPartialFile(job.path, problem);
+    if (!file) return problem;
     errno = 0;
     bool written = encodePng(file, job.rgb, side) && std::fflush(file) == 0;
     const int writeError = errno;
@@ -142,21 +145,35 @@ static void stopEncodersAtExit()
     stopEncoders();
 }
 
+// Two frames per encoder keep each busy while the next is drawn, but the buffers take at most
+// half the memory the system can give and the address space has room for (a frame of the
+// largest size takes 805 MB): at least one, and one encoder less than buffers, the drawing
+// holding one, so that none waits for a buffer with nothing to do.
+static int countPngBuffers(int side, int& encoders)
+{
+    const uint64_t bufferBytes = uint64_t(side) * uint64_t(side) * 3;
+    const MemoryStatus memory = queryMemoryStatus();
+    const uint64_t room = std::min(memory.availablePhysicalBytes, memory.availableVirtualBytes) / 2;
+    const int buffers = int(std::clamp<uint64_t>(room / bufferBytes, 1, uint64_t(2 * encoders)));
+    encoders = std::max(1, std::min(encoders, buffers - 1));
+    return buffers;
+}
+
 void startPngWriters(int side)
 {
     static bool stopsAtExit = false;
     if (!stopsAtExit) std::atexit(stopEncodersAtExit);
     stopsAtExit = true;
-    const int encoders = std::max(1, std::min(MAX_ENCODERS, int(std::thread::hardware_concurrency()) - 1));
+    int encoders = std::max(1, std::min(MAX_ENCODERS, int(std::thread::hardware_concurrency()) - 1));
+    const int buffers = countPngBuffers(side, encoders);
     pngWriters.side = side;
     pngWriters.closing = false;
     pngWriters.written = 0;
     pngWriters.failure.clear();
     pngWriters.freeBuffers.clear();
-    // two frames per encoder keep each busy while the next is drawn
-    pngWriters.buffers.resize(size_t(2 * encoders));
+    pngWriters.buffers.resize(size_t(buffers));
     for (std::vector<unsigned char>& buffer : pngWriters.buffers) {
-        buffer.resize(size_t(side) * size_t(side) * 3);
+        resizeBuffer(buffer, uint64_t(side) * uint64_t(side) * 3, "a PNG frame");
         pngWriters.freeBuffers.push_back(buffer.data());
     }
     for (int i = 0; i < encoders; ++i) pngWriters.encoders.emplace_back(runEncoder);

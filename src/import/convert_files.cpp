@@ -33,15 +33,18 @@ static std::string describeFrame(const std::string& input, const std::string& ou
 }
 
 ImportResult convertFile(const std::string& input, const std::string& output, bool paletteColors,
-                         const FieldColoring& coloring, const std::string& timeLabel)
+                         const FieldColoring& coloring, const std::string& timeLabel,
+                         const std::function<void(ImportResult&)>& whenWritten)
 {
     ImportResult result;
     try {
         ImportedMesh mesh;
         readFrameMesh(input, coloring, timeLabel, mesh);
-        writeFrameFile(mesh, paletteColors, output);
-        result.converted = true;
         result.line = describeFrame(input, output, mesh, paletteColors);
+        writeFrameFile(mesh, paletteColors, output, [&] {
+            result.converted = true;
+            if (whenWritten) whenWritten(result);
+        });
     } catch (const InputRefused& refused) {
         result.line = "meshreel-import error: " + refused.message;
     } catch (const std::bad_alloc&) {
@@ -74,6 +77,7 @@ struct ConversionRun {
     size_t printed = 0;
     size_t finishedCount = 0;
     int64_t failed = 0;
+    size_t written = 0;
 };
 
 constexpr int PROGRESS_BAR_WIDTH = 40;
@@ -108,20 +112,62 @@ static void printFinishedInOrder(ConversionRun& run, bool pastGaps = false)
         drawProgressBar(run.finishedCount, run.inputs.size());
 }
 
+// Under the run's lock: the file's result, and the lines that can be printed now.
+static void recordResult(ConversionRun& run, size_t k, ImportResult& result)
+{
+    run.failed += !result.converted;
+    run.written += result.converted;
+    run.results[k] = std::move(result);
+    run.finished[k] = 1;
+    ++run.finishedCount;
+    printFinishedInOrder(run);
+}
+
 static void convertUntilDone(ConversionRun& run)
 {
     // after a stop signal no file is begun, and one refused for it is not told
     for (size_t k; receivedStopSignal() == 0 && (k = run.nextFile++) < run.inputs.size();) {
+        // a converted file is recorded as its frame is put in place, so a stop counts it exactly
         ImportResult result = convertFile(run.inputs[k], run.outputs[k], run.paletteColors, run.coloring,
-                                          run.timeLabels.empty() ? std::string() : run.timeLabels[k]);
-        if (!result.converted && receivedStopSignal() != 0) return;
+                                          run.timeLabels.empty() ? std::string() : run.timeLabels[k],
+                                          [&run, k](ImportResult& written) {
+                                              std::lock_guard<std::mutex> guard(run.lock);
+                                              recordResult(run, k, written);
+                                          });
+        if (result.converted) continue;
+        if (receivedStopSignal() != 0) return;
         std::lock_guard<std::mutex> guard(run.lock);
-        run.failed += !result.converted;
-        run.results[k] = std::move(result);
-        run.finished[k] = 1;
-        ++run.finishedCount;
-        printFinishedInOrder(run);
+        recordResult(run, k, result);
     }
+}
+
+// "out/frame_0001.off to out/frame_0094.off, out/frame_0097.off are complete": the frames in
+// place, in runs, as files finish in no fixed order.
+static std::string describeCompleteFrames(const ConversionRun& run)
+{
+    std::string text;
+    size_t runs = 0;
+    for (size_t k = 0; k < run.inputs.size(); ++k) {
+        if (!run.finished[k] || !run.results[k].converted) continue;
+        size_t last = k;
+        while (last + 1 < run.inputs.size() && run.finished[last + 1] && run.results[last + 1].converted) ++last;
+        text += (runs++ == 0 ? "" : ", ") + run.outputs[k] + (last > k ? " to " + run.outputs[last] : "");
+        k = last;
+    }
+    if (run.written == 0) return "no frame is complete";
+    return text + (run.written == 1 ? " is complete" : " are complete");
+}
+
+// The frames under way go and the lines of the files finished are printed; the workers, which
+// may be deep in a reader, are left running as the program ends.
+[[noreturn]] static void endStoppedConversion(ConversionRun& run, int signal)
+{
+    sealFrameFiles();
+    std::lock_guard<std::mutex> guard(run.lock);
+    printFinishedInOrder(run, true);
+    fatalErrorLeavingThreads(stopSignalExitCode(signal), "meshreel-import: stopped by %s after %zu of %zu frames; %s\n",
+                             nameStopSignal(signal), run.written, run.inputs.size(),
+                             describeCompleteFrames(run).c_str());
 }
 
 int64_t convertFiles(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
@@ -129,15 +175,12 @@ int64_t convertFiles(const std::vector<std::string>& inputs, const std::vector<s
                      const std::vector<std::string>& timeLabels)
 {
     ConversionRun run(inputs, outputs, paletteColors, showProgress, coloring, timeLabels);
+    setStopAction([&run](int signal) { endStoppedConversion(run, signal); });
     const size_t threadCount = std::max<size_t>(1, std::min(size_t(jobs), inputs.size()));
     std::vector<std::thread> workers;
-    for (size_t k = 1; k < threadCount; ++k) workers.emplace_back(convertUntilDone, std::ref(run));
-    convertUntilDone(run);
+    for (size_t k = 0; k < threadCount; ++k) workers.emplace_back(convertUntilDone, std::ref(run));
     for (std::thread& worker : workers) worker.join();
-    if (const int signal = receivedStopSignal()) {
-        printFinishedInOrder(run, true);
-        fatalError(stopSignalExitCode(signal), "meshreel-import: stopped by %s after %lld of %zu frames; those are complete\n",
-                   nameStopSignal(signal), (long long)(run.finishedCount - size_t(run.failed)), run.inputs.size());
-    }
+    // a signal from now on finds the run over; until then it waits for its action
+    setStopAction([](int) {});
     return run.failed;
 }

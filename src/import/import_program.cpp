@@ -122,19 +122,39 @@ static void measureColorRange(const std::vector<std::string>& inputs, FieldColor
     std::fflush(stdout);
 }
 
+// The folders this run made, innermost last: taken away again at the end when they are still
+// empty, as a run that wrote no frame leaves no trace.
+static std::vector<std::string> foldersMade;
+
+static void removeEmptyFoldersMade()
+{
+    // a folder that holds anything is not removed
+    for (auto folder = foldersMade.rbegin(); folder != foldersMade.rend(); ++folder) std::remove(folder->c_str());
+}
+
 // Makes the folder and any of its parents that are missing, as mkdir -p does.
 static bool makeDirectoryWithParents(const std::string& folder)
 {
-    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
-        if (folder[slash - 1] != '/' && !makeDirectory(folder.substr(0, slash).c_str())) return false;
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        if (slash != std::string::npos && folder[slash - 1] == '/') continue;
+        const std::string part = folder.substr(0, slash);
+        const bool existed = queryPathKind(part.c_str()) == PATH_DIRECTORY;
+        if (!makeDirectory(part.c_str())) return false;
+        if (!existed) foldersMade.push_back(part);
+        if (slash == std::string::npos) return true;
     }
-    return makeDirectory(folder.c_str());
 }
 
 int runImport(int argc, char** argv)
 {
     ImportOptions options;
     parseImportOptions(argc, argv, options);
+    std::atexit(removeEmptyFoldersMade);
+    std::at_quick_exit(removeEmptyFoldersMade);
+    startStopWatcher([](int signal) {
+        fatalErrorLeavingThreads(stopSignalExitCode(signal), "meshreel-import: stopped by %s before any frame was written\n",
+                                 nameStopSignal(signal));
+    });
     std::vector<std::string> timeLabels;
     const std::vector<std::string> inputs = expandCollections(collectInputFiles(options.inputs), timeLabels);
     const std::string& folder = options.outputDirectory;
@@ -145,7 +165,6 @@ int runImport(int argc, char** argv)
     for (std::string& output : outputs) output = (folder.back() == '/' ? folder : folder + "/") + output;
 
     const int jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
-    watchStopSignals();
     FieldColoring& coloring = options.coloring;
     if (!coloring.field.empty()) measureColorRange(inputs, coloring, jobs);
     const int64_t failed = convertFiles(inputs, outputs, options.paletteColors, jobs, isTerminal(stderr), coloring,

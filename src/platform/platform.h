@@ -28,7 +28,8 @@ bool listDirectoryEntries(const char* directory, std::vector<std::string>& names
 // Returns false when nothing matches.
 bool expandWildcard(const char* pattern, std::vector<std::string>& paths);
 
-// Makes the directory `path` unless it is one already; false when it cannot be made.
+// Makes the directory `path` unless it is one already; false when it cannot be made, with errno
+// ENOTDIR when something else is there.
 bool makeDirectory(const char* path);
 
 // True when `stream` is a terminal, where a progress bar may redraw itself.
@@ -38,6 +39,13 @@ bool isTerminal(std::FILE* stream);
 // to do so: a plain open of a FIFO without a writer blocks for good. Null when it cannot be
 // opened, with errno saying why, or when it is not a regular file, with `notRegular` set.
 std::FILE* openRegularFile(const char* path, const char* mode, bool& notRegular);
+
+// Opens `path` for writing as fopen(path, "wb") does, but never waits to: a FIFO without a
+// reader fails at once (ENXIO) instead of blocking for good. Null with errno set on failure.
+std::FILE* createFileForWriting(const char* path);
+// True when `path` is, or links to, neither a regular file nor a folder: a FIFO, a device or a
+// socket, which a finished file is not put in place of.
+bool isSpecialFile(const char* path);
 
 // The position in an open file, in 64 bits on every build (std::ftell's long has 32 on a
 // 32-bit one); -1 on failure.
@@ -135,13 +143,18 @@ enum ChildPipe { PIPE_TO_CHILD_STDIN = 0, PIPE_FROM_CHILD_STDOUT = 1 };
 
 struct ChildProcess {
     int pid = -1;
-    int pipeFd = -1;  // our end of the pipe
+    int pipeFd = -1;    // our end of the pipe
+    int errorsFd = -1;  // the file its error stream goes to, with `keepErrors`
 };
 
 // Starts args[0], looked up in PATH, with exactly `args` as its argument vector: no shell
 // reads them, so no name or path in them can change the command. The child ends with this
 // process. False, with errno set, when it could not be started, a program not found included.
-bool startChildProcess(const std::vector<std::string>& args, ChildPipe pipe, ChildProcess& child);
+// With `keepErrors` its error stream goes to a temporary file of its own, for takeChildErrors.
+bool startChildProcess(const std::vector<std::string>& args, ChildPipe pipe, ChildProcess& child,
+                       bool keepErrors = false);
+// What the child wrote on its error stream (with `keepErrors`), once it has ended; the file goes.
+std::string takeChildErrors(ChildProcess& child);
 // Writes all the bytes into the child's pipe; false when it fails, also when the child has
 // closed its end (which would otherwise end this process with SIGPIPE).
 bool writeToChild(const ChildProcess& child, const void* data, size_t bytes);
@@ -162,6 +175,8 @@ void killChild(ChildProcess& child);
 void watchStopSignals();
 // The signal noted so far, or 0.
 int receivedStopSignal();
+// Waits, on a thread of its own, until a stop signal is noted; returns it.
+int waitForStopSignal();
 // "SIGINT", "SIGTERM" or "SIGHUP".
 const char* nameStopSignal(int signal);
 // The exit code of a run ended by a stop signal, as a shell reports a process the signal killed.

@@ -66,7 +66,10 @@ bool expandWildcard(const char* pattern, std::vector<std::string>& paths)
 
 bool makeDirectory(const char* path)
 {
-    return mkdir(path, 0777) == 0 || (errno == EEXIST && queryPathKind(path) == PATH_DIRECTORY);
+    if (mkdir(path, 0777) == 0 || (errno == EEXIST && queryPathKind(path) == PATH_DIRECTORY)) return true;
+    // what is there is no folder, which says more than that it exists
+    if (errno == EEXIST) errno = ENOTDIR;
+    return false;
 }
 
 bool isTerminal(std::FILE* stream)
@@ -181,4 +184,24 @@ std::string currentDirectory()
     std::string directory(path);
     std::free(path);
     return directory;
+}
+
+std::FILE* createFileForWriting(const char* path)
+{
+    const int descriptor = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (descriptor < 0) return nullptr;
+    std::FILE* file = nullptr;
+    if (fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) == 0) file = fdopen(descriptor, "wb");
+    if (!file) {
+        const int error = errno;
+        close(descriptor);
+        errno = error;
+    }
+    return file;
+}
+
+bool isSpecialFile(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }

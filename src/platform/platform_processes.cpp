@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 // dup2 that also keeps a descriptor already in place open across exec.
 static void placeDescriptor(int from, int to)
@@ -20,13 +21,14 @@ static void placeDescriptor(int from, int to)
 
 // In the child, between fork and exec: only async-signal-safe calls. A failed exec reports
 // its errno through `report`, which the exec closes when it succeeds.
-[[noreturn]] static void runChild(char* const* argv, ChildPipe pipe, const int ends[2], int report)
+[[noreturn]] static void runChild(char* const* argv, ChildPipe pipe, const int ends[2], int report, int errors)
 {
     const pid_t parent = getppid();
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);  // the parent is already gone
     // a Ctrl-C on the terminal reaches the parent alone, which stops its children in order
     setpgid(0, 0);
+    if (errors >= 0) dup2(errors, 2);
     if (pipe == PIPE_TO_CHILD_STDIN) {
         placeDescriptor(ends[0], 0);
     } else {
@@ -42,7 +44,19 @@ static void placeDescriptor(int from, int to)
     _exit(127);
 }
 
-bool startChildProcess(const std::vector<std::string>& args, ChildPipe pipe, ChildProcess& child)
+// An unlinked file for the child's error stream, closed on exec in every other child; -1 when
+// none can be made, and the child then writes to this process's error stream.
+static int makeErrorsFile()
+{
+    std::FILE* file = std::tmpfile();
+    if (!file) return -1;
+    const int errors = dup(fileno(file));
+    std::fclose(file);
+    if (errors >= 0) fcntl(errors, F_SETFD, FD_CLOEXEC);
+    return errors;
+}
+
+bool startChildProcess(const std::vector<std::string>& args, ChildPipe pipe, ChildProcess& child, bool keepErrors)
 {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -57,8 +71,9 @@ bool startChildProcess(const std::vector<std::string>& args, ChildPipe pipe, Chi
         close(ends[1]);
         return false;
     }
+    const int errors = keepErrors ? makeErrorsFile() : -1;
     const pid_t pid = fork();
-    if (pid == 0) runChild(argv.data(), pipe, ends, report[1]);
+    if (pid == 0) runChild(argv.data(), pipe, ends, report[1], errors);
     const int forkError = errno;
     close(report[1]);
     const int ours = pipe == PIPE_TO_CHILD_STDIN ? ends[1] : ends[0];
@@ -66,6 +81,7 @@ bool startChildProcess(const std::vector<std::string>& args, ChildPipe pipe, Chi
     if (pid < 0) {
         close(ours);
         close(report[0]);
+        if (errors >= 0) close(errors);
         errno = forkError;
         return false;
     }
@@ -74,13 +90,28 @@ bool startChildProcess(const std::vector<std::string>& args, ChildPipe pipe, Chi
     close(report[0]);
     if (got == ssize_t(sizeof execError)) {
         close(ours);
+        if (errors >= 0) close(errors);
         waitpid(pid, nullptr, 0);
         errno = execError;
         return false;
     }
     child.pid = int(pid);
     child.pipeFd = ours;
+    child.errorsFd = errors;
     return true;
+}
+
+std::string takeChildErrors(ChildProcess& child)
+{
+    std::string text;
+    if (child.errorsFd < 0) return text;
+    char block[4096];
+    ssize_t got;
+    for (off_t at = 0; (got = pread(child.errorsFd, block, sizeof block, at)) > 0 || (got < 0 && errno == EINTR);)
+        if (got > 0) text.append(block, size_t(got)), at += got;
+    close(child.errorsFd);
+    child.errorsFd = -1;
+    return text;
 }
 
 bool writeToChild(const ChildProcess& child, const void* data, size_t bytes)

@@ -2,6 +2,7 @@
 // terminal): noted by a handler that does nothing else, and asked for by the run's loops.
 #include "platform/platform.h"
 
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -14,16 +15,23 @@
 static std::atomic<int> stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// posted by the handler (sem_post is safe in one) for a thread that waits for the signal
+static sem_t stopPosted;
+
 static const int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
 static void noteStopSignal(int signal)
 {
     int none = 0;
     stopSignal.compare_exchange_strong(none, signal);
+    sem_post(&stopPosted);
 }
 
 void watchStopSignals()
 {
+    static bool semaphoreMade = false;
+    if (!semaphoreMade) sem_init(&stopPosted, 0, 0);
+    semaphoreMade = true;
     struct sigaction action = {};
     action.sa_handler = noteStopSignal;
     sigemptyset(&action.sa_mask);
@@ -34,6 +42,13 @@ void watchStopSignals()
 
 int receivedStopSignal()
 {
+    return stopSignal.load();
+}
+
+int waitForStopSignal()
+{
+    while (sem_wait(&stopPosted) != 0 && errno == EINTR) {
+    }
     return stopSignal.load();
 }
 

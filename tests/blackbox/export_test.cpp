@@ -515,6 +515,22 @@ TEST_F(Export, FullDiskKeepsOnlyCompleteFrames)
     EXPECT_FALSE(std::filesystem::is_symlink(at("out/talk.mp4.part")));
 }
 
+// Frames of 8192 x 8192 under a 2 GiB address space: two buffers of 192 MB for each of up to
+// eight encoders would not fit, so the export takes as many as fit and writes every frame.
+TEST_F(Export, LargeFramesTakeOnlyTheBuffersTheMemoryHolds)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's shadow memory alone maps more than any such limit";
+#endif
+    dir.makeDirectory("out");
+    const RunResult run = runProgram({"prlimit", "--as=" + std::to_string(2ull << 30), MESHREEL_BINARY, "--export",
+                                      "out/f%d.png", "--size", "8192", "--frames", "1:2", MESHREEL_EXAMPLE_MOVIE},
+                                     dir.path(), 120);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(namesIn(at("out")), (std::vector<std::string>{"f1.png", "f2.png"}));
+    EXPECT_EQ(readPng(at("out/f2.png")).width, 8192);
+}
+
 // A finished file's name taken by a folder: the rename fails, is said, and leaves no partial file.
 TEST_F(Export, RenameThatFailsIsSaidAndLeavesNoPartialFile)
 {

@@ -92,6 +92,24 @@ TEST(ImportProgram, BrokenInputLeavesNoFrameAndEndsWithCodeOne)
     EXPECT_EQ(listFolder(dir.path() + "/out"), (std::vector<std::string>{"frame_0001.off", "frame_0003.off"}));
 }
 
+// A run that writes no frame takes away the folders it made for them, and leaves one that was
+// there before.
+TEST(ImportProgram, RunThatWritesNoFrameLeavesNoFolderItMade)
+{
+    TempDir dir;
+    dir.write("in/a.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n");
+    dir.makeDirectory("there");
+    for (const char* out : {"@/new/deeper/out", "@/there/out/", "@/there"}) {
+        SCOPED_TRACE(out);
+        const RunResult run = runImporter(dir, {"@/in", out});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, expand(dir, "meshreel-import error: @/in/a.off: a face has a corner outside its 3 vertices\n"
+                                       "meshreel-import: 1 of 1 files could not be converted\n"));
+        EXPECT_EQ(listFolder(dir.path()), (std::vector<std::string>{"in", "there"}));
+        EXPECT_EQ(listFolder(dir.path() + "/there"), std::vector<std::string>());
+    }
+}
+
 // A frame's name taken by a folder: the rename fails, the file is named with the reason, and
 // its temporary file goes; the other files are converted.
 TEST(ImportProgram, RenameThatFailsIsSaidAndLeavesNoTemporaryFile)
@@ -224,7 +242,7 @@ std::vector<CommandCase> commandCases()
         {"FolderWithoutSurfaces", {"@/empty", "@/out"}, 2, "",
          "meshreel-import error: no .off, .ply, .obj, .stl, .vtk, .vtp or .vtu files in folder @/empty\n", false},
         {"OutputFolderIsAFile", {"@/in/a.off", "@/in/a.off"}, 1, "",
-         "meshreel-import error: cannot make folder @/in/a.off: File exists\n", false},
+         "meshreel-import error: cannot make folder @/in/a.off: Not a directory\n", false},
         {"OutputFolderAndItsParentsAreMade", {"@/in/a.off", "@/out/deeper/still/"}, 0,
          "@/in/a.off -> @/out/deeper/still/frame_0001.off: 1 triangle, no colours\n"
          "meshreel-import: 1 frame written to @/out/deeper/still/\n",
