@@ -53,7 +53,7 @@ static std::vector<TimeStep> readTimeSteps(const std::string& path)
 {
     std::vector<char> bytes;
     try {
-        bytes = readVtkFile(path.c_str());
+        bytes = readInputFile(path.c_str());
     } catch (const InputRefused& refused) {
         fatalError(EXIT_CODE_BAD_INPUT, "meshreel-import error: %s\n", refused.message.c_str());
     }

@@ -32,8 +32,6 @@ void readSurfaceFile(const std::string& input, ImportedMesh& mesh)
         readParallelVtkFile(input.c_str(), mesh);
     else
         refuseInput("%s: not a .off, .ply, .obj, .stl, .vtk, .vtp, .vtu, .pvtp or .pvtu file", input.c_str());
-    // OpenMesh's reader hands over no other properties: the one asked for is read on its own
-    if (extension == "ply" && !mesh.field.wanted.empty()) readPlyField(input.c_str(), mesh);
 }
 
 static bool hasExtensionAmong(const std::string& path, std::initializer_list<const char*> extensions)

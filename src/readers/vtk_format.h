@@ -102,9 +102,6 @@ void mergeVtkPieceField(VtkFieldChoice& all, VtkFieldChoice& piece, const char* 
 void attachVtkField(VtkFieldChoice& choice, const VtkSurfaceBuilder& builder, ImportedMesh& mesh, int64_t pointCount,
                     int64_t cellCount);
 
-// The whole file in memory.
-std::vector<char> readVtkFile(const char* path);
-
 // One time step of a collection: its time as written, as a number for the order, its file.
 struct TimeStep {
     std::string time;

@@ -2,11 +2,7 @@
 // order converted, and numbers written as text.
 #include "readers/vtk_format.h"
 
-#include "platform/platform.h"
-
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -162,24 +158,4 @@ int64_t scanVtkNumbers(const char*& at, const char* end, int64_t count, int64_t*
 int64_t scanVtkNumbers(const char*& at, const char* end, int64_t count, float* out)
 {
     return scanNumbers(at, end, count, out);
-}
-
-std::vector<char> readVtkFile(const char* path)
-{
-    bool notRegular = false;
-    std::FILE* file = openRegularFile(path, "rb", notRegular);
-    if (!file && notRegular) refuseInput("%s: not a regular file", path);
-    if (!file) refuseInput("%s: %s", path, std::strerror(errno));
-    const int64_t length = measureOpenFile(file);
-    std::vector<char> bytes;
-    try {
-        bytes.resize(size_t(length > 0 ? length : 0));
-    } catch (...) {
-        std::fclose(file);
-        throw;
-    }
-    const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    if (length < 0 || got != bytes.size()) refuseInput("%s: could not be read whole", path);
-    return bytes;
 }

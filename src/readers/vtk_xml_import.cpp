@@ -389,7 +389,7 @@ struct XmlFile {
 // Parses `path`, whose VTKFile type must be one of `kinds`; returns the index of its kind.
 int openXmlFile(const char* path, XmlFile& file, const char* const (&kinds)[2])
 {
-    file.bytes = readVtkFile(path);
+    file.bytes = readInputFile(path);
     file.layout = XmlLayout{path, false, 4, false};
     file.xml = splitAppendedData(file.bytes, file.layout);
     const pugi::xml_parse_result parsed = file.document.load_buffer_inplace(&file.xml[0], file.xml.size());
