@@ -185,18 +185,19 @@ void readRecords(PlyData& data, const PlyElement& element, bool vertex, const El
     }
 }
 
-// Passes over an element the mesh does not keep: at once when its binary records are all of one length.
+// Passes over an element the mesh does not keep: at once when its records are all of one
+// length, as binary ones of scalars are and those of no properties, which take no bytes.
 void skipElement(PlyData& data, const PlyElement& element)
 {
     data.element = &element;
     int64_t recordBytes = 0;
-    bool fixed = !data.ascii;
+    bool fixed = !data.ascii || element.properties.empty();
     for (const PlyProperty& property : element.properties) {
         recordBytes += property.type.size;
         fixed = fixed && !property.list;
     }
     if (fixed) {
-        if (element.count * recordBytes > data.end - data.at) {
+        if (recordBytes > 0 && element.count * recordBytes > data.end - data.at) {
             data.record = (data.end - data.at) / recordBytes;
             refuseCutShort(data);
         }

@@ -187,6 +187,10 @@ std::vector<ReaderCase> readerCases()
          "ply\nformat binary_little_endian 1.0\nelement n 4000000000\n" +
              binaryFaceColouredPly(false).substr(std::strlen("ply\nformat binary_little_endian 1.0\n")),
          square, two, {0xFF800040, 0xFF800040}, 0, NOTHING_IGNORED, {}},
+        {"AsciiPlyElementWithoutPropertiesIsSkipped", "skipped-ascii.ply",
+         "ply\nformat ascii 1.0\nelement n 4000000000\n" +
+             asciiVertexColouredPly().substr(std::strlen("ply\nformat ascii 1.0\n")),
+         square, two, CORNER_MEANS, 0, NOTHING_IGNORED, {}},
         {"AsciiPlyFloatFaceColours", "float.ply",
          plyHeader("ascii", "", 2, "property float red\nproperty float green\nproperty float blue\n") +
              SQUARE_OFF_VERTICES + "3 0 1 2 1 0.2 0\n3 0 2 3 0 0 1\n",
