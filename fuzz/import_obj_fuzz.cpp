@@ -56,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         ImportedMesh mesh;
         readObjFile(path.c_str(), mesh);
-        checkFact(mesh.faceColors.empty() || mesh.faceColors.size() == mesh.faceEnds.size(),
-                  "a colour for each face or none");
+        checkReadMesh(mesh);
         triangulateFaces(mesh);
         checkImportedMesh(mesh);
     } catch (const InputRefused&) {
