@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -17,6 +18,14 @@ TempDir& objFolder()
 {
     static TempDir folder;
     return folder;
+}
+
+// TempDir::write makes the file's folder by a shell command, which would take most of a run.
+std::string writeFile(const std::string& name, const char* begin, const char* end)
+{
+    const std::string path = objFolder().path() + "/" + name;
+    std::ofstream(path, std::ios::binary).write(begin, end - begin);
+    return path;
 }
 
 // The first mtllib's name when it names a file of this folder, else empty.
@@ -51,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!lastLibrary.empty()) std::remove(lastLibrary.c_str());
     lastLibrary.clear();
     const std::string name = libraryName(obj);
-    if (zero && !name.empty()) lastLibrary = objFolder().write(name, std::string(zero + 1, bytes + size));
-    const std::string path = objFolder().write("input.obj", obj);
+    if (zero && !name.empty()) lastLibrary = writeFile(name, zero + 1, bytes + size);
+    const std::string path = writeFile("input.obj", obj.data(), obj.data() + obj.size());
     try {
         ImportedMesh mesh;
         readObjFile(path.c_str(), mesh);
