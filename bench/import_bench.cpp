@@ -222,7 +222,7 @@ void openMeshRead(benchmark::State& state)
     countFrames(state, 1);
 }
 
-// The importer's reader alone: OpenMesh's PLY reader into the plain mesh.
+// The importer's own PLY reader alone, into the plain mesh.
 void plainPlyRead(benchmark::State& state)
 {
     for (auto _ : state) {

@@ -1,9 +1,18 @@
-// The facts every triangulated mesh of the importer's readers must show, for their fuzz targets.
+// The facts every mesh of the importer's readers must show, as read and once triangulated,
+// for their fuzz targets.
 #pragma once
 
 #include "fuzz_harness.h"
 
 #include "import/import.h"
+
+inline void checkReadMesh(const ImportedMesh& mesh)
+{
+    checkFact(mesh.vertexColors.empty() || mesh.vertexColors.size() == mesh.vertices.size() / 3,
+              "a colour for each vertex or none");
+    checkFact(mesh.faceColors.empty() || mesh.faceColors.size() == mesh.faceEnds.size(),
+              "a colour for each face or none");
+}
 
 inline void checkImportedMesh(const ImportedMesh& mesh)
 {

@@ -1,16 +1,20 @@
 // Writes the fuzz targets' seed corpus: small first lines, text and binary OFF files, good
-// and slightly broken, into DIR/header, DIR/text and DIR/binary.
+// and slightly broken, into DIR/header, DIR/text and DIR/binary; and given the importer's
+// fixture folder, its OBJ files, each with a zero byte and its material library after it, as
+// the OBJ target takes them, into DIR/obj.
 #include "movie_setup.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 struct Seed {
-    const char* name;
+    std::string name;
     std::string content;
 };
 
@@ -102,10 +106,44 @@ static void writeSeeds(const std::string& folder, const std::vector<Seed>& seeds
     }
 }
 
+static std::string readFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The name after the first mtllib, without MeshLab's leading "./".
+static std::string libraryNamed(const std::string& obj)
+{
+    const size_t at = obj.find("mtllib ");
+    if (at == std::string::npos) return "";
+    const size_t start = obj.find_first_not_of(" \t", at + 7);
+    std::string name = obj.substr(start, obj.find_first_of(" \t\r\n", start) - start);
+    return name.compare(0, 2, "./") == 0 ? name.substr(2) : name;
+}
+
+static std::vector<Seed> objSeeds(const std::string& fixtures)
+{
+    std::vector<Seed> seeds;
+    DIR* folder = opendir(fixtures.c_str());
+    while (const dirent* entry = folder ? readdir(folder) : nullptr) {
+        const std::string name = entry->d_name;
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".obj") != 0) continue;
+        const std::string obj = readFile(fixtures + "/" + name);
+        const std::string library = libraryNamed(obj);
+        seeds.push_back({name, obj + std::string(1, '\0') +
+                                            (library.empty() ? "" : readFile(fixtures + "/" + library))});
+    }
+    if (folder) closedir(folder);
+    return seeds;
+}
+
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_seeds DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_seeds DIR [IMPORT_FIXTURES]\n");
         return 2;
     }
     const std::string root = argv[1];
@@ -115,5 +153,6 @@ int main(int argc, char** argv)
     writeSeeds(root + "/header", lines);
     writeSeeds(root + "/text", textSeeds());
     writeSeeds(root + "/binary", binarySeeds());
+    if (argc == 3) writeSeeds(root + "/obj", objSeeds(argv[2]));
     return 0;
 }

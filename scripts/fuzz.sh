@@ -12,12 +12,15 @@ scripts/build.sh fuzz
 
 root="$PWD/build-fuzz"
 rm -rf "$root/seeds"
-"$root/fuzz/make_seeds" "$root/seeds"
-# the VTK and PLY property readers' seeds are the test fixtures VTK's and MeshLab's writers made
-mkdir -p "$root/seeds/vtk-legacy" "$root/seeds/vtk-xml" "$root/seeds/ply" "$root/seeds/series"
+# the OBJ seeds are the fixtures with their material libraries
+"$root/fuzz/make_seeds" "$root/seeds" tests/import/fixtures
+# the VTK, PLY and STL readers' seeds are the test fixtures VTK's, MeshLab's, Blender's and
+# Gmsh's writers made
+mkdir -p "$root/seeds/vtk-legacy" "$root/seeds/vtk-xml" "$root/seeds/ply" "$root/seeds/stl" "$root/seeds/series"
 cp tests/import/vtk/*.vtk "$root/seeds/vtk-legacy"
 cp tests/import/vtk/*.vtp tests/import/vtk/*.vtu "$root/seeds/vtk-xml"
-cp tests/import/vtk/*.ply "$root/seeds/ply"
+cp tests/import/vtk/*.ply tests/import/fixtures/*.ply "$root/seeds/ply"
+cp tests/import/fixtures/*.stl "$root/seeds/stl"
 cp tests/import/vtk/*.series "$root/seeds/series"
 dict="$PWD/fuzz/keywords.dict"
 rm -rf "$root/findings"
@@ -25,8 +28,8 @@ mkdir -p "$root/findings"
 
 declare -A pids
 for pair in header_line_fuzz:header text_off_fuzz:text binary_off_fuzz:binary import_off_fuzz:text \
-    import_vtk_legacy_fuzz:vtk-legacy import_vtk_xml_fuzz:vtk-xml import_ply_field_fuzz:ply \
-    import_series_fuzz:series; do
+    import_vtk_legacy_fuzz:vtk-legacy import_vtk_xml_fuzz:vtk-xml import_ply_fuzz:ply \
+    import_stl_fuzz:stl import_obj_fuzz:obj import_series_fuzz:series; do
   target="${pair%%:*}"
   kind="${pair#*:}"
   logs="$root/logs/$target"

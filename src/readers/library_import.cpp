@@ -1,31 +1,30 @@
-// PLY and STL through OpenMesh's readers, OBJ through tinyobjloader, into the plain mesh.
+// STL through OpenMesh's reader, OBJ through tinyobjloader, into the plain mesh; both read
+// from the file's bytes in memory, which readInputFile took only from a regular file.
 #include "readers/readers.h"
 
 #include "platform/platform.h"
 
 #include <OpenMesh/Core/IO/MeshIO.hh>
 #include <OpenMesh/Core/IO/importer/BaseImporter.hh>
-#include <OpenMesh/Core/IO/reader/PLYReader.hh>
 #include <OpenMesh/Core/IO/reader/STLReader.hh>
 #include <tiny_obj_loader.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <istream>
 #include <map>
 #include <mutex>
-#include <sstream>
+#include <streambuf>
+#include <string_view>
 #include <utility>
 
 namespace {
 
 using namespace OpenMesh;
 
-// Takes what OpenMesh's readers hand over straight into the plain mesh. OpenMesh's own mesh
-// would build half-edges, which costs time and refuses faces that share an edge the same
-// way round, as marching cubes and simulations often write.
+// Takes the vertices and triangles OpenMesh's STL reader hands over straight into the plain
+// mesh. OpenMesh's own mesh would build half-edges, which costs time and refuses faces that
+// share an edge the same way round, as marching cubes and simulations often write.
 class PlainImporter : public IO::BaseImporter {
 public:
     explicit PlainImporter(ImportedMesh& into) : mesh(into) {}
@@ -47,23 +46,22 @@ public:
         for (int k = 0; k < 3; ++k) mesh.vertices[3 * size_t(vertex.idx()) + k] = point[k];
     }
 
-    void set_color(VertexHandle v, const Vec3uc& c) override { setVertexColor(v, packColor(c[0], c[1], c[2], 255)); }
-    void set_color(VertexHandle v, const Vec4uc& c) override { setVertexColor(v, packColor(c[0], c[1], c[2], c[3])); }
-    void set_color(VertexHandle v, const Vec3f& c) override { setVertexColor(v, packFloatColor(c[0], c[1], c[2], 1)); }
-    void set_color(VertexHandle v, const Vec4f& c) override { setVertexColor(v, packFloatColor(c[0], c[1], c[2], c[3])); }
-    void set_color(FaceHandle f, const Vec3uc& c) override { setFaceColor(f, packColor(c[0], c[1], c[2], 255)); }
-    void set_color(FaceHandle f, const Vec4uc& c) override { setFaceColor(f, packColor(c[0], c[1], c[2], c[3])); }
-    void set_color(FaceHandle f, const Vec3f& c) override { setFaceColor(f, packFloatColor(c[0], c[1], c[2], 1)); }
-    void set_color(FaceHandle f, const Vec4f& c) override { setFaceColor(f, packFloatColor(c[0], c[1], c[2], c[3])); }
-
-    void set_normal(VertexHandle, const Vec3f&) override { noteIgnored(mesh, "vertex normals"); }
-    void set_normal(VertexHandle, const Vec3d&) override { noteIgnored(mesh, "vertex normals"); }
-    void set_texcoord(VertexHandle, const Vec2f&) override { noteIgnored(mesh, "texture coordinates"); }
-    void set_texcoord(VertexHandle, const Vec3f&) override { noteIgnored(mesh, "texture coordinates"); }
-    void set_texcoord(HalfedgeHandle, const Vec2f&) override { noteIgnored(mesh, "texture coordinates"); }
-    void set_texcoord(HalfedgeHandle, const Vec3f&) override { noteIgnored(mesh, "texture coordinates"); }
-
-    // what a frame has no place for; face normals are worked out again by the viewer
+    // what an STL file does not give or a frame has no place for; face normals are worked out
+    // again by the viewer
+    void set_color(VertexHandle, const Vec3uc&) override {}
+    void set_color(VertexHandle, const Vec4uc&) override {}
+    void set_color(VertexHandle, const Vec3f&) override {}
+    void set_color(VertexHandle, const Vec4f&) override {}
+    void set_color(FaceHandle, const Vec3uc&) override {}
+    void set_color(FaceHandle, const Vec4uc&) override {}
+    void set_color(FaceHandle, const Vec3f&) override {}
+    void set_color(FaceHandle, const Vec4f&) override {}
+    void set_normal(VertexHandle, const Vec3f&) override {}
+    void set_normal(VertexHandle, const Vec3d&) override {}
+    void set_texcoord(VertexHandle, const Vec2f&) override {}
+    void set_texcoord(VertexHandle, const Vec3f&) override {}
+    void set_texcoord(HalfedgeHandle, const Vec2f&) override {}
+    void set_texcoord(HalfedgeHandle, const Vec3f&) override {}
     HalfedgeHandle add_edge(VertexHandle, VertexHandle) override { return HalfedgeHandle(); }
     FaceHandle add_face(HalfedgeHandle) override { return FaceHandle(); }
     void add_face_texcoords(FaceHandle, VertexHandle, const std::vector<Vec2f>&) override {}
@@ -96,20 +94,13 @@ public:
     size_t n_edges() const override { return 0; }
 
 private:
-    // items the file left uncoloured keep the light grey
-    static void setColor(std::vector<uint32_t>& colors, size_t item, size_t count, uint32_t color)
-    {
-        if (item == colors.size()) return colors.push_back(color);  // the usual case: in item order
-        if (colors.size() < count) colors.resize(count, DEFAULT_FACET_COLOR);
-        colors[item] = color;
-    }
-    void setVertexColor(VertexHandle v, uint32_t color)
-    {
-        setColor(mesh.vertexColors, size_t(v.idx()), n_vertices(), color);
-    }
-    void setFaceColor(FaceHandle f, uint32_t color) { setColor(mesh.faceColors, size_t(f.idx()), n_faces(), color); }
-
     ImportedMesh& mesh;
+};
+
+// The file's bytes as the stream the libraries read.
+class BytesBuffer : public std::streambuf {
+public:
+    explicit BytesBuffer(std::vector<char>& bytes) { setg(bytes.data(), bytes.data(), bytes.data() + bytes.size()); }
 };
 
 // OpenMesh's readers keep the state of a read in their members, and its one shared instance of
@@ -117,19 +108,90 @@ private:
 // in OpenMesh's list of readers when made, so it lives as long as the process.
 std::mutex readerCreation;
 
-template <typename Reader>
-Reader& takeThreadReader()
+IO::_STLReader_& takeThreadStlReader()
 {
-    thread_local Reader* reader = nullptr;
+    thread_local IO::_STLReader_* reader = nullptr;
     if (!reader) {
         std::lock_guard<std::mutex> lock(readerCreation);
-        reader = new Reader();
+        reader = new IO::_STLReader_();
     }
     return *reader;
 }
 
-void readThroughOpenMesh(IO::BaseReader& reader, const char* path, const char* format, ImportedMesh& mesh)
+constexpr int64_t STL_HEADER_BYTES = 84;  // 80 bytes of text, then the triangle count
+constexpr int64_t STL_TRIANGLE_BYTES = 50;  // a normal, three corners, two attribute bytes
+
+bool startsWithSolid(const std::vector<char>& bytes)
 {
+    size_t blanks = 0;
+    while (blanks < bytes.size() && (bytes[blanks] == ' ' || bytes[blanks] == '\t' || bytes[blanks] == '\r' ||
+                                     bytes[blanks] == '\n'))
+        ++blanks;
+    return bytes.size() - blanks >= 5 && std::memcmp(bytes.data() + blanks, "solid", 5) == 0;
+}
+
+int64_t binaryStlCount(const std::vector<char>& bytes)
+{
+    const unsigned char* head = reinterpret_cast<const unsigned char*>(bytes.data()) + 80;
+    return int64_t(head[0]) | int64_t(head[1]) << 8 | int64_t(head[2]) << 16 | int64_t(head[3]) << 24;
+}
+
+// Binary when its length fits its count, even after "solid" (CAD programs write that into the
+// binary header too); otherwise a file that starts with "solid" is ASCII. A binary one cut
+// short is refused saying where it ends, which OpenMesh would read as no triangles at all.
+bool isBinaryStl(const char* path, const std::vector<char>& bytes)
+{
+    const int64_t length = int64_t(bytes.size());
+    const bool solid = startsWithSolid(bytes);
+    if (length < STL_HEADER_BYTES) {
+        if (solid) return false;
+        refuseInput("%s: a binary STL cut short in its 84-byte header", path);
+    }
+    const int64_t count = binaryStlCount(bytes);
+    const int64_t binaryLength = STL_HEADER_BYTES + STL_TRIANGLE_BYTES * count;
+    if (length == binaryLength || (!solid && length > binaryLength)) return true;
+    if (solid) return false;
+    refuseInput("%s: a binary STL cut short: it ends in triangle %lld of its %lld", path,
+                (long long)((length - STL_HEADER_BYTES) / STL_TRIANGLE_BYTES + 1), (long long)count);
+}
+
+bool isSamePoint(const char* a, const char* b)
+{
+    float p[3], q[3];
+    std::memcpy(p, a, sizeof p);
+    std::memcpy(q, b, sizeof q);
+    return p[0] == q[0] && p[1] == q[1] && p[2] == q[2];
+}
+
+// Moves the triangles with three corners apart to the front and sets the count to theirs:
+// OpenMesh would merge the others' corners and drop them, slowly, one by one. A file of none
+// is refused at once.
+void keepTrianglesWithArea(const char* path, std::vector<char>& bytes)
+{
+    const int64_t count = binaryStlCount(bytes);
+    int64_t kept = 0;
+    for (int64_t t = 0; t < count; ++t) {
+        const char* triangle = bytes.data() + STL_HEADER_BYTES + STL_TRIANGLE_BYTES * t;
+        const char* corner = triangle + 12;
+        if (isSamePoint(corner, corner + 12) || isSamePoint(corner, corner + 24) ||
+            isSamePoint(corner + 12, corner + 24))
+            continue;
+        if (kept != t)
+            std::memcpy(bytes.data() + STL_HEADER_BYTES + STL_TRIANGLE_BYTES * kept, triangle, size_t(STL_TRIANGLE_BYTES));
+        ++kept;
+    }
+    if (count > 0 && kept == 0)
+        refuseInput("%s: none of its %lld triangles has three corners apart: each has no area", path, (long long)count);
+    for (int k = 0; k < 4; ++k) bytes[size_t(80 + k)] = char((kept >> (8 * k)) & 0xFF);
+}
+
+}  // namespace
+
+void readStlFile(const char* path, ImportedMesh& mesh)
+{
+    std::vector<char> bytes = readInputFile(path);
+    const bool binary = isBinaryStl(path, bytes);
+    if (binary) keepTrianglesWithArea(path, bytes);
     // the reasons go to OpenMesh's own log, shared by the threads and not worth a user's reading
     static std::once_flag quiet;
     std::call_once(quiet, [] {
@@ -138,50 +200,11 @@ void readThroughOpenMesh(IO::BaseReader& reader, const char* path, const char* f
         omout().disable();
     });
     PlainImporter importer(mesh);
-    // OpenMesh turns fractional PLY colours into bytes itself, cutting rather than rounding
-    // normals and texture coordinates are asked for only to say they were left out
-    IO::Options options = IO::Options::VertexColor | IO::Options::FaceColor | IO::Options::ColorAlpha |
-                          IO::Options::VertexNormal | IO::Options::VertexTexCoord;
-    if (!reader.read(path, importer, options)) refuseInput("%s: not a readable %s file", path, format);
-    // colours given for some items only: the rest keep the light grey
-    if (!mesh.vertexColors.empty()) mesh.vertexColors.resize(mesh.vertices.size() / 3, DEFAULT_FACET_COLOR);
-    if (!mesh.faceColors.empty()) mesh.faceColors.resize(mesh.faceEnds.size(), DEFAULT_FACET_COLOR);
+    BytesBuffer buffer(bytes);
+    std::istream stream(&buffer);
+    IO::Options options = binary ? IO::Options::Binary : IO::Options::Default;
+    if (!takeThreadStlReader().read(stream, importer, options)) refuseInput("%s: not a readable STL file", path);
     checkCorners(mesh, path);
-}
-
-}  // namespace
-
-void readPlyFile(const char* path, ImportedMesh& mesh)
-{
-    readThroughOpenMesh(takeThreadReader<IO::_PLYReader_>(), path, "PLY", mesh);
-}
-
-// A binary STL is 84 bytes of header and count, then 50 bytes a triangle. OpenMesh reads one
-// cut short as no triangles at all; this says where it ends. A file that starts with "solid"
-// may be ASCII and is left to OpenMesh.
-static void refuseCutShortBinaryStl(const char* path)
-{
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return;  // OpenMesh's read says it
-    unsigned char head[84];
-    const size_t got = std::fread(head, 1, sizeof head, file);
-    const int64_t length = measureOpenFile(file);
-    std::fclose(file);
-    size_t blanks = 0;
-    while (blanks < got && (head[blanks] == ' ' || head[blanks] == '\t' || head[blanks] == '\r' || head[blanks] == '\n'))
-        ++blanks;
-    if (got - blanks >= 5 && std::memcmp(head + blanks, "solid", 5) == 0) return;
-    if (got < sizeof head) refuseInput("%s: a binary STL cut short in its 84-byte header", path);
-    const int64_t count = int64_t(head[80]) | int64_t(head[81]) << 8 | int64_t(head[82]) << 16 | int64_t(head[83]) << 24;
-    if (length >= 0 && length < 84 + 50 * count)
-        refuseInput("%s: a binary STL cut short: it ends in triangle %lld of its %lld", path,
-                    (long long)((length - 84) / 50 + 1), (long long)count);
-}
-
-void readStlFile(const char* path, ImportedMesh& mesh)
-{
-    refuseCutShortBinaryStl(path);
-    readThroughOpenMesh(takeThreadReader<IO::_STLReader_>(), path, "STL", mesh);
 }
 
 static uint32_t colorOfMaterial(const std::vector<tinyobj::material_t>& materials, int material)
@@ -201,8 +224,8 @@ static std::string firstLineOf(const std::string& message)
 namespace {
 
 // Reads the material libraries an OBJ names beside it, as tinyobjloader's own reader does, and
-// keeps what that one does not tell: the libraries that are missing, and how the libraries give
-// opacity. `d` is the opacity; `Tr` is its complement by the format, but the writers that give
+// keeps what that one does not tell: the libraries that are missing or refused (not regular
+// files, which would block or never end), and how the libraries give opacity. `d` is the opacity; `Tr` is its complement by the format, but the writers that give
 // only `Tr` (MeshLab's, 3ds Max's) write the opacity there, 1 for opaque.
 class MaterialLibraryReader : public tinyobj::MaterialReader {
 public:
@@ -211,15 +234,21 @@ public:
     bool operator()(const std::string& name, std::vector<tinyobj::material_t>* materials,
                     std::map<std::string, int>* names, std::string* warning, std::string* error) override
     {
-        std::ifstream file(folder.empty() ? name : folder + "/" + name, std::ios::binary);
-        if (!file) {
+        const std::string path = folder.empty() ? name : folder + "/" + name;
+        if (queryPathKind(path.c_str()) == PATH_MISSING) {
             missing.push_back(name);
             return false;
         }
-        std::ostringstream text;
-        text << file.rdbuf();
-        scanOpacityStatements(text.str());
-        std::istringstream stream(text.str());
+        std::vector<char> bytes;
+        try {
+            bytes = readInputFile(path.c_str());
+        } catch (const InputRefused& refused) {
+            refusal = refused.message;
+            return false;
+        }
+        scanOpacityStatements(bytes);
+        BytesBuffer buffer(bytes);
+        std::istream stream(&buffer);
         tinyobj::LoadMtl(names, materials, &stream, warning, error);
         return true;
     }
@@ -228,16 +257,20 @@ public:
     bool meansOpaqueByTr() const { return trGiven && !dissolveGiven && everyTrOne; }
 
     std::vector<std::string> missing;
+    std::string refusal;  // the first library refused, and why
 
 private:
-    void scanOpacityStatements(const std::string& text)
+    void scanOpacityStatements(std::vector<char>& bytes)
     {
+        // strtod below stops at the end
+        bytes.push_back('\0');
+        const std::string_view text(bytes.data(), bytes.size() - 1);
         for (size_t at = 0; at < text.size();) {
             size_t end = text.find('\n', at);
             if (end == std::string::npos) end = text.size();
             size_t first = text.find_first_not_of(" \t", at);
             if (first < end) {
-                const char* statement = text.c_str() + first;
+                const char* statement = text.data() + first;
                 if (statement[0] == 'd' && (statement[1] == ' ' || statement[1] == '\t')) dissolveGiven = true;
                 if (statement[0] == 'T' && statement[1] == 'r' && (statement[2] == ' ' || statement[2] == '\t')) {
                     trGiven = true;
@@ -246,6 +279,7 @@ private:
             }
             at = end + 1;
         }
+        bytes.pop_back();
     }
 
     std::string folder;
@@ -264,8 +298,9 @@ static std::string folderOf(const std::string& path)
 
 void readObjFile(const char* path, ImportedMesh& mesh)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) refuseInput("%s: %s", path, std::strerror(errno));
+    std::vector<char> bytes = readInputFile(path);
+    BytesBuffer buffer(bytes);
+    std::istream file(&buffer);
     tinyobj::attrib_t attributes;
     std::vector<tinyobj::shape_t> shapes;
     std::vector<tinyobj::material_t> materials;
@@ -274,9 +309,13 @@ void readObjFile(const char* path, ImportedMesh& mesh)
     // polygons are cut like every other format's; vertex colours only when every vertex has one
     if (!tinyobj::LoadObj(&attributes, &shapes, &materials, &warning, &error, &file, &libraries, false, false))
         refuseInput("%s: %s", path, firstLineOf(error).c_str());
+    if (!libraries.refusal.empty()) refuseInput("%s: its material library %s", path, libraries.refusal.c_str());
     for (const std::string& name : libraries.missing) addNote(mesh, "material library " + name + " not found");
-    if (libraries.meansOpaqueByTr())
+    // as a file whose faces all have alpha 0 is taken
+    if (libraries.meansOpaqueByTr()) {
         for (tinyobj::material_t& material : materials) material.dissolve = 1;
+        addNote(mesh, "Tr 1 (fully clear) on every material, taken as opaque");
+    }
     mesh.vertices = attributes.vertices;
     if (attributes.colors.size() == attributes.vertices.size()) {
         mesh.vertexColors.resize(attributes.colors.size() / 3);

@@ -5,9 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 constexpr int MAX_RECORD_NUMBERS = 32;  // a vertex line's numbers, or those after a face's corners
@@ -44,18 +42,6 @@ struct Numbers {
     uint32_t fractions;
 };
 static_assert(MAX_RECORD_NUMBERS <= 32, "one bit a number");
-
-static std::string readWholeFile(const char* path)
-{
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) refuseInput("%s: %s", path, std::strerror(errno));
-    std::string text;
-    char piece[1 << 16];
-    size_t got;
-    while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) text.append(piece, got);
-    std::fclose(file);
-    return text;
-}
 
 static bool isBlank(char c)
 {
@@ -285,7 +271,7 @@ static void readFace(OffText& text, Record& record, ImportedMesh& mesh, RawColor
     addRawColor(colors, numbers, 0);
 }
 
-static void readOffRecords(OffText& text, Record& record, const VertexLayout& layout, const std::string& content,
+static void readOffRecords(OffText& text, Record& record, const VertexLayout& layout, const std::vector<char>& content,
                            ImportedMesh& mesh)
 {
     const char* path = text.path;
@@ -320,7 +306,7 @@ static bool isAtEnd(OffText& text)
 
 void readOffFile(const char* path, ImportedMesh& mesh)
 {
-    const std::string content = readWholeFile(path);
+    const std::vector<char> content = readInputFile(path);
     OffText text = {path, content.data(), content.data() + content.size(), 0};
     Record record;
     const VertexLayout layout = readHeaderWord(text, record);

@@ -23,7 +23,7 @@ static bool isCollection(const std::string& path)
     return endsWith(path, ".pvd") || endsWith(path, ".series");
 }
 
-static std::vector<TimeStep> readPvdTimeSteps(const std::string& path, FileBytes& bytes)
+static std::vector<TimeStep> readPvdTimeSteps(const std::string& path, std::vector<char>& bytes)
 {
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer_inplace(bytes.data(), bytes.size());
@@ -51,9 +51,9 @@ static std::vector<TimeStep> readPvdTimeSteps(const std::string& path, FileBytes
 // The collection's steps in time order, those of one time in the order listed.
 static std::vector<TimeStep> readTimeSteps(const std::string& path)
 {
-    FileBytes bytes;
+    std::vector<char> bytes;
     try {
-        bytes = readVtkFile(path.c_str());
+        bytes = readInputFile(path.c_str());
     } catch (const InputRefused& refused) {
         fatalError(EXIT_CODE_BAD_INPUT, "meshreel-import error: %s\n", refused.message.c_str());
     }

@@ -72,15 +72,24 @@ void checkCorners(const ImportedMesh& mesh, const char* path);
 // whose alpha is 0 on every triangle are taken as opaque, with a note.
 void triangulateFaces(ImportedMesh& mesh);
 
+// ---- input_file.cpp ----
+// The whole file in memory; refuses what is not a regular file (a FIFO, a device, a folder)
+// without waiting on it, and a file that cannot be read.
+std::vector<char> readInputFile(const char* path);
+
 // ---- off_import.cpp ----
 // OFF as other programs write it: [ST][C][N][4][n]OFF, comments and blank lines, counts on
 // the header line, polygons, vertex and face colours as 0..1 fractions or 0..255 integers.
 void readOffFile(const char* path, ImportedMesh& mesh);
 
-// ---- library_import.cpp ----
-// PLY (ASCII and binary) and STL (ASCII and binary) through OpenMesh's readers, with their
-// face and vertex colours; OBJ through tinyobjloader, faces coloured by their material.
+// ---- ply_import.cpp ----
+// PLY (ASCII and binary, either byte order), read by hand: vertices and faces with their
+// colours and, with `mesh.field.wanted` set, that vertex or face property.
 void readPlyFile(const char* path, ImportedMesh& mesh);
+
+// ---- library_import.cpp ----
+// STL (ASCII and binary) through OpenMesh's reader; OBJ through tinyobjloader, faces coloured
+// by their material.
 void readStlFile(const char* path, ImportedMesh& mesh);
 void readObjFile(const char* path, ImportedMesh& mesh);
 
@@ -93,10 +102,6 @@ void readXmlVtkFile(const char* path, ImportedMesh& mesh);
 // A parallel file (.pvtp, .pvtu): its pieces' files read into one mesh, their shared points
 // matched by place so that the faces between pieces are no boundary, ghost cells left out.
 void readParallelVtkFile(const char* path, ImportedMesh& mesh);
-
-// ---- ply_field.cpp ----
-// The vertex or face property `mesh.field.wanted` of a PLY file the PLY reader has read.
-void readPlyField(const char* path, ImportedMesh& mesh);
 
 // ---- pvd_collection.cpp ----
 // The files with each .pvd collection or .series file replaced by its files in time order;

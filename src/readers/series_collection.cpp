@@ -143,7 +143,7 @@ TimeStep readEntry(JsonText& text, const std::string& folder)
 
 }  // namespace
 
-std::vector<TimeStep> readSeriesTimeSteps(const std::string& path, const FileBytes& bytes)
+std::vector<TimeStep> readSeriesTimeSteps(const std::string& path, const std::vector<char>& bytes)
 {
     JsonText text{path, bytes.data(), bytes.data() + bytes.size()};
     const std::string folder = path.substr(0, path.rfind('/') + 1);

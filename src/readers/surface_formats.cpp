@@ -33,8 +33,6 @@ void readSurfaceFile(const std::string& input, ImportedMesh& mesh)
         readParallelVtkFile(input.c_str(), mesh);
     else
         refuseInput("%s: not a .off, .ply, .obj, .stl, .vtk, .vtp, .vtu, .pvtp or .pvtu file", input.c_str());
-    // OpenMesh's reader hands over no other properties: the one asked for is read on its own
-    if (extension == "ply" && !mesh.field.wanted.empty()) readPlyField(input.c_str(), mesh);
 }
 
 static bool hasExtensionAmong(const std::string& path, std::initializer_list<const char*> extensions)
@@ -64,8 +62,6 @@ std::vector<std::string> listFieldNames(const std::string& path)
 {
     ImportedMesh mesh;
     readSurfaceFile(path, mesh);
-    // the PLY reader lists the properties only when asked for one
-    if (lowerExtension(path) == "ply") readPlyField(path.c_str(), mesh);
     return mesh.field.names;
 }
 

@@ -103,16 +103,6 @@ void mergeVtkPieceField(VtkFieldChoice& all, VtkFieldChoice& piece, const char* 
 void attachVtkField(VtkFieldChoice& choice, const VtkSurfaceBuilder& builder, ImportedMesh& mesh, int64_t pointCount,
                     int64_t cellCount);
 
-// The whole file in memory, read into a buffer that is not zeroed first (a large file's
-// zeroing costs as much as its reading).
-struct FileBytes {
-    std::unique_ptr<char[]> bytes;
-    int64_t length = 0;
-    char* data() const { return bytes.get(); }
-    size_t size() const { return size_t(length); }
-};
-FileBytes readVtkFile(const char* path);
-
 // One time step of a collection: its time as written, as a number for the order, its file.
 struct TimeStep {
     std::string time;
@@ -121,4 +111,4 @@ struct TimeStep {
 };
 // The entries of a .series file (JSON) in the order it lists them, their files beside it; a
 // file that is not one ends the run.
-std::vector<TimeStep> readSeriesTimeSteps(const std::string& path, const FileBytes& bytes);
+std::vector<TimeStep> readSeriesTimeSteps(const std::string& path, const std::vector<char>& bytes);

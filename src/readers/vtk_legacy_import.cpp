@@ -379,7 +379,7 @@ void buildSurface(LegacyText& text, LegacyDataset& data, ImportedMesh& mesh)
 
 void readLegacyVtkFile(const char* path, ImportedMesh& mesh)
 {
-    const FileBytes bytes = readVtkFile(path);
+    const std::vector<char> bytes = readInputFile(path);
     LegacyText text{path, bytes.data(), bytes.data() + bytes.size(), false};
     LegacyDataset data;
     readHeader(text, data);

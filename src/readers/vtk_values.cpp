@@ -2,11 +2,7 @@
 // order converted, and numbers written as text.
 #include "readers/vtk_format.h"
 
-#include "platform/platform.h"
-
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -161,25 +157,4 @@ int64_t scanVtkNumbers(const char*& at, const char* end, int64_t count, int64_t*
 int64_t scanVtkNumbers(const char*& at, const char* end, int64_t count, float* out)
 {
     return scanNumbers(at, end, count, out);
-}
-
-FileBytes readVtkFile(const char* path)
-{
-    bool notRegular = false;
-    std::FILE* file = openRegularFile(path, "rb", notRegular);
-    if (!file && notRegular) refuseInput("%s: not a regular file", path);
-    if (!file) refuseInput("%s: %s", path, std::strerror(errno));
-    FileBytes bytes;
-    bytes.length = measureOpenFile(file);
-    try {
-        // one byte more, so that an empty file too has a buffer to point into
-        bytes.bytes.reset(new char[size_t(bytes.length > 0 ? bytes.length : 0) + 1]);
-    } catch (...) {
-        std::fclose(file);
-        throw;
-    }
-    const size_t got = bytes.length > 0 ? std::fread(bytes.data(), 1, bytes.size(), file) : 0;
-    std::fclose(file);
-    if (bytes.length < 0 || got != bytes.size()) refuseInput("%s: could not be read whole", path);
-    return bytes;
 }

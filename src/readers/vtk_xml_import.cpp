@@ -392,7 +392,7 @@ void readGridCells(const XmlLayout& layout, const pugi::xml_node& piece, VtkSurf
 
 // The XML before the appended data, closed so that pugixml parses it; the appended bytes are
 // not XML and stay where they are.
-std::string splitAppendedData(const FileBytes& bytes, XmlLayout& layout)
+std::string splitAppendedData(const std::vector<char>& bytes, XmlLayout& layout)
 {
     static const char TAG[] = "<AppendedData";
     const char* begin = bytes.data();
@@ -430,7 +430,7 @@ void readLayout(const pugi::xml_node& root, XmlLayout& layout)
 
 // A parsed XML VTK file: its bytes stay, as appended data is read from them.
 struct XmlFile {
-    FileBytes bytes;
+    std::vector<char> bytes;
     std::string xml;
     pugi::xml_document document;
     XmlLayout layout;
@@ -440,7 +440,7 @@ struct XmlFile {
 // Parses `path`, whose VTKFile type must be one of `kinds`; returns the index of its kind.
 int openXmlFile(const char* path, XmlFile& file, const char* const (&kinds)[2])
 {
-    file.bytes = readVtkFile(path);
+    file.bytes = readInputFile(path);
     file.layout = XmlLayout{path, false, 4, nullptr};
     file.xml = splitAppendedData(file.bytes, file.layout);
     const pugi::xml_parse_result parsed = file.document.load_buffer_inplace(&file.xml[0], file.xml.size());

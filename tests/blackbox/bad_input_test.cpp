@@ -217,11 +217,11 @@ std::vector<Case> refusedCases()
 #ifdef MESHREEL_IMPORT_BUILT
         // files of other programs are read by the importer's readers and refused as it refuses them
         {"PLY file with no vertices", "", {"surface.ply"}, false, 1,
-         "\nmeshreel error: surface.ply: not a readable PLY file\n\n"},
+         "\nmeshreel error: surface.ply: no faces of 3 or more corners\n\n"},
         {"STL file in capitals with no facets", "", {"shape.STL"}, false, 1,
          "\nmeshreel error: shape.STL: no faces of 3 or more corners\n\n"},
         {"folder of PLY and OBJ files, the first with no vertices", "", {"others"}, false, 1,
-         "\nmeshreel error: others/a.ply: not a readable PLY file\n\n"},
+         "\nmeshreel error: others/a.ply: no faces of 3 or more corners\n\n"},
         {"folder of a note only", "", {"noted"}, false, 2, "\nmeshreel: Cannot find any image files (*.off*) in 'noted'\n\n"},
 #else
         // a build without the readers names files of other programs, and a folder of them, with

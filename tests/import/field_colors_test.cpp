@@ -108,15 +108,15 @@ TEST(FieldColors, TheRangeIsTheWholeMoviesLeavingNaNAndFailuresOut)
 
 TEST(FieldColors, APlyElementOfNoPropertiesHoldsNoData)
 {
-    // 9e18 records of nothing before the vertices: nothing to read, not 9e18 steps
+    // 4e9 records of nothing before the vertices: nothing to read, not 4e9 steps
     TempDir dir;
     const std::string path =
-        dir.write("a.ply", "ply\nformat ascii 1.0\nelement nothing 9000000000000000000\nelement vertex 3\n"
-                           "property float quality\nend_header\n1\n2\n3\n");
+        dir.write("a.ply", "ply\nformat ascii 1.0\nelement nothing 4000000000\nelement vertex 3\n"
+                           "property float x\nproperty float y\nproperty float z\nproperty float quality\n"
+                           "end_header\n0 0 0 1\n0 1 0 2\n0 0 1 3\n");
     ImportedMesh mesh;
-    mesh.vertices.assign(9, 0.0f);
     mesh.field.wanted = "quality";
-    readPlyField(path.c_str(), mesh);
+    readPlyFile(path.c_str(), mesh);
     ASSERT_TRUE(mesh.field.found);
     EXPECT_EQ(mesh.field.pointValues, std::vector<float>({1, 2, 3}));
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -85,7 +86,8 @@ TEST(ImportProgram, BrokenInputLeavesNoFrameAndEndsWithCodeOne)
     dir.write("in/c.stl", binarySquareStl());
     const RunResult run = runImporter(dir, {"-j", "3", "@/in", "@/out"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, expand(dir, "meshreel-import error: @/in/b.ply: not a readable PLY file\n"
+    EXPECT_EQ(run.err, expand(dir, "meshreel-import error: @/in/b.ply: a PLY file cut short, or with counts it cannot "
+                                   "hold: its header's elements need at least 36 bytes, and 2 follow it\n"
                                    "meshreel-import: 1 of 3 files could not be converted\n"));
     EXPECT_EQ(run.out, expand(dir, "@/in/a.off -> @/out/frame_0001.off: 1 triangle, no colours\n"
                                    "@/in/c.stl -> @/out/frame_0003.off: 2 triangles, no colours\n"));
@@ -272,6 +274,73 @@ TEST_P(ImportCommand, PrintsItsMessageAndExitsWithItsCode)
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, ImportCommand, testing::ValuesIn(commandCases()),
                          [](const testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+
+// Inputs that are no regular files: a FIFO would block the open for good and /dev/zero never
+// ends, so each is refused at once, named, whichever reader it goes to; an OBJ's material
+// library too.
+enum SpecialFile { SPECIAL_FIFO, SPECIAL_LINK_TO_ZERO, SPECIAL_LINK_TO_NULL };
+
+struct SpecialInputCase {
+    const char* name;
+    std::string fileName;  // made as the special file, in @/in
+    SpecialFile kind;
+    std::string objNamingIt;  // when not empty: the input is this OBJ, whose mtllib is the special file
+    std::string err;
+};
+
+void PrintTo(const SpecialInputCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<SpecialInputCase> specialInputCases()
+{
+    const std::string summary = "meshreel-import: 1 of 1 files could not be converted\n";
+    std::vector<SpecialInputCase> cases;
+    const struct {
+        const char* name;
+        SpecialFile kind;
+    } KINDS[] = {{"Fifo", SPECIAL_FIFO}, {"LinkToDevZero", SPECIAL_LINK_TO_ZERO}, {"LinkToDevNull", SPECIAL_LINK_TO_NULL}};
+    static std::vector<std::string> names;  // the cases' names outlive the table
+    for (const auto& kind : KINDS) {
+        for (const char* extension : {"off", "ply", "stl", "obj", "vtk", "vtp"}) {
+            names.push_back(std::string(kind.name) + "As" + char(extension[0] - 'a' + 'A') + (extension + 1));
+            const std::string file = std::string("x.") + extension;
+            cases.push_back({nullptr, file, kind.kind, "",
+                             "meshreel-import error: @/in/" + file + ": not a regular file\n" + summary});
+        }
+        names.push_back(std::string(kind.name) + "AsMaterialLibrary");
+        cases.push_back({nullptr, "m.mtl", kind.kind, "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+                         "meshreel-import error: @/in/a.obj: its material library @/in/m.mtl: not a regular file\n" +
+                             summary});
+    }
+    for (size_t k = 0; k < cases.size(); ++k) cases[k].name = names[k].c_str();
+    return cases;
+}
+
+class ImportSpecialInput : public testing::TestWithParam<SpecialInputCase> {};
+
+TEST_P(ImportSpecialInput, IsRefusedWithoutWaiting)
+{
+    const SpecialInputCase& c = GetParam();
+    TempDir dir;
+    const std::string special = dir.makeDirectory("in") + "/" + c.fileName;
+    if (c.kind == SPECIAL_FIFO) {
+        ASSERT_EQ(mkfifo(special.c_str(), 0600), 0);
+    } else {
+        ASSERT_EQ(symlink(c.kind == SPECIAL_LINK_TO_ZERO ? "/dev/zero" : "/dev/null", special.c_str()), 0);
+    }
+    const std::string input = c.objNamingIt.empty() ? special : dir.write("in/a.obj", c.objNamingIt);
+    // far below the test's own limit: a reader that blocks in the open fails here, named
+    std::vector<std::string> args = {MESHREEL_IMPORT_BINARY, input, dir.path() + "/out"};
+    const RunResult run = runProgram(args, "", 20);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, expand(dir, c.err));
+}
+
+INSTANTIATE_TEST_SUITE_P(NotRegularFiles, ImportSpecialInput, testing::ValuesIn(specialInputCases()),
+                         [](const testing::TestParamInfo<SpecialInputCase>& info) { return info.param.name; });
 
 TEST(ImportProgram, HelpShowsTheUsageAndEveryOption)
 {

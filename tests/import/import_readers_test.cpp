@@ -71,6 +71,25 @@ std::string binaryDoublePly()
     return writer.bytes;
 }
 
+std::string asciiVertexColouredPly()
+{
+    return plyHeader("ascii", "property uchar red\nproperty uchar green\nproperty uchar blue\n", 2, "") +
+           "0 0 0 255 0 0\n1 0 0 0 255 0\n1 1 0 0 0 255\n0 1 0 255 255 255\n" + SQUARE_OFF_FACES;
+}
+
+// The square's two triangles with one of two corners in the same place before, between and after them.
+std::string squareStlWithTrianglesWithoutArea()
+{
+    const std::string square = binarySquareStl();
+    ByteWriter flat;
+    flat.f32(0).f32(0).f32(1);
+    for (float coordinate : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 0.f}) flat.f32(coordinate);
+    flat.u16(0);
+    std::string bytes = square.substr(0, 80) + std::string("\x05\0\0\0", 4) + flat.bytes + square.substr(84, 50) +
+                        flat.bytes + square.substr(134, 50) + flat.bytes;
+    return bytes;
+}
+
 std::string withWindowsLineEnds(const std::string& text)
 {
     std::string converted;
@@ -161,9 +180,16 @@ std::vector<ReaderCase> readerCases()
          square, two, {}, 0, {"vertex normals"}, {}},
         {"BinaryPlyDoublesNormalsAndUnsignedCorners", "doubles.ply", binaryDoublePly(), square, two, CORNER_MEANS, 0,
          {"vertex normals"}, {}},
-        {"AsciiPlyVertexColours", "vertex.ply",
-         plyHeader("ascii", "property uchar red\nproperty uchar green\nproperty uchar blue\n", 2, "") +
-             "0 0 0 255 0 0\n1 0 0 0 255 0\n1 1 0 0 0 255\n0 1 0 255 255 255\n" + SQUARE_OFF_FACES,
+        {"AsciiPlyVertexColours", "vertex.ply", asciiVertexColouredPly(), square, two, CORNER_MEANS, 0,
+         NOTHING_IGNORED, {}},
+        // an element of no properties takes no bytes, however many its records
+        {"PlyElementWithoutPropertiesIsSkipped", "skipped.ply",
+         "ply\nformat binary_little_endian 1.0\nelement n 4000000000\n" +
+             binaryFaceColouredPly(false).substr(std::strlen("ply\nformat binary_little_endian 1.0\n")),
+         square, two, {0xFF800040, 0xFF800040}, 0, NOTHING_IGNORED, {}},
+        {"AsciiPlyElementWithoutPropertiesIsSkipped", "skipped-ascii.ply",
+         "ply\nformat ascii 1.0\nelement n 4000000000\n" +
+             asciiVertexColouredPly().substr(std::strlen("ply\nformat ascii 1.0\n")),
          square, two, CORNER_MEANS, 0, NOTHING_IGNORED, {}},
         {"AsciiPlyFloatFaceColours", "float.ply",
          plyHeader("ascii", "", 2, "property float red\nproperty float green\nproperty float blue\n") +
@@ -181,7 +207,8 @@ std::vector<ReaderCase> readerCases()
         {"ObjTrOneWithoutDissolveIsOpaque", "meshlab.obj",
          "mtllib meshlab.obj.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nusemtl material_0\nf 1 2 3\nf 1 3 4\n", square,
          two, {0xFFFFFFFF, 0xFFFFFFFF}, 0, NOTHING_IGNORED,
-         {{"meshlab.obj.mtl", "newmtl material_0\nKa 0.2 0.2 0.2\nKd 1 1 1\nTr 1.000000\nillum 2\n"}}},
+         {{"meshlab.obj.mtl", "newmtl material_0\nKa 0.2 0.2 0.2\nKd 1 1 1\nTr 1.000000\nillum 2\n"}},
+         {"Tr 1 (fully clear) on every material, taken as opaque"}},
         {"ObjDissolveIsTheOpacity", "dissolve.obj",
          "mtllib glass.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nusemtl glass\nf 1 2 3\nf 1 3 4\n", square, two,
          {0x00FF0066, 0x00FF0066}, 0, NOTHING_IGNORED, {{"glass.mtl", "newmtl glass\nKd 0 1 0\nd 0.4\nTr 1\n"}}},
@@ -207,6 +234,8 @@ std::vector<ReaderCase> readerCases()
         {"AsciiStlWithWindowsLineEnds", "crlf.stl", withWindowsLineEnds(asciiSquareStl()), square, two, {}, 0,
          NOTHING_IGNORED, {}},
         {"BinaryStlCornersAreShared", "binary.stl", binarySquareStl(), square, two, {}, 0, NOTHING_IGNORED, {}},
+        {"BinaryStlTrianglesWithoutAreaAreLeftOut", "degenerate.stl", squareStlWithTrianglesWithoutArea(), square, two,
+         {}, 0, NOTHING_IGNORED, {}},
         {"BinaryStlWhoseHeaderSaysSolid", "cad.stl", binarySquareStl("solid exported by a CAD program"), square, two,
          {}, 0, NOTHING_IGNORED, {}},
     };
@@ -245,6 +274,26 @@ void PrintTo(const BrokenCase& c, std::ostream* out)
     *out << c.name;
 }
 
+// 4 billion vertices of three floats claimed, in 186 bytes.
+std::string fourBillionVertexPly()
+{
+    const std::string header = "ply\nformat binary_little_endian 1.0\nelement vertex 4000000000\nproperty float x\n"
+                               "property float y\nproperty float z\nelement face 0\n"
+                               "property list uchar int vertex_indices\nend_header\n";
+    return header + std::string(186 - header.size(), '\0');
+}
+
+// A binary STL of `count` triangles whose corners all lie at the origin, as a file of zero
+// bytes with a count makes it.
+std::string zeroStl(uint32_t count)
+{
+    ByteWriter writer;
+    writer.bytes.resize(80, '\0');
+    writer.u32(count);
+    writer.bytes.resize(writer.bytes.size() + 50 * size_t(count), '\0');
+    return writer.bytes;
+}
+
 std::string truncatedBinaryPly()
 {
     const std::string whole = binaryFaceColouredPly(false);
@@ -265,10 +314,64 @@ std::vector<BrokenCase> brokenCases()
         {"OffFaceShortOfItsCount", "fewcorners.off", "OFF\n4 1 0\n" + SQUARE_OFF_VERTICES + "4 0 1 2\n",
          "line 7: a face with fewer corners than its count"},
         {"OffEmpty", "empty.off", "", "an empty file"},
-        {"PlyBinaryCutShort", "cut.ply", truncatedBinaryPly(), "not a readable PLY file"},
+        {"PlyBinaryCutShort", "cut.ply", truncatedBinaryPly(), "a PLY file cut short: it ends in face 1 of its 1"},
+        {"PlyAsciiCutInHalf", "half.ply", asciiVertexColouredPly().substr(0, asciiVertexColouredPly().find("1 1 0 0 0 255") + 5),
+         "a PLY file cut short, or with counts it cannot hold: its header's elements need at least 51 bytes, and "
+         "33 follow it"},
+        {"PlyAsciiLastFaceMissing", "lastface.ply", asciiVertexColouredPly().substr(0, asciiVertexColouredPly().size() - 8),
+         "a PLY file cut short: it ends in face 2 of its 2"},
+        {"PlyBinaryCutInHalf", "halfbinary.ply", binaryDoublePly().substr(0, binaryDoublePly().size() / 2 + 80),
+         "a PLY file cut short, or with counts it cannot hold: its header's elements need at least 206 bytes, and "
+         "35 follow it"},
+        // 186 bytes, as a byte flipped in a count makes it
+        {"PlyClaimingFourBillionVertices", "billions.ply", fourBillionVertexPly(),
+         "a PLY file cut short, or with counts it cannot hold: its header's elements need at least 48000000000 "
+         "bytes, and 8 follow it"},
+        {"PlyPropertyBeforeAnyElement", "property.ply", "ply\nformat ascii 1.0\nproperty float x\nend_header\n",
+         "line 3 of the PLY header: a property before any element"},
+        {"PlyFacesWithoutCornerList", "nocorners.ply",
+         "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+         "element face 1\nproperty uchar red\nproperty uchar green\nproperty uchar blue\nend_header\n"
+         "0 0 0\n1 0 0\n0 1 0\n255 0 0\n",
+         "the PLY faces have no vertex_indices list"},
+        {"PlyHeaderCutShort", "cuthead.ply", "ply\nformat ascii 1", "a PLY header cut short: it ends before its end_header line"},
+        {"PlyCountNotANumber", "word.ply", "ply\nformat ascii 1.0\nelement vertex four\nproperty float x\nend_header\n",
+         "line 3 of the PLY header: the count of element vertex, four, is not a whole number below 4294967296"},
+        {"PlyCountOf2To32", "huge.ply", "ply\nformat ascii 1.0\nelement vertex 4294967296\nproperty float x\nend_header\n",
+         "line 3 of the PLY header: the count of element vertex, 4294967296, is not a whole number below 4294967296"},
+        {"PlyNegativeCount", "negative.ply", "ply\nformat binary_little_endian 1.0\nelement face -1\nend_header\n",
+         "line 3 of the PLY header: the count of element face, -1, is not a whole number below 4294967296"},
+        {"PlyHugeCountOfAnElementWithoutProperties", "empty-element.ply",
+         "ply\nformat ascii 1.0\nelement n 4444444444\nelement face T\nproperty float quality\nend_header\n",
+         "line 3 of the PLY header: the count of element n, 4444444444, is not a whole number below 4294967296"},
+        {"PlyElementWithoutCount", "nocount.ply", "ply\nformat ascii 1.0\nelement vertex\nproperty float x\nend_header\n",
+         "line 3 of the PLY header: an element line without a name and a count"},
+        {"PlyPropertyLineOfFiveWordsNotAList", "fivewords.ply",
+         "ply\nformat ascii 1.0\nelement face 1\nproperty uchar uchar int vertex_indices\nend_header\n",
+         "line 4 of the PLY header: a property line of 5 words"},
+        {"PlyWithoutFormat", "noformat.ply", "ply\nelement vertex 0\nend_header\n", "the PLY header has no format line"},
+        {"PlyUnknownFormat", "format.ply", "ply\nformat utf8 1.0\nend_header\n",
+         "line 2 of the PLY header: the format utf8 is not ascii, binary_little_endian or binary_big_endian"},
+        {"PlyUnknownType", "type.ply", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float128 x\nend_header\n",
+         "line 4 of the PLY header: float128 is not a PLY type"},
+        {"PlyUnknownKeyword", "keyword.ply", "ply\nformat ascii 1.0\nelements vertex 1\nend_header\n",
+         "line 3 of the PLY header: elements is not a PLY header keyword"},
+        {"PlyVerticesWithoutZ", "flat.ply",
+         "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nend_header\n0 0\n",
+         "the PLY vertices have no z coordinate"},
+        {"PlyWordForANumber", "wordvalue.ply", plyHeader("ascii", "", 1, "") + "0 0 0\n1 zero 0\n1 1 0\n0 1 0\n3 0 1 2\n",
+         "line 12: not a number"},
+        {"PlyCornerListLongerThanTheFile", "longlist.ply", plyHeader("ascii", "", 1, "") + SQUARE_OFF_VERTICES +
+         "4000000000 0 1 2\n", "a PLY file cut short: it ends in face 1 of its 1"},
+        // past what 64-bit integers hold
+        {"PlyCornerListLongerThanAnyFile", "longerlist.ply", plyHeader("ascii", "", 1, "") + SQUARE_OFF_VERTICES +
+         "1.1e19 0 1 2\n", "a PLY file cut short: it ends in face 1 of its 1"},
+        {"PlyEmpty", "empty.ply", "", "not a PLY file: its first line is not ply"},
+        {"PlyNegativeCornerListLength", "negativelist.ply", plyHeader("ascii", "", 1, "") + SQUARE_OFF_VERTICES +
+         "-1 0 1 2\n", "face 1 of its 1 has a list of -1 entries"},
         {"PlyCornerOutside", "outside.ply", plyHeader("ascii", "", 1, "") + SQUARE_OFF_VERTICES + "3 0 1 9\n",
          "a face has a corner outside its 4 vertices"},
-        {"PlyNotPly", "text.ply", "solid nothing\n", "not a readable PLY file"},
+        {"PlyNotPly", "text.ply", "solid nothing\n", "not a PLY file: its first line is not ply"},
         {"ObjCornerOutside", "outside.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\n",
          "a face has a corner outside its 3 vertices"},
         {"ObjWordForAnIndex", "word.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 x\n",
@@ -278,6 +381,8 @@ std::vector<BrokenCase> brokenCases()
          "a binary STL cut short: it ends in triangle 1 of its 2"},
         {"StlBinaryCutInItsLastTriangle", "cutlast.stl", binarySquareStl().substr(0, 150),
          "a binary STL cut short: it ends in triangle 2 of its 2"},
+        {"StlBinaryOfTrianglesWithoutArea", "flat.stl", zeroStl(1000),
+         "none of its 1000 triangles has three corners apart: each has no area"},
         {"StlBinaryCutInItsHeader", "cuthead.stl", binarySquareStl().substr(0, 40),
          "a binary STL cut short in its 84-byte header"},
         {"OffWithoutHeaderLineAndLinesPastItsFaces", "noheader.off",
@@ -451,7 +556,8 @@ std::vector<WrittenCase> writtenCases()
         {"MeshLabCoffOfFreeCadsBox", "meshlab_box.off", "12 triangles, true colours; alpha 0 on every face, taken as opaque",
          0x555555FF},
         {"MeshLabObjVertexColours", "meshlab_grid_vc.obj", "12 triangles, true colours", 0x392AC6FF},
-        {"MeshLabObjMaterialTrOne", "meshlab_box_fc.obj", "12 triangles, true colours", 0xFFFFFFFF},
+        {"MeshLabObjMaterialTrOne", "meshlab_box_fc.obj",
+         "12 triangles, true colours; Tr 1 (fully clear) on every material, taken as opaque", 0xFFFFFFFF},
         {"BlenderLetterC", "blender_letter_c.obj", "65 triangles, no colours", 0},
         {"BlenderPlaneWithMaterial", "blender_plane.obj", "2 triangles, true colours", 0xFF8000FF},
         {"BlenderPlaneWithoutItsLibrary", "blender_plane_no_mtl.obj",
