@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs meshreel-import on mutated copies of the importer's real-file fixtures.
 
-scripts/hostile-inputs.py [--per-file N] [--seed S] [--binary PATH] [--keep DIR]
+scripts/hostile-inputs.py [--per-file N] [--seed S] [--binary PATH] [--viewer] [--keep DIR]
 
 Each PLY, OBJ (with its material library), STL and OFF fixture is copied N times with a few
 mutations each: bytes flipped, the file cut short, lines inserted, repeated or dropped, and
@@ -9,7 +9,9 @@ numbers made huge, negative or not numbers at all. Every copy is converted by th
 afresh, under a 5 s limit and a 4 GiB address-space cap, and the script counts what a hostile
 file must never cause: a signal, a run over the limit, a peak resident size over 1 GB, a
 temporary .part file left behind. The offending copies are kept in DIR (build/hostile-inputs
-by default). Exits 1 when any was found.
+by default). With --viewer, PATH is the viewer, which exports each copy to PNG frames (on the
+display $DISPLAY names, or a private Xvfb of its own), and the VTK fixtures are mutated too.
+Exits 1 when any was found.
 """
 
 import argparse
@@ -28,6 +30,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FIXTURE_FOLDERS = ["tests/import/fixtures", "tests/import/vtk"]
 EXTENSIONS = (".ply", ".obj", ".stl", ".off")
+VTK_EXTENSIONS = (".vtk", ".vtp", ".vtu")
 TIME_LIMIT_S = 5
 ADDRESS_SPACE_CAP = 4 << 30
 PEAK_LIMIT_BYTES = 1 << 30
@@ -102,11 +105,11 @@ def library_of(obj):
     return match.group(1).decode("latin-1") if match else None
 
 
-def fixtures():
+def fixtures(extensions):
     found = []
     for folder in FIXTURE_FOLDERS:
         for name in sorted(os.listdir(os.path.join(ROOT, folder))):
-            if name.lower().endswith(EXTENSIONS):
+            if name.lower().endswith(extensions):
                 found.append(os.path.join(ROOT, folder, name))
     return found
 
@@ -115,10 +118,15 @@ def cap_address_space():
     resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE_CAP, ADDRESS_SPACE_CAP))
 
 
-def run_importer(binary, folder, input_name):
+def run_program(binary, viewer, folder, input_name):
     """Returns (exit status or -signal, seconds, peak resident bytes, timed out)."""
     started = time.monotonic()
-    process = subprocess.Popen([binary, os.path.join(folder, input_name), os.path.join(folder, "out")],
+    out = os.path.join(folder, "out")
+    command = [binary, os.path.join(folder, input_name), out]
+    if viewer:
+        os.makedirs(out, exist_ok=True)
+        command = [binary, "--export", os.path.join(out, "f%d.png"), os.path.join(folder, input_name)]
+    process = subprocess.Popen(command,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=cap_address_space)
     timed_out = False
     while True:
@@ -151,7 +159,7 @@ def try_mutant(args, source, index):
                 text = file.read()
             with open(os.path.join(folder, library), "wb") as file:
                 file.write(mutate(text, rng) if rng.random() < 0.5 else text)
-        code, seconds, peak, timed_out = run_importer(args.binary, folder, name)
+        code, seconds, peak, timed_out = run_program(args.binary, args.viewer, folder, name)
         left = [entry for entry in os.listdir(os.path.join(folder, "out"))] if os.path.isdir(
             os.path.join(folder, "out")) else []
         parts = [entry for entry in left if ".part" in entry]
@@ -180,11 +188,12 @@ def main():
     parser.add_argument("--per-file", type=int, default=250)
     parser.add_argument("--seed", default="meshreel")
     parser.add_argument("--binary", default=os.path.join(ROOT, "build", "meshreel-import"))
+    parser.add_argument("--viewer", action="store_true")
     parser.add_argument("--keep", default=os.path.join(ROOT, "build", "hostile-inputs"))
     parser.add_argument("--jobs", type=int, default=4)
     args = parser.parse_args()
     shutil.rmtree(args.keep, ignore_errors=True)
-    sources = fixtures()
+    sources = fixtures(EXTENSIONS + (VTK_EXTENSIONS if args.viewer else ()))
     work = [(source, k) for source in sources for k in range(args.per_file)]
     results = []
     started = time.monotonic()

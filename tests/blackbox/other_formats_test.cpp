@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -116,12 +117,20 @@ TEST(OpenedFolder, TakesItsFilesInNaturalOrder)
     EXPECT_FALSE(readPng(dir.path() + "/frames/f2.png").rgb == readPng(dir.path() + "/f2/f1.png").rgb);
 }
 
-// The window's picture once two captures in a row are alike.
+// The window's light blue background, which a window not yet drawn does not show.
+bool showsBackground(const Image& image)
+{
+    const Rgb corner = image.at(2, 2);
+    return std::abs(corner.red - 77) <= 2 && std::abs(corner.green - 204) <= 2 && std::abs(corner.blue - 255) <= 2;
+}
+
+// The window's picture once it is drawn and two captures in a row are alike.
 Image steadyPicture(const ViewerWindow& window, const Image& before = Image())
 {
     Image last;
     return window.waitForImage([&](const Image& image) {
-        const bool steady = image.width == 400 && image.rgb == last.rgb && image.rgb != before.rgb;
+        const bool steady =
+            image.width == 400 && showsBackground(image) && image.rgb == last.rgb && image.rgb != before.rgb;
         last = image;
         return steady;
     });
