@@ -50,6 +50,8 @@ bool toggleLogScale()
     return false;
 }
 
+void probeFrameField(int, FrameProbe&) {}
+
 SurfaceFile openForeignFrame(int, bool)
 {
     fatalError(EXIT_CODE_BAD_INPUT, "meshreel: this build reads no other programs' files\n");
