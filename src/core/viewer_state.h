@@ -176,7 +176,18 @@ struct ViewerDrag {
     bool panelArmed = false;  // a press in the strip waits for its release
     int pressX = 0, pressY = 0;  // pixels, y from the top
     int lastX = 0, lastY = 0;
+    bool pressStill = false;  // the left button went down in the scene and has not moved since
     int menuId = 0;
+};
+
+// Probe mode and what its last click on the surface found: written by ui (the probe's key and
+// clicks); the display callback (render) drops the finding when it shows another frame.
+struct ViewerProbe {
+    bool active = false;        // a click on the surface probes it
+    bool shown = false;         // a finding is on the screen, beside its vertex
+    int frame = 0;              // the frame it was found on
+    double vertex[3] = {0, 0, 0};  // the vertex it names, in model coordinates
+    std::string text;           // "(x, y, z)  FIELD VALUE  t = TIME"
 };
 
 // The movie's sizes, from the prescan of every frame: written by cache as it sizes the slots.
@@ -197,6 +208,7 @@ struct ViewerState {
     ViewerView view;
     ViewerScene scene;
     ViewerDrag drag;
+    ViewerProbe probe;
     ViewerSizes sizes;
 };
 

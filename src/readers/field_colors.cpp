@@ -85,6 +85,13 @@ std::string parseFieldRange(const std::string& text, FieldColoring& coloring)
     return "";
 }
 
+// Each face of n corners becomes n - 2 triangles, none below three.
+static int64_t countFaceTriangles(const ImportedMesh& mesh, size_t face)
+{
+    const int64_t corners = mesh.faceEnds[face] - (face == 0 ? 0 : mesh.faceEnds[face - 1]);
+    return std::max<int64_t>(0, corners - 2);
+}
+
 void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring)
 {
     const int map = findColorMap(coloring.colorMap.c_str());
@@ -93,13 +100,12 @@ void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring)
     mesh.vertexColors.clear();
     mesh.faceColors.clear();
     if (!field.onPoints) {
-        // each face of n corners becomes n - 2 triangles, which are what the count tells
+        // the count tells triangles, as the notes do
         mesh.faceColors.resize(field.faceValues.size());
         for (size_t f = 0; f < field.faceValues.size(); ++f) {
             int64_t faceUndefined = 0;
             mesh.faceColors[f] = colorOfValue(field.faceValues[f], coloring, map, faceUndefined);
-            const int64_t corners = mesh.faceEnds[f] - (f == 0 ? 0 : mesh.faceEnds[f - 1]);
-            undefined += faceUndefined * std::max<int64_t>(0, corners - 2);
+            undefined += faceUndefined * countFaceTriangles(mesh, f);
         }
         triangulateFaces(mesh);
     } else {
@@ -118,6 +124,16 @@ void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring)
                           (coloring.logScale ? " with undefined or non-positive values (NaN, or 0 and below) drawn grey"
                                              : " with undefined values (NaN) drawn grey"));
     mesh.headerItems += makeLegendItem(coloring);
+}
+
+std::vector<float> findTriangleFieldValues(const ImportedMesh& mesh)
+{
+    std::vector<float> values;
+    values.reserve(mesh.triangles.size() / 3);
+    for (size_t f = 0; f < mesh.field.faceValues.size() && f < mesh.faceEnds.size(); ++f) {
+        values.insert(values.end(), size_t(countFaceTriangles(mesh, f)), mesh.field.faceValues[f]);
+    }
+    return values;
 }
 
 // The range of one file's values: those the map can place.

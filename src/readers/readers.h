@@ -115,6 +115,9 @@ void checkFieldFound(const ImportedMesh& mesh, const char* path);
 // of its corners' point values, through the colour map; NaN (and with --log, values not above
 // 0) grey. Adds the LEGEND item and a note of the grey triangles.
 void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring);
+// A cell field's value on each triangle of the triangulated mesh: its face's, as each face of
+// n corners became n - 2 triangles in face order.
+std::vector<float> findTriangleFieldValues(const ImportedMesh& mesh);
 // The LEGEND item of a frame coloured so, with its leading blank.
 std::string makeLegendItem(const FieldColoring& coloring);
 // Reads LOW:HIGH, two numbers with LOW below HIGH, into `coloring`; returns what was wrong,

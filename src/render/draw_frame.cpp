@@ -25,7 +25,7 @@ static void showFrameNumberInTitle(int frame)
     glutSetWindowTitle(title);
 }
 
-static void loadSceneProjection()
+void loadSceneProjection()
 {
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixd(viewer.view.projectionBase);
@@ -175,10 +175,10 @@ static void clearForFrame()
     glDisable(GL_BLEND);
 }
 
-// The scene under the projection and the view: facets, the file's edges, the box.
-static void drawSurface(float lineScale)
+// The projection, the view, the clipping plane and the arrays of the frame's facets; the
+// model-view matrix is pushed.
+static void beginSurface(const FrameRecord& frame, float lineScale)
 {
-    const FrameRecord& frame = frameTable[viewer.movie.currentFrame];
     glVertexPointer(3, GL_FLOAT, 0, frame.vertices);
     glNormalPointer(GL_FLOAT, 0, frame.normals);
 
@@ -195,7 +195,13 @@ static void drawSurface(float lineScale)
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
 
+// The scene under the projection and the view: facets, the file's edges, the box.
+static void drawSurface(float lineScale)
+{
+    const FrameRecord& frame = frameTable[viewer.movie.currentFrame];
+    beginSurface(frame, lineScale);
     drawFacets(frame, prepareFacetDrawing(frame));
 
     // the file's edges: unlit, opaque, and a little nearer than the facets
@@ -222,6 +228,7 @@ void drawFrameScene(bool withStrip)
     drawSurface(1);
     drawColorLegend();
     drawTextLabels();
+    drawProbeLabel();
 }
 
 void drawSurfaceOnly(float lineScale)
@@ -230,10 +237,31 @@ void drawSurfaceOnly(float lineScale)
     drawSurface(lineScale);
 }
 
-void displayFrame()
+void drawSurfaceDepths()
+{
+    const FrameRecord& frame = frameTable[viewer.movie.currentFrame];
+    clearForFrame();
+    beginSurface(frame, 1);
+    // translucent facets too: a blended redraw leaves the depths alone
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    drawFacets(frame, false);
+    glDisable(GL_CLIP_PLANE0);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void makeCurrentFrameResident()
 {
     clampCurrentFrame();
     makeFrameResident(viewer.movie.currentFrame);
+    // a finding of the probe stays only with its frame
+    if (viewer.probe.frame != viewer.movie.currentFrame) viewer.probe.shown = false;
+}
+
+void displayFrame()
+{
+    makeCurrentFrameResident();
     drawFrameScene(viewer.options.showStrip != SWITCH_OFF);
     glFlush();
     if (!holdBackEarlyFrame(viewer.movie.currentFrame)) showFrame(viewer.movie.currentFrame);

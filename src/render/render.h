@@ -135,6 +135,14 @@ void drawFrameScene(bool withStrip);
 // and with every line `lineScale` times as wide: a picture drawn that many times larger, to be
 // averaged down, whose strip and labels then go over it at their own size.
 void drawSurfaceOnly(float lineScale);
+// The current frame clamped to the movie and made resident, as the display callback does
+// first; a probe's finding on another frame is dropped.
+void makeCurrentFrameResident();
+// The projection the scene is drawn under, loaded as the projection matrix.
+void loadSceneProjection();
+// The frame cleared and its facets drawn opaque under the depth test, whatever the settings,
+// for the depths of the surface under the pointer.
+void drawSurfaceDepths();
 // Blending and the depth test for the frame's facets, and for a blended redraw their depth
 // order; true when the redraw is blended.
 bool prepareFacetDrawing(const FrameRecord& frame);
@@ -214,3 +222,16 @@ void drawOutlinedTexts(void (*drawTexts)(const void* texts), const void* texts);
 // ---- text_labels.cpp ----
 // The current frame's labels, black with a white outline, over the scene and the legend.
 void drawTextLabels();
+
+// ---- surface_pick.cpp ----
+// The point of the current frame's surface under window pixel (x, y), y from the top, in model
+// coordinates: the frame is made resident and drawn for its depths, which the next redraw
+// draws over; false where the pixel shows no facet.
+bool pickSurfacePoint(int x, int y, double* point);
+// Where a model point lies in the window, in pixels from the left and from the bottom.
+void projectToWindow(const double* point, double* pixel);
+
+// ---- probe_label.cpp ----
+// The probe's finding (viewer.probe) beside its vertex, black on a white backing that any
+// surface leaves readable, with a mark on the vertex.
+void drawProbeLabel();

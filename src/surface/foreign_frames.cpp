@@ -115,6 +115,38 @@ void listFieldsOnce()
     }
 }
 
+// The field's values on the frame last probed, a vertex's or a triangle's, so that clicks on one
+// frame read its file once.
+struct ProbedValues {
+    int frame = -1;
+    FileStamp stamp = {};
+    std::string field;
+    bool onPoints = false;
+    std::vector<float> values;
+};
+ProbedValues probedValues;
+
+// The frame's mesh read again as its frame was made; false when the file no longer reads.
+bool readProbedValues(int frameIndex, const FileStamp& stamp)
+{
+    ProbedValues& probed = probedValues;
+    probed = ProbedValues();
+    try {
+        ImportedMesh mesh;
+        readFrameMesh(viewer.options.fileNames[frameIndex], fieldChoice.coloring, "", mesh, fieldChoice.chosenInWindow);
+        probed.onPoints = mesh.field.onPoints;
+        probed.values = mesh.field.onPoints ? std::move(mesh.field.pointValues) : findTriangleFieldValues(mesh);
+    } catch (const InputRefused&) {
+        return false;
+    } catch (const std::exception&) {  // a file too large for the memory now
+        return false;
+    }
+    probed.frame = frameIndex;
+    probed.stamp = stamp;
+    probed.field = fieldChoice.coloring.field;
+    return true;
+}
+
 // After a change: the movie's range where that changed too, the legend, and the frames made
 // again ahead from the one shown on.
 void takeNewColoring(bool newRange)
@@ -204,6 +236,7 @@ void startForeignFrames()
         fatalError(EXIT_CODE_BAD_OPTION, "meshreel: --colormap '%s': give viridis, cividis, inferno, coolwarm or grey\n",
                    coloring.colorMap.c_str());
     takeRangeOption();
+    probedValues = ProbedValues();
     preparingStarted = true;
     if (firstForeignFrame() >= 0) startPreparingImages(0, true, true);
 }
@@ -212,6 +245,24 @@ void finishForeignFrames()
 {
     stopPreparingImages();
     preparingStarted = false;
+}
+
+void probeFrameField(int frameIndex, FrameProbe& probe)
+{
+    if (fieldChoice.coloring.field.empty() || !isForeignFrameName(viewer.options.fileNames[frameIndex].c_str())) return;
+    probe.field = fieldChoice.coloring.field;
+    FileStamp stamp = {};
+    if (!stampPath(viewer.options.fileNames[frameIndex].c_str(), stamp)) return;
+    const ProbedValues& probed = probedValues;
+    const bool kept = probed.frame == frameIndex && probed.stamp == stamp && probed.field == probe.field;
+    waitUntilPrepared(frameIndex);  // the field's range is measured by then
+    if (!kept && !readProbedValues(frameIndex, stamp)) return;
+    // a file written again since its frame was made may no longer match it
+    const FrameRecord& frame = frameTable[frameIndex];
+    const size_t at = size_t(probed.onPoints ? probe.vertex : probe.facet);
+    if (probed.values.size() != size_t(probed.onPoints ? frame.vertexCount : frame.facetCount)) return;
+    probe.valueFound = true;
+    probe.value = probed.values[at];
 }
 
 SurfaceFile openForeignFrame(int frameIndex, bool prescan)

@@ -28,6 +28,8 @@ void measureMovieRange();
 void startPreparingImages(int firstFrame, bool headsToo, bool rangeToo);
 // Stops the threads and forgets what they made.
 void stopPreparingImages();
+// Waits until the threads have made the frame or have stopped: the colouring then holds still.
+void waitUntilPrepared(int frameIndex);
 // Waits until the threads have made the frame or have stopped, then gives its image: its head
 // (the first line and the counts) when `headWillDo`, else the whole image, which is then no
 // longer kept. `length` is the whole image's. False when no image of the file as it is

@@ -52,6 +52,8 @@ bool toggleLogScale()
 
 void finishForeignFrames() {}
 
+void probeFrameField(int, FrameProbe&) {}
+
 SurfaceFile openForeignFrame(int, bool)
 {
     fatalError(EXIT_CODE_BAD_INPUT, "meshreel: this build reads no other programs' files\n");

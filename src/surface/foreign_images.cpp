@@ -141,6 +141,12 @@ void stopPreparingImages()
     preparation.keptBytes = 0;
 }
 
+void waitUntilPrepared(int frameIndex)
+{
+    std::unique_lock<std::mutex> guard(preparation.lock);
+    if (size_t(frameIndex) < preparation.tried.size()) waitForFrameTried(guard, frameIndex);
+}
+
 bool takePreparedImage(int frameIndex, const FileStamp* stamp, bool headWillDo, std::vector<unsigned char>& image,
                        int64_t& length)
 {

@@ -62,6 +62,24 @@ void loadFrame(int frameIndex);
 // converts, in any case; null for any other name.
 const char* findImportableExtension(const char* path);
 
+// ---- frame_probe.cpp ----
+// What a click on a resident frame names.
+struct FrameProbe {
+    int facet = -1;   // the facet nearest the point: for a point on the surface, the one under it
+    int vertex = -1;  // that facet's corner nearest the point
+    std::string field;        // the field the frame is coloured by; empty for none
+    bool valueFound = false;  // the file still reads as the frame was made of it
+    double value = 0;         // the field's at the vertex, or for a cell field the facet's; NaN for none
+};
+// The facet nearest `point` (x, y, z), passing over those with a corner that is not a number;
+// -1 when none is left.
+int findNearestFacet(const FrameRecord& frame, const double* point);
+// The facet's corner nearest `point`.
+int findNearestCorner(const FrameRecord& frame, int facet, const double* point);
+// The facet and vertex a point on the frame's surface names, and the value there of the field
+// its frame is coloured by; false when the frame has no facet to name.
+bool probeFrame(int frameIndex, const double* point, FrameProbe& probe);
+
 // ---- foreign_frames.cpp ----
 // Other programs' files (PLY, OBJ, STL, VTK and their collections) are frames too: the
 // readers make each a binary OFF frame as it is read. False in a build without the readers,
@@ -89,6 +107,11 @@ void finishForeignFrames();
 bool chooseNextField();
 bool chooseNextColorMap();
 bool toggleLogScale();
+
+// The value at a probed vertex or facet of the field such frames are coloured by, read from
+// the frame's file again (the last probed frame's values are kept, so further clicks on it
+// read nothing); nothing for a frame of an OFF file or without a field.
+void probeFrameField(int frameIndex, FrameProbe& probe);
 
 // ---- header_line.cpp ----
 // Applies the keywords of a file's first line to the record and the viewer state.

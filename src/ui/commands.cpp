@@ -153,11 +153,18 @@ const CommandEntry commandTable[COMMAND_COUNT] = {
     {MENU_ONLY_SAVE_VIEW, "Save view for export", saveViewForExport},
 };
 
-// The colouring of other programs' files, whose frames are made again for it.
+// The frames are made again in their new colours; a probe's finding goes with the old ones.
+static void recolor(bool (*change)())
+{
+    if (recolorFrames(change)) viewer.probe.shown = false;
+}
+
+// The colouring of other programs' files, and the probe of their fields.
 const CommandEntry fieldCommandTable[FIELD_COMMAND_COUNT] = {
-    {'v', "Next colour field (v)", [] { recolorFrames(chooseNextField); }},
-    {'M', "Next colour map (M)", [] { recolorFrames(chooseNextColorMap); }},
-    {'y', "Log colour scale toggle (y)", [] { recolorFrames(toggleLogScale); }},
+    {'v', "Next colour field (v)", [] { recolor(chooseNextField); }},
+    {'M', "Next colour map (M)", [] { recolor(chooseNextColorMap); }},
+    {'y', "Log colour scale toggle (y)", [] { recolor(toggleLogScale); }},
+    {'p', "Probe mode (p)", toggleProbeMode},
 };
 
 // The first row of the table whose key matches, run; false when none does.

@@ -102,6 +102,7 @@ void handleMouseButton(int button, int state, int x, int y)
 
     // the strip is the bottom panelHeight of the window; y counts from the top
     if (y > (1 - viewer.drag.panelHeight) * viewer.window.windowHeight) {
+        viewer.drag.pressStill = false;
         const double f = double(x) / viewer.window.windowWidth;
         const StripArea area = findStripArea(f);
         if (state == GLUT_DOWN) pressInStrip(area, f, x);
@@ -109,7 +110,11 @@ void handleMouseButton(int button, int state, int x, int y)
     } else if (state == GLUT_DOWN) {
         viewer.drag.pressX = x;
         viewer.drag.pressY = y;
+        viewer.drag.pressStill = true;
     } else {
+        // a press and release with no drag between is a click, which probe mode takes
+        if (viewer.probe.active && viewer.drag.pressStill) probeSurfaceAt(x, y);
+        viewer.drag.pressStill = false;
         glutPostRedisplay();
     }
 }
@@ -175,6 +180,7 @@ void handleMouseMotion(int x, int y)
     }
     const int dx = x - viewer.drag.pressX;
     const int dy = y - viewer.drag.pressY;  // positive downwards
+    if (dx != 0 || dy != 0) viewer.drag.pressStill = false;
     double* view = viewer.view.viewMatrix;
     switch (viewer.drag.dragMode) {
     case DRAG_ROTATE: rotateViewByDrag(view, dx, -dy); break;

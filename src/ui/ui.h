@@ -17,7 +17,7 @@ constexpr const char* SAVED_VIEW_FILE = "meshreel-view.txt";
 extern const CommandEntry commandTable[COMMAND_COUNT];
 // Keys that colour other programs' files otherwise; in the menu after the rows above when the
 // movie has such frames.
-constexpr int FIELD_COMMAND_COUNT = 3;
+constexpr int FIELD_COMMAND_COUNT = 4;
 extern const CommandEntry fieldCommandTable[FIELD_COMMAND_COUNT];
 
 void handleKey(unsigned char key, int x, int y);
@@ -29,6 +29,15 @@ void handleMouseButton(int button, int state, int x, int y);
 void handleMouseMotion(int x, int y);
 // Turns `matrix` by the drag (a right, b up, in pixels).
 void rotateViewByDrag(double* matrix, double a, double b);
+
+// ---- probe.cpp ----
+// Enters probe mode, or leaves it and drops what it shows.
+void toggleProbeMode();
+// A click at window pixel (x, y), y from the top, in probe mode: the surface there names the
+// nearest corner of the facet under the pointer, its position, the field's value (a cell
+// field's on the facet) and the frame's time, shown beside the vertex until the next click or
+// frame and printed as "meshreel: probe ..."; a click beside the surface shows nothing.
+void probeSurfaceAt(int x, int y);
 
 // ---- playback.cpp ----
 // One step of a running movie by its play mode, with a redisplay; nothing while halted.

@@ -1,14 +1,17 @@
 // Other programs' files opened straight in the real viewer: every frame it draws of them is
 // the frame it draws of the copy meshreel-import converts them to, with the same field
-// options; the field options' faults end it with their message and exit code.
+// options; the field options' faults end it with their message and exit code; probe mode
+// names the vertex and the field's value under a click.
 #include "viewer_window.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -174,6 +177,146 @@ TEST(FieldKeys, RecolourTheWindowAsTheOptionsColourAnExport)
     EXPECT_TRUE(shown.rgb == own.rgb);
     window.pressKeys({"q"});
     EXPECT_EQ(window.waitForExit().exitCode, 0);
+}
+
+// A square of side 1 in the plane z = 0 cut into 2 x 2 cells of two triangles, vertex k at
+// (k % 3, k / 3) / 2, with a point field and a cell field whose values depend on the step.
+double probeTemperature(int step, int vertex)
+{
+    return 20.25 + 1.5 * vertex + 100 * step;
+}
+
+double probePressure(int step, int triangle)
+{
+    return 1000.5 * (step + 1) + triangle;
+}
+
+const int PROBE_TRIANGLES[8][3] = {{0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}, {3, 4, 7}, {3, 7, 6}, {4, 5, 8}, {4, 8, 7}};
+
+std::string writeProbeStep(const TempDir& dir, int step)
+{
+    std::ostringstream vtk;
+    vtk << "# vtk DataFile Version 3.0\nprobe grid\nASCII\nDATASET POLYDATA\nPOINTS 9 float\n";
+    for (int k = 0; k < 9; ++k) vtk << (k % 3) * 0.5 << " " << (k / 3) * 0.5 << " 0\n";
+    vtk << "POLYGONS 8 32\n";
+    for (const auto& t : PROBE_TRIANGLES) vtk << "3 " << t[0] << " " << t[1] << " " << t[2] << "\n";
+    vtk << "POINT_DATA 9\nSCALARS temperature float 1\nLOOKUP_TABLE default\n";
+    for (int k = 0; k < 9; ++k) vtk << probeTemperature(step, k) << "\n";
+    vtk << "CELL_DATA 8\nSCALARS pressure float 1\nLOOKUP_TABLE default\n";
+    for (int k = 0; k < 8; ++k) vtk << probePressure(step, k) << "\n";
+    const std::string name = "step" + std::to_string(step) + ".vtk";
+    dir.write(name, vtk.str());
+    return name;
+}
+
+// The window pixel of a point of the square: the fit makes the square 2 wide in a view 2.8
+// wide, facing it, as the 400-pixel window shows it.
+int probePixelX(double x)
+{
+    return int(std::lround(200 + (x - 0.5) * 2 / 2.8 * 400));
+}
+
+int probePixelY(double y)
+{
+    return int(std::lround(200 - (y - 0.5) * 2 / 2.8 * 400));
+}
+
+// The probe's white backing: its pixels above the strip, and the box around them.
+struct WhitePixels {
+    int count = 0;
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+};
+
+// The probe label's white, above the time label, whose texts are outlined in white too.
+WhitePixels findWhitePixels(const Image& image)
+{
+    WhitePixels white;
+    for (int y = 0; y < image.height * 7 / 8; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const Rgb c = image.at(x, y);
+            if (c.red != 255 || c.green != 255 || c.blue != 255) continue;
+            ++white.count;
+            white.left = std::min(white.left, x), white.right = std::max(white.right, x);
+            white.top = std::min(white.top, y), white.bottom = std::max(white.bottom, y);
+        }
+    return white;
+}
+
+std::string formatProbeLine(double x, double y, const std::string& field, double value, const char* time)
+{
+    std::ostringstream line;
+    line << "meshreel: probe (" << x << ", " << y << ", 0)  " << field << " " << value << "  t = " << time;
+    return line.str();
+}
+
+// Probe mode names the nearest corner of the facet under a click and the field's value there,
+// beside the vertex and on the standard output, until the next click, frame or colouring; a
+// click beside the surface or a drag names nothing, and a second p leaves the mode.
+TEST(ProbeMode, NamesTheVertexAndTheFieldsValueUnderAClick)
+{
+    TempDir dir;
+    const std::string step0 = writeProbeStep(dir, 0), step1 = writeProbeStep(dir, 1);
+    dir.write("movie.pvd", "<?xml version=\"1.0\"?>\n<VTKFile type=\"Collection\" version=\"0.1\">\n<Collection>\n"
+                           "<DataSet timestep=\"0.5\" file=\"" + step0 + "\"/>\n<DataSet timestep=\"1.5\" file=\"" + step1 +
+                           "\"/>\n</Collection>\n</VTKFile>\n");
+    // the legend's texts are outlined in white as the label is white: it is left out
+    ViewerWindow window(MESHREEL_BINARY, {"--color-by", "temperature", "--no-legend", "movie.pvd"}, dir.path());
+    ASSERT_TRUE(window.waitForWindow());
+    EXPECT_EQ(findWhitePixels(steadyPicture(window)).count, 0);
+    const auto labelShown = [](const Image& image) { return findWhitePixels(image).count > 500; };
+    const auto labelGone = [](const Image& image) { return findWhitePixels(image).count == 0; };
+    // a label up and to the right of the vertex at pixel (x, y), or moved in from the edge,
+    // and the mark's white rim around the vertex
+    const auto expectLabelNear = [&](int x, int y) {
+        const WhitePixels white = findWhitePixels(window.waitForImage(labelShown));
+        EXPECT_GT(white.count, 500);
+        EXPECT_LE(white.left, x - 4);
+        EXPECT_GE(white.right, std::min(x + 30, 399));
+        EXPECT_GE(white.top, y - 40);
+        EXPECT_NEAR(white.bottom, y + 4, 1);
+    };
+    std::vector<std::string> expected;
+
+    window.pressKeys({"p"});
+    // vertex 7 at (0.5, 1), clicked just inside the square's top edge
+    window.click(probePixelX(0.5), probePixelY(1) + 3);
+    expected.push_back(formatProbeLine(0.5, 1, "temperature", probeTemperature(0, 7), "0.5"));
+    expectLabelNear(probePixelX(0.5), probePixelY(1));
+    window.click(10, 10);
+    EXPECT_EQ(findWhitePixels(window.waitForImage(labelGone)).count, 0);
+    // vertex 4 at the centre, then the next frame, which takes the label away
+    window.click(probePixelX(0.5) + 4, probePixelY(0.5) - 3);
+    expected.push_back(formatProbeLine(0.5, 0.5, "temperature", probeTemperature(0, 4), "0.5"));
+    expectLabelNear(probePixelX(0.5), probePixelY(0.5));
+    window.pressKeys({"plus"});
+    ASSERT_TRUE(window.waitForTitle("meshreel, frame 0002 - right click for menu"));
+    EXPECT_EQ(findWhitePixels(window.waitForImage(labelGone)).count, 0);
+    // vertex 2 at (1, 0) of the second step
+    window.click(probePixelX(1) - 3, probePixelY(0) - 3);
+    expected.push_back(formatProbeLine(1, 0, "temperature", probeTemperature(1, 2), "1.5"));
+    expectLabelNear(probePixelX(1), probePixelY(0));
+    // the next field is the cell field: the value of the facet under the point, triangle 2
+    // (1, 2, 5), whose corner 1 at (0.5, 0) is the nearest
+    window.pressKeys({"v"});
+    EXPECT_EQ(findWhitePixels(window.waitForImage(labelGone)).count, 0);
+    window.click(probePixelX(0.68), probePixelY(0.15));
+    expected.push_back(formatProbeLine(0.5, 0, "pressure", probePressure(1, 2), "1.5"));
+    expectLabelNear(probePixelX(0.5), probePixelY(0));
+    // a drag turns the view and names nothing; out of the mode a click names nothing either
+    window.pressButton(200, 200);
+    window.movePointer(230, 210);
+    window.releaseButton(240, 220);
+    window.pressKeys({"p"});
+    EXPECT_EQ(findWhitePixels(window.waitForImage(labelGone)).count, 0);
+    window.click(200, 200);
+    window.pressKeys({"q"});
+    const RunResult run = window.waitForExit();
+    EXPECT_EQ(run.exitCode, 0);
+    std::vector<std::string> probed;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("meshreel: probe", 0) == 0) probed.push_back(line);
+    EXPECT_EQ(probed, expected);
 }
 
 struct FaultCase {

@@ -76,6 +76,14 @@ TEST(FieldColors, LogScalePlacesValuesByTheirLogarithm)
     EXPECT_EQ(mesh.headerItems, " LEGEND 1 100 \"pressure\" grey log");
 }
 
+TEST(FieldColors, EachTriangleOfACellFieldHasItsFacesValue)
+{
+    // the quad's two triangles, then a triangle each, then the strip's two
+    ImportedMesh mesh;
+    readFrameMesh(FIXTURES + "/polygons_ascii.vtp", coloringBy("pressure", 1, 100), "", mesh);
+    EXPECT_EQ(findTriangleFieldValues(mesh), (std::vector<float>{1, 1, 2.5, 4, 5.5, 5.5}));
+}
+
 TEST(FieldColors, UndefinedValuesAreGreyAndCounted)
 {
     // point 9, the strip's last corner, is NaN: its one triangle is grey

@@ -46,14 +46,26 @@ std::string describeCommandFields()
     return out.str();
 }
 
+struct MenuRow {
+    const char* label;
+    int key;
+};
+
+// The rows' labels and keys, one by one.
+void expectRows(const std::vector<const CommandEntry*>& rows, const std::vector<MenuRow>& expected)
+{
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); i++) {
+        EXPECT_STREQ(rows[i]->menuLabel, expected[i].label) << "entry " << i + 1;
+        EXPECT_EQ(rows[i]->key, expected[i].key) << "entry " << i + 1;
+    }
+}
+
 }  // namespace
 
 TEST_F(Commands, MenuListsEveryEntryInOrderWithItsKey)
 {
-    const struct {
-        const char* label;
-        int key;
-    } expected[] = {
+    const std::vector<MenuRow> expected = {
         {"Forward movie (F)", 'F'},          {"Loop movie (O)", 'O'},
         {"Cycle back and forth (C)", 'C'},   {"Halt movie (S)", 'S'},
         {"Faster movie (m)", 'm'},           {"Slower movie (n)", 'n'},
@@ -72,16 +84,35 @@ TEST_F(Commands, MenuListsEveryEntryInOrderWithItsKey)
     std::vector<const CommandEntry*> menuRows;
     for (const CommandEntry& row : commandTable)
         if (row.menuLabel) menuRows.push_back(&row);
-    ASSERT_EQ(menuRows.size(), std::size(expected));
-    for (size_t i = 0; i < menuRows.size(); i++) {
-        EXPECT_STREQ(menuRows[i]->menuLabel, expected[i].label) << "entry " << i + 1;
-        EXPECT_EQ(menuRows[i]->key, expected[i].key) << "entry " << i + 1;
-    }
+    expectRows(menuRows, expected);
 
     createCommandMenu();
     EXPECT_NE(viewer.drag.menuId, 0);
     EXPECT_EQ(glutGetMenu(), viewer.drag.menuId);
     EXPECT_EQ(glutGet(GLUT_MENU_NUM_ITEMS), 28);
+}
+
+TEST_F(Commands, FieldRowsFollowInTheMenuOfOtherProgramsFiles)
+{
+    std::vector<const CommandEntry*> fieldRows;
+    for (const CommandEntry& row : fieldCommandTable) fieldRows.push_back(&row);
+    expectRows(fieldRows, {{"Next colour field (v)", 'v'}, {"Next colour map (M)", 'M'},
+                           {"Log colour scale toggle (y)", 'y'}, {"Probe mode (p)", 'p'}});
+    // no row's key is one of the other table's
+    for (const CommandEntry& field : fieldCommandTable)
+        for (const CommandEntry& row : commandTable) EXPECT_NE(field.key, row.key) << row.menuLabel;
+}
+
+TEST_F(Commands, ProbeKeyEntersProbeModeAndLeavesItWithWhatItShows)
+{
+    resetViewerState();
+    handleKey('p', 0, 0);
+    EXPECT_TRUE(viewer.probe.active);
+    viewer.probe.shown = true;
+    handleKey('p', 0, 0);
+    EXPECT_FALSE(viewer.probe.active);
+    EXPECT_FALSE(viewer.probe.shown);
+    EXPECT_TRUE(takeRedisplayRequest());
 }
 
 // A field of the viewer record as it stands after each of `keys`, typed into a three-frame movie.
