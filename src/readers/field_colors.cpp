@@ -151,6 +151,15 @@ static void widenRange(FieldRange& range, const std::vector<float>& values, bool
     }
 }
 
+bool widenFieldRange(const ImportedMesh& mesh, bool logScale, double& low, double& high)
+{
+    FieldRange range;
+    widenRange(range, mesh.field.onPoints ? mesh.field.pointValues : mesh.field.faceValues, logScale);
+    low = std::min(low, range.low);
+    high = std::max(high, range.high);
+    return range.low <= range.high;
+}
+
 static FieldRange measureFile(const std::string& input, const FieldColoring& coloring)
 {
     FieldRange range;
@@ -158,7 +167,7 @@ static FieldRange measureFile(const std::string& input, const FieldColoring& col
         ImportedMesh mesh;
         mesh.field.wanted = coloring.field;
         readSurfaceFile(input, mesh);
-        widenRange(range, mesh.field.onPoints ? mesh.field.pointValues : mesh.field.faceValues, coloring.logScale);
+        widenFieldRange(mesh, coloring.logScale, range.low, range.high);
     } catch (const InputRefused&) {
     } catch (const std::exception&) {  // the conversion tells these, as it tells the refusals
     }

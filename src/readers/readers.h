@@ -123,6 +123,9 @@ std::string makeLegendItem(const FieldColoring& coloring);
 // Reads LOW:HIGH, two numbers with LOW below HIGH, into `coloring`; returns what was wrong,
 // or an empty string.
 std::string parseFieldRange(const std::string& text, FieldColoring& coloring);
+// Widens `low` and `high` to the mesh's field values that the scale can place; false when it
+// has none.
+bool widenFieldRange(const ImportedMesh& mesh, bool logScale, double& low, double& high);
 // Called as files are measured: `finished` of `total`.
 using RangeProgress = void (*)(size_t finished, size_t total);
 // The lowest and highest value of the field over all files, on `jobs` threads, telling
@@ -166,5 +169,8 @@ void readSurfaceFile(const std::string& input, ImportedMesh& mesh);
 // `missingFieldGrey`, which draws it grey with a note instead.
 void readFrameMesh(const std::string& input, const FieldColoring& coloring, const std::string& timeLabel,
                    ImportedMesh& mesh, bool missingFieldGrey = false);
+// The second step of readFrameMesh, for a mesh read with `mesh.field.wanted` set to the field.
+void finishFrameMesh(const std::string& input, const FieldColoring& coloring, const std::string& timeLabel,
+                     ImportedMesh& mesh, bool missingFieldGrey);
 // The arrays of a file that a field can colour by, those on the points first.
 std::vector<std::string> listFieldNames(const std::string& path);

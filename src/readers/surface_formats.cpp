@@ -85,6 +85,12 @@ void readFrameMesh(const std::string& input, const FieldColoring& coloring, cons
 {
     mesh.field.wanted = coloring.field;
     readSurfaceFile(input, mesh);
+    finishFrameMesh(input, coloring, timeLabel, mesh, missingFieldGrey);
+}
+
+void finishFrameMesh(const std::string& input, const FieldColoring& coloring, const std::string& timeLabel,
+                     ImportedMesh& mesh, bool missingFieldGrey)
+{
     if (coloring.field.empty()) {
         triangulateFaces(mesh);
     } else {

@@ -11,7 +11,10 @@
 #include "readers/readers.h"
 
 #include <algorithm>
+#include <cmath>
+#include <thread>
 #include <cstdio>
+#include <mutex>
 #include <new>
 #include <exception>
 
@@ -24,11 +27,41 @@ struct FieldChoice {
     FieldColoring coloring;
     bool rangeFromCommandLine = false;
     bool chosenInWindow = false;  // a field the window chose may be missing from some files
-    std::vector<std::string> fieldNames;  // frame 0's arrays, once the window asks for them
-    bool fieldNamesListed = false;
 };
 FieldChoice fieldChoice;
+
+// The first such frame's arrays, which the window offers: noted as that frame is made (on
+// whichever thread makes it), or read when the window asks before.
+struct ListedFields {
+    std::mutex lock;
+    bool listed = false;
+    std::vector<std::string> names;
+};
+ListedFields listedFields;
 bool preparingStarted = false;  // for the frame list of this movie
+
+// The first frame of another format, whose arrays the window offers; -1 for none.
+int firstForeignFrame()
+{
+    for (int i = 0; i < viewer.options.frameCount; ++i)
+        if (isForeignSurfaceName(viewer.options.fileNames[i])) return i;
+    return -1;
+}
+
+void noteFieldNames(const std::vector<std::string>& names)
+{
+    std::lock_guard<std::mutex> guard(listedFields.lock);
+    if (listedFields.listed) return;
+    listedFields.names = names;
+    listedFields.listed = true;
+}
+
+void forgetFieldNames()
+{
+    std::lock_guard<std::mutex> guard(listedFields.lock);
+    listedFields.listed = false;
+    listedFields.names.clear();
+}
 
 const std::string& timeLabelOf(int frameIndex)
 {
@@ -46,6 +79,7 @@ bool makeForeignImage(int frameIndex, std::vector<unsigned char>& image, std::st
         ImportedMesh mesh;
         readFrameMesh(path, fieldChoice.coloring, timeLabelOf(frameIndex), mesh, fieldChoice.chosenInWindow);
         image = encodeFrameImage(mesh, false);
+        if (frameIndex == firstForeignFrame()) noteFieldNames(mesh.field.names);
         return true;
     } catch (const InputRefused& refused) {
         reason = refused.message;
@@ -95,24 +129,22 @@ void measureMovieRange()
 
 namespace {
 
-// The first frame of another format, whose arrays the window offers; -1 for none.
-int firstForeignFrame()
+// The first such frame's arrays, read from its file unless noted as it was made.
+std::vector<std::string> listFields()
 {
-    for (int i = 0; i < viewer.options.frameCount; ++i)
-        if (isForeignSurfaceName(viewer.options.fileNames[i])) return i;
-    return -1;
-}
-
-void listFieldsOnce()
-{
-    if (fieldChoice.fieldNamesListed) return;
-    fieldChoice.fieldNamesListed = true;
+    {
+        std::lock_guard<std::mutex> guard(listedFields.lock);
+        if (listedFields.listed) return listedFields.names;
+    }
     const int frame = firstForeignFrame();
+    std::vector<std::string> names;
     try {
-        if (frame >= 0) fieldChoice.fieldNames = listFieldNames(viewer.options.fileNames[frame]);
+        if (frame >= 0) names = listFieldNames(viewer.options.fileNames[frame]);
     } catch (const InputRefused&) {
     } catch (const std::exception&) {  // a file that no longer reads offers no fields
     }
+    noteFieldNames(names);
+    return names;
 }
 
 // The field's values on the frame last probed, a vertex's or a triangle's, so that clicks on one
@@ -147,16 +179,69 @@ bool readProbedValues(int frameIndex, const FileStamp& stamp)
     return true;
 }
 
+// The shown frame's file read with the field asked for, while the other frames' range is
+// measured on threads of their own; the range of them all then goes to the colouring. False
+// when the frame's file did not read, whose range is then the others' alone.
+bool measureRangeReadingFrame(int frame, ImportedMesh& mesh)
+{
+    FieldColoring& coloring = fieldChoice.coloring;
+    std::vector<std::string> others;
+    for (int i = 0; i < viewer.options.frameCount; ++i)
+        if (i != frame && isForeignSurfaceName(viewer.options.fileNames[i])) others.push_back(viewer.options.fileNames[i]);
+    FieldColoring othersColoring = coloring;
+    bool othersHaveValues = false;
+    std::thread measuring([&] {
+        othersHaveValues = measureFieldRange(others, othersColoring, countUsableProcessors(), nullptr);
+    });
+    bool read = false;
+    try {
+        mesh.field.wanted = coloring.field;
+        readSurfaceFile(viewer.options.fileNames[frame], mesh);
+        read = true;
+    } catch (const InputRefused&) {
+    } catch (const std::exception&) {  // the load tells these
+    }
+    measuring.join();
+    double low = othersHaveValues ? othersColoring.low : INFINITY, high = othersHaveValues ? othersColoring.high : -INFINITY;
+    const bool frameHasValues = read && widenFieldRange(mesh, coloring.logScale, low, high);
+    // a field no file has a value of gets the range 0 to 1, its every facet grey
+    coloring.low = frameHasValues || othersHaveValues ? low : 0;
+    coloring.high = frameHasValues || othersHaveValues ? high : 1;
+    return read;
+}
+
+// The shown frame made from the mesh its range was measured with, kept for its load.
+void keepShownFrame(int frame, ImportedMesh& mesh)
+{
+    FileStamp stamp = {};
+    std::vector<unsigned char> image;
+    try {
+        if (stampPath(viewer.options.fileNames[frame].c_str(), stamp)) {
+            finishFrameMesh(viewer.options.fileNames[frame], fieldChoice.coloring, timeLabelOf(frame), mesh, true);
+            image = encodeFrameImage(mesh, false);
+        }
+    } catch (const InputRefused&) {
+    } catch (const std::exception&) {  // the load makes it again, and tells why it cannot
+    }
+    keepMadeImage(frame, stamp, image);
+}
+
 // After a change: the movie's range where that changed too, the legend, and the frames made
-// again ahead from the one shown on.
+// again ahead from the one shown on. A new range reads the shown frame's file once, for its
+// range and its frame.
 void takeNewColoring(bool newRange)
 {
     fieldChoice.chosenInWindow = true;
     if (newRange) fieldChoice.rangeFromCommandLine = false;
-    if (newRange) measureMovieRange();
+    const int shown = std::min(std::max(viewer.movie.currentFrame, 0), viewer.options.frameCount - 1);
+    ImportedMesh mesh;
+    const bool shownRead = newRange && !fieldChoice.coloring.field.empty() &&
+                           isForeignSurfaceName(viewer.options.fileNames[shown]) && measureRangeReadingFrame(shown, mesh);
+    if (newRange && !shownRead) measureMovieRange();
     const FieldColoring& coloring = fieldChoice.coloring;
     setMovieLegend(coloring.field.empty() ? nullptr : makeLegendItem(coloring).c_str());
-    startPreparingImages(viewer.movie.currentFrame, false, false);
+    startPreparingImages(shown, false, false, shownRead ? shown : -1);
+    if (shownRead) keepShownFrame(shown, mesh);
 }
 
 }  // namespace
@@ -164,8 +249,7 @@ void takeNewColoring(bool newRange)
 bool chooseNextField()
 {
     stopPreparingImages();  // the threads read the colouring
-    listFieldsOnce();
-    const std::vector<std::string>& names = fieldChoice.fieldNames;
+    const std::vector<std::string> names = listFields();
     if (names.empty()) return false;
     std::string& field = fieldChoice.coloring.field;
     const auto at = std::find(names.begin(), names.end(), field);
@@ -237,6 +321,7 @@ void startForeignFrames()
                    coloring.colorMap.c_str());
     takeRangeOption();
     probedValues = ProbedValues();
+    forgetFieldNames();
     preparingStarted = true;
     if (firstForeignFrame() >= 0) startPreparingImages(0, true, true);
 }

@@ -24,8 +24,9 @@ void measureMovieRange();
 // ---- foreign_images.cpp ----
 // Starts threads that make the frames' images ahead, from `firstFrame` on in frame order, the
 // field's range first when `rangeToo`, each frame's head kept too when `headsToo` (for the
-// prescan still to come); stops those started before.
-void startPreparingImages(int firstFrame, bool headsToo, bool rangeToo);
+// prescan still to come), all but `madeByCaller` (-1 for none), which the caller makes and
+// keeps itself (keepMadeImage); stops those started before.
+void startPreparingImages(int firstFrame, bool headsToo, bool rangeToo, int madeByCaller = -1);
 // Stops the threads and forgets what they made.
 void stopPreparingImages();
 // Waits until the threads have made the frame or have stopped: the colouring then holds still.
@@ -36,5 +37,8 @@ void waitUntilPrepared(int frameIndex);
 // (`stamp`, null when it could not be told) is at hand.
 bool takePreparedImage(int frameIndex, const FileStamp* stamp, bool headWillDo, std::vector<unsigned char>& image,
                        int64_t& length);
+// Keeps an image made on the main thread for the frame's next load (none when empty: the
+// load makes it), and tells those waiting for the frame that it is done with.
+void keepMadeImage(int frameIndex, const FileStamp& stamp, std::vector<unsigned char>& image);
 // Keeps an image a prescan made for the frame's first load, while the budget allows.
 void keepPrescannedImage(int frameIndex, const FileStamp& stamp, std::vector<unsigned char>& image);

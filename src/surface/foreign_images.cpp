@@ -41,6 +41,7 @@ struct Preparation {
     bool headsToo = false;  // the prescan is still to come: each frame's head is wanted
     bool rangeToo = false;  // the field's range is to be measured first
     int firstFrame = 0;
+    int madeByCaller = -1;  // the frame the main thread makes itself
     std::atomic<int> nextStep{0};
     std::atomic<bool> stopping{false};
     std::thread coordinator;
@@ -59,6 +60,12 @@ void keepImage(int frameIndex, const FileStamp& stamp, std::vector<unsigned char
 {
     const int64_t length = int64_t(image.size());
     std::lock_guard<std::mutex> guard(preparation.lock);
+    const auto earlier = preparation.kept.find(frameIndex);
+    if (earlier != preparation.kept.end()) {
+        const KeptImage& replaced = earlier->second;
+        if (int64_t(replaced.bytes.size()) == replaced.length) preparation.keptBytes -= replaced.length;
+        preparation.kept.erase(earlier);
+    }
     if (preparation.keptBytes + length <= KEPT_IMAGE_BUDGET) {
         preparation.keptBytes += length;
     } else {
@@ -81,6 +88,7 @@ void prepareFrames()
     const int frameCount = viewer.options.frameCount;
     for (int step; !preparation.stopping && (step = preparation.nextStep++) < frameCount;) {
         const int frame = (preparation.firstFrame + step) % frameCount;
+        if (frame == preparation.madeByCaller) continue;
         const char* path = viewer.options.fileNames[frame].c_str();
         std::vector<unsigned char> image;
         std::string reason;
@@ -113,7 +121,7 @@ void waitForFrameTried(std::unique_lock<std::mutex>& guard, int frameIndex)
 
 }  // namespace
 
-void startPreparingImages(int firstFrame, bool headsToo, bool rangeToo)
+void startPreparingImages(int firstFrame, bool headsToo, bool rangeToo, int madeByCaller)
 {
     stopPreparingImages();
     // a thread still running as the program ends would end it with std::terminate
@@ -122,6 +130,7 @@ void startPreparingImages(int firstFrame, bool headsToo, bool rangeToo)
     preparation.rangeToo = rangeToo;
     preparation.tried.assign(size_t(viewer.options.frameCount), 0);
     preparation.firstFrame = firstFrame;
+    preparation.madeByCaller = madeByCaller;
     preparation.headsToo = headsToo;
     preparation.nextStep = 0;
     preparation.stopping = false;
@@ -172,4 +181,10 @@ bool takePreparedImage(int frameIndex, const FileStamp* stamp, bool headWillDo, 
 void keepPrescannedImage(int frameIndex, const FileStamp& stamp, std::vector<unsigned char>& image)
 {
     keepImage(frameIndex, stamp, image, false);
+}
+
+void keepMadeImage(int frameIndex, const FileStamp& stamp, std::vector<unsigned char>& image)
+{
+    if (!image.empty()) keepImage(frameIndex, stamp, image, false);
+    markTried(frameIndex);
 }
