@@ -184,6 +184,7 @@ struct ViewerSizes {
     int64_t slotSize = 0;        // bytes: the largest need of any frame, and so of every slot
     int maxFacets = 0;
     int64_t maxFileLength = 0;
+    bool placedFrames = false;  // some frame has, or may be given, places of a point field
     // bytes of file or slot in each piece a full load hands the worker pool; a frame smaller
     // than one piece is read on the loading thread alone
     int64_t loadPieceBytes = 256 << 10;

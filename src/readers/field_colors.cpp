@@ -35,6 +35,12 @@ static double placeValue(double value, const FieldColoring& coloring)
     return high > low ? (value - low) / (high - low) : 0.5;
 }
 
+// Beyond the range is its end; NaN stays.
+static double clampPlace(double place)
+{
+    return place < 0 ? 0 : place > 1 ? 1 : place;
+}
+
 static uint32_t colorOfValue(double value, const FieldColoring& coloring, int map, int64_t& undefined)
 {
     const double place = placeValue(value, coloring);
@@ -52,7 +58,8 @@ static uint32_t colorOfValue(double value, const FieldColoring& coloring, int ma
 static std::string makeLegendTitle(const std::string& field)
 {
     static const char* const KEYWORDS[] = {"OPACITY",    "BBOX",       "LOOP", "CYCLE", "PLAY",      "CLIP",  "SMOOTH",
-                                           "SHOW_EDGES", "FACETS_OFF", "VIEW", "TEXT",  "TRUECOLOR", "LEGEND"};
+                                           "SHOW_EDGES", "FACETS_OFF", "VIEW", "TEXT",  "TRUECOLOR", "LEGEND",
+                                           "VERTEX_PLACES"};
     std::string title = field;
     std::replace(title.begin(), title.end(), '"', '\'');
     std::replace(title.begin(), title.end(), '\n', ' ');
@@ -92,6 +99,7 @@ void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring)
     MeshField& field = mesh.field;
     mesh.vertexColors.clear();
     mesh.faceColors.clear();
+    mesh.vertexPlaces.clear();
     if (!field.onPoints) {
         // each face of n corners becomes n - 2 triangles, which are what the count tells
         mesh.faceColors.resize(field.faceValues.size());
@@ -106,6 +114,10 @@ void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring)
         triangulateFaces(mesh);
         const std::vector<int>& t = mesh.triangles;
         const std::vector<float>& values = field.pointValues;
+        mesh.vertexPlaces.resize(values.size());
+        for (size_t v = 0; v < values.size(); ++v)
+            mesh.vertexPlaces[v] = float(clampPlace(placeValue(values[v], coloring)));
+        mesh.placeMap = coloring.colorMap;
         mesh.triangleColors.resize(t.size() / 3);
         for (size_t k = 0; k < mesh.triangleColors.size(); ++k) {
             const double mean =

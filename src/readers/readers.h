@@ -37,6 +37,10 @@ struct ImportedMesh {
     std::vector<std::string> ignored;    // what else the file held that a frame cannot keep
     std::vector<std::string> notes;      // what was read otherwise than the file says, or is missing
     MeshField field;
+    // coloured by a point field: each vertex's place on the map, 0 to 1, NaN where undefined,
+    // which the viewer interpolates across the triangles (VERTEX_PLACES); empty otherwise
+    std::vector<float> vertexPlaces;
+    std::string placeMap;
     std::string headerItems;             // LEGEND and TEXT items for the frame's first line
 };
 
@@ -108,7 +112,8 @@ std::vector<std::string> expandCollections(const std::vector<std::string>& files
 void checkFieldFound(const ImportedMesh& mesh, const char* path);
 // Triangulates the mesh and colours each triangle by the field: a cell's value, or the mean
 // of its corners' point values, through the colour map; NaN (and with --log, values not above
-// 0) grey. Adds the LEGEND item and a note of the grey triangles.
+// 0) grey. A point field also gives each vertex its place on the map. Adds the LEGEND item and
+// a note of the grey triangles.
 void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring);
 // The LEGEND item of a frame coloured so, with its leading blank.
 std::string makeLegendItem(const FieldColoring& coloring);
@@ -133,7 +138,8 @@ struct FrameStyle {
 FrameStyle chooseFrameStyle(const ImportedMesh& mesh, bool paletteColors);
 // The triangles as a whole binary OFF file, words in this machine's order: true colours
 // (TRUECOLOR) or, with `paletteColors` or no colours at all, palette numbers; OPACITY when
-// any alpha is below 1.
+// any alpha is below 1; the vertices' places after the edges (VERTEX_PLACES MAP) when the
+// mesh has them.
 std::vector<unsigned char> encodeFrameImage(const ImportedMesh& mesh, bool paletteColors);
 // The palette entry nearest to a colour, by distance in red, green and blue.
 int findNearestPaletteIndex(uint32_t color);

@@ -151,10 +151,25 @@ static void readTextLabels(const char* line, const char* lineEnd, FrameRecord& r
     }
 }
 
+// VERTEX_PLACES MAP: a map no table has reads as the first.
+static void readVertexPlaces(const char* line, FrameRecord& record)
+{
+    const char* keyword = std::strstr(line, "VERTEX_PLACES");
+    record.hasPlaces = keyword != nullptr;
+    record.placeMap = 0;
+    if (!keyword) return;
+    const char* lineEnd = line + std::strlen(line);
+    const char* mapStart = skipWhiteSpace(keyword + std::strlen("VERTEX_PLACES"), lineEnd);
+    const char* mapEnd = mapStart;
+    while (mapEnd < lineEnd && !std::isspace((unsigned char)*mapEnd)) ++mapEnd;
+    record.placeMap = std::max(0, findColorMap(std::string(mapStart, mapEnd).c_str()));
+}
+
 void readFrameFlags(const char* line, FrameRecord& record)
 {
     record.hasOpacity = std::strstr(line, "OPACITY") != nullptr;
     record.hasTrueColor = std::strstr(line, "TRUECOLOR") != nullptr;
+    readVertexPlaces(line, record);
 }
 
 void parseHeaderLine(const char* line, int frameIndex)

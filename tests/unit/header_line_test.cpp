@@ -47,6 +47,28 @@ TEST(HeaderLine, TrueColorIsSetAndClearedAtEveryParseApartFromOpacity)
     EXPECT_FALSE(frameTable[0].hasTrueColor);
 }
 
+TEST(HeaderLine, VertexPlacesNameTheirMapAndAreClearedAtEveryParse)
+{
+    startTwoFrames();
+    const struct {
+        const char* line;
+        bool hasPlaces;
+        int map;
+    } cases[] = {
+        {"OFF BINARY TRUECOLOR VERTEX_PLACES inferno LEGEND 0 1 \"t\" inferno\n", true, COLOR_MAP_INFERNO},
+        {"OFF BINARY VERTEX_PLACES coolwarm", true, COLOR_MAP_COOLWARM},
+        {"OFF BINARY VERTEX_PLACES jet\n", true, COLOR_MAP_VIRIDIS},  // a map no table has reads as the first
+        {"OFF BINARY VERTEX_PLACES\n", true, COLOR_MAP_VIRIDIS},
+        {"OFF BINARY VERTEX PLACES grey\n", false, COLOR_MAP_VIRIDIS},
+    };
+    for (const auto& c : cases) {
+        parseHeaderLine(c.line, 1);
+        EXPECT_EQ(frameTable[1].hasPlaces, c.hasPlaces) << c.line;
+        EXPECT_EQ(frameTable[1].placeMap, c.map) << c.line;
+        EXPECT_FALSE(frameTable[0].hasPlaces);
+    }
+}
+
 TEST(HeaderLine, GuardedSwitchesTurnOnOnlyFromUnset)
 {
     startTwoFrames();
