@@ -161,6 +161,7 @@ struct ViewerScene {
     std::string legendTitle;
     int legendColorMap = 0;  // a ColorMapId
     bool legendLogScale = false;
+    bool legendUndefined = false;  // "nan" after the map: some values have no colour, and are grey
     double bboxMin[3] = {1e30, 1e30, 1e30};  // one box over every vertex of every full load
     double bboxMax[3] = {-1e30, -1e30, -1e30};
 };

@@ -69,11 +69,12 @@ static std::string makeLegendTitle(const std::string& field)
     return title.substr(0, 200);
 }
 
-std::string makeLegendItem(const FieldColoring& coloring)
+std::string makeLegendItem(const FieldColoring& coloring, bool undefinedHere)
 {
     char ends[80];
     std::snprintf(ends, sizeof ends, " LEGEND %.9g %.9g \"", coloring.low, coloring.high);
-    return ends + makeLegendTitle(coloring.field) + "\" " + coloring.colorMap + (coloring.logScale ? " log" : "");
+    return ends + makeLegendTitle(coloring.field) + "\" " + coloring.colorMap + (coloring.logScale ? " log" : "") +
+           (coloring.undefinedFound || undefinedHere ? " nan" : "");
 }
 
 std::string parseFieldRange(const std::string& text, FieldColoring& coloring)
@@ -119,9 +120,12 @@ void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring)
             mesh.vertexPlaces[v] = float(clampPlace(placeValue(values[v], coloring)));
         mesh.placeMap = coloring.colorMap;
         mesh.triangleColors.resize(t.size() / 3);
+        const std::vector<float>& places = mesh.vertexPlaces;
         for (size_t k = 0; k < mesh.triangleColors.size(); ++k) {
-            const double mean =
-                (double(values[size_t(t[3 * k])]) + values[size_t(t[3 * k + 1])] + values[size_t(t[3 * k + 2])]) / 3;
+            const size_t a = size_t(t[3 * k]), b = size_t(t[3 * k + 1]), c = size_t(t[3 * k + 2]);
+            // a corner the map cannot place greys the triangle, as the viewer draws it
+            const bool placed = !std::isnan(places[a]) && !std::isnan(places[b]) && !std::isnan(places[c]);
+            const double mean = placed ? (double(values[a]) + values[b] + values[c]) / 3 : NAN;
             mesh.triangleColors[k] = colorOfValue(mean, coloring, map, undefined);
         }
     }
@@ -129,19 +133,23 @@ void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring)
         addNote(mesh, std::to_string(undefined) + (undefined == 1 ? " triangle" : " triangles") +
                           (coloring.logScale ? " with undefined or non-positive values (NaN, or 0 and below) drawn grey"
                                              : " with undefined values (NaN) drawn grey"));
-    mesh.headerItems += makeLegendItem(coloring);
+    mesh.headerItems += makeLegendItem(coloring, undefined > 0);
 }
 
 // The range of one file's values: those the map can place.
 struct FieldRange {
     double low = INFINITY;
     double high = -INFINITY;
+    bool undefinedFound = false;  // and whether it has values it cannot place
 };
 
 static void widenRange(FieldRange& range, const std::vector<float>& values, bool logScale)
 {
     for (float value : values) {
-        if (std::isnan(value) || (logScale && !(value > 0))) continue;
+        if (std::isnan(value) || (logScale && !(value > 0))) {
+            range.undefinedFound = true;
+            continue;
+        }
         range.low = std::min(range.low, double(value));
         range.high = std::max(range.high, double(value));
     }
@@ -174,6 +182,7 @@ bool measureFieldRange(const std::vector<std::string>& inputs, FieldColoring& co
             std::lock_guard<std::mutex> guard(lock);
             movie.low = std::min(movie.low, range.low);
             movie.high = std::max(movie.high, range.high);
+            movie.undefinedFound = movie.undefinedFound || range.undefinedFound;
             if (progress && ++finished < inputs.size()) progress(finished, inputs.size());
         }
     };
@@ -183,6 +192,7 @@ bool measureFieldRange(const std::vector<std::string>& inputs, FieldColoring& co
     measureUntilDone();
     for (std::thread& worker : workers) worker.join();
     if (progress) progress(0, inputs.size());
+    coloring.undefinedFound = movie.undefinedFound || !(movie.low <= movie.high);
     if (!(movie.low <= movie.high)) return false;
     coloring.low = movie.low;
     coloring.high = movie.high;

@@ -52,6 +52,7 @@ struct FieldColoring {
     double high = 0;
     std::string colorMap = "viridis";
     bool logScale = false;
+    bool undefinedFound = false;  // the movie's range was measured and some value has no place
 };
 
 // A file that cannot be read: the reason, naming the file. Thrown by refuseInput, caught by
@@ -115,8 +116,9 @@ void checkFieldFound(const ImportedMesh& mesh, const char* path);
 // 0) grey. A point field also gives each vertex its place on the map. Adds the LEGEND item and
 // a note of the grey triangles.
 void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring);
-// The LEGEND item of a frame coloured so, with its leading blank.
-std::string makeLegendItem(const FieldColoring& coloring);
+// The LEGEND item of a frame coloured so, with its leading blank; it ends in "nan", for the
+// legend's grey swatch, where the movie or, `undefinedHere`, the frame has undefined values.
+std::string makeLegendItem(const FieldColoring& coloring, bool undefinedHere = false);
 // Reads LOW:HIGH, two numbers with LOW below HIGH, into `coloring`; returns what was wrong,
 // or an empty string.
 std::string parseFieldRange(const std::string& text, FieldColoring& coloring);
@@ -124,7 +126,8 @@ std::string parseFieldRange(const std::string& text, FieldColoring& coloring);
 using RangeProgress = void (*)(size_t finished, size_t total);
 // The lowest and highest value of the field over all files, on `jobs` threads, telling
 // `progress` (when not null) as files finish and with `total` 0 at the end; files that fail
-// are left to the conversion to report. False when no file has a value to colour by.
+// are left to the conversion to report. False when no file has a value to colour by. Notes in
+// `coloring` whether any value is undefined (or there is none).
 bool measureFieldRange(const std::vector<std::string>& inputs, FieldColoring& coloring, int jobs,
                        RangeProgress progress);
 

@@ -67,11 +67,12 @@ const double UNDEFINED_GREY[3] = {0.5, 0.5, 0.5};
 
 class PointField : public testing::Test {
 protected:
-    Image show(const char* pointValues, std::vector<std::string> options)
+    // Without the legend unless `withLegend`.
+    Image show(const char* pointValues, std::vector<std::string> options, bool withLegend = false)
     {
         const std::string name = "f" + std::to_string(shown++) + ".vtk";
         dir.write(name, squareVtk(pointValues));
-        options.insert(options.begin(), "--no-legend");
+        if (!withLegend) options.insert(options.begin(), "--no-legend");
         options.push_back(name);
         viewer = std::make_unique<ViewerWindow>(MESHREEL_BINARY, options, dir.path());
         EXPECT_TRUE(viewer->waitForWindow());
@@ -163,6 +164,28 @@ TEST_F(PointField, UndefinedCornersGreyTheirFacetAndTheLogScalePlacesByTheLogari
         const double greyShare = image.share(60, 60, 200, 140, [&](Rgb p) { return near(p, grey, 1); });
         EXPECT_EQ(greyShare, c.upperGrey ? 1 : 0);
         if (!c.upperGrey) expectGradientAcrossTheRow(image);
+    }
+}
+
+// Rows 332 to 344 below the legend's bar: the swatch of undefined values' grey when a corner
+// has none, on a log scale too, and not otherwise.
+TEST_F(PointField, TheLegendHasAGreySwatchWhenAValueIsUndefined)
+{
+    const struct {
+        const char* values;
+        std::vector<std::string> options;
+        bool swatch;
+    } cases[] = {
+        {"0 0.5 1 nan", {"--color-by", "v"}, true},
+        {"1 10 100 0", {"--color-by", "v", "--log"}, true},
+        {"1 10 100 0", {"--color-by", "v", "--log", "--range", "1:100"}, true},
+        {"0 0.5 1 0.5", {"--color-by", "v"}, false},
+        {"1 10 100 0", {"--color-by", "v"}, false},
+    };
+    for (const auto& c : cases) {
+        const Image image = show(c.values, c.options, true);
+        const double grey = image.share(364, 335, 372, 342, [](Rgb p) { return near(p, STRIP_GREY, 1); });
+        EXPECT_EQ(grey, c.swatch ? 1 : 0) << c.values << " " << c.options.size();
     }
 }
 

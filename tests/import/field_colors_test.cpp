@@ -103,6 +103,8 @@ TEST(FieldColors, UndefinedValuesAreGreyAndCounted)
     EXPECT_EQ(std::count(mesh.triangleColors.begin(), mesh.triangleColors.end(), grey), 1);
     EXPECT_EQ(mesh.triangleColors[5], grey);
     EXPECT_TRUE(std::isnan(mesh.vertexPlaces[9]));
+    // and the legend has a swatch for them
+    EXPECT_EQ(mesh.headerItems, " LEGEND 0 90 \"temperature\" viridis nan");
     EXPECT_EQ(mesh.notes, std::vector<std::string>({"1 triangle with undefined values (NaN) drawn grey"}));
 }
 
@@ -117,6 +119,12 @@ TEST(FieldColors, TheRangeIsTheWholeMoviesLeavingNaNAndFailuresOut)
     ASSERT_TRUE(measureFieldRange(inputs, coloring, 3, nullptr));
     EXPECT_EQ(coloring.low, 0);
     EXPECT_EQ(coloring.high, 90);
+    // the NaN of one file gives every frame's legend its swatch
+    EXPECT_TRUE(coloring.undefinedFound);
+    EXPECT_EQ(makeLegendItem(coloring), " LEGEND 0 90 \"temperature\" viridis nan");
+    const std::vector<std::string> defined = {FIXTURES + "/tetrahedra_base64.vtu", FIXTURES + "/series_1.vtp"};
+    ASSERT_TRUE(measureFieldRange(defined, coloring, 2, nullptr));
+    EXPECT_FALSE(coloring.undefinedFound);
     // the logarithmic scale starts at the least value above 0
     coloring.logScale = true;
     coloring.rangeGiven = false;

@@ -301,6 +301,27 @@ TEST(HeaderLine, LegendIsReadFromFrameZeroOnly)
     EXPECT_EQ(viewer.scene.legendTitle, "");
 }
 
+TEST(HeaderLine, NanAfterTheLegendsMapOrScaleAsksForTheUndefinedSwatch)
+{
+    const struct {
+        const char* line;
+        bool undefined, logScale;
+    } cases[] = {
+        {"OFF LEGEND 0 1 \"t\" viridis nan\n", true, false},
+        {"OFF LEGEND 1 10 \"t\" viridis log nan TEXT 0 0 0.05 \"t = 1\"\n", true, true},
+        {"OFF LEGEND 1 10 \"t\" viridis log\n", false, true},
+        {"OFF LEGEND 0 1 \"nan\" viridis\n", false, false},
+        {"OFF LEGEND 0 1 \"t\" viridis TEXT 0 0 0.05 \"nan\"\n", false, false},
+    };
+    for (const auto& c : cases) {
+        startTwoFrames();
+        parseHeaderLine(c.line, 0);
+        EXPECT_TRUE(viewer.scene.legendGiven) << c.line;
+        EXPECT_EQ(viewer.scene.legendUndefined, c.undefined) << c.line;
+        EXPECT_EQ(viewer.scene.legendLogScale, c.logScale) << c.line;
+    }
+}
+
 TEST(HeaderLine, MalformedLegendIsReportedAndTheRunGoesOnWithout)
 {
     for (const char* line : {"OFF LEGEND\n", "OFF LEGEND 1 \"t\" viridis\n", "OFF LEGEND 2 1 \"t\" viridis\n",
