@@ -1,5 +1,6 @@
 // The colour legend of a field-coloured movie: a bar of the colour map at the window's right
-// side, its title above it and five values beside it, over the scene and under the labels.
+// side, its title above it and five values beside it, and below it a grey swatch when some
+// values are undefined, over the scene and under the labels.
 #include "render/render.h"
 
 #include "core/color_maps.h"
@@ -101,6 +102,30 @@ static void drawTitle(double top)
     drawText(x > 0 ? x : 0, top + (chooseLegendFont().digitPixels - 1.0) / viewer.window.windowHeight, title);
 }
 
+// Below the bar, when some values have no colour: a box of their grey, labelled beside it as
+// a value is, in window fractions of the bar's foot.
+static const double SWATCH_GAP = 0.03;
+static const double SWATCH_HEIGHT = 0.03;
+
+static void drawUndefinedSwatch(double barBottom)
+{
+    if (!viewer.scene.legendUndefined) return;
+    const double top = barBottom - SWATCH_GAP, bottom = top - SWATCH_HEIGHT;
+    glColor3f(UNDEFINED_VALUE_GREY, UNDEFINED_VALUE_GREY, UNDEFINED_VALUE_GREY);
+    glRectd(BAR_LEFT, bottom, BAR_RIGHT, top);
+    glColor3f(0, 0, 0);
+    glBegin(GL_LINE_LOOP);
+    glVertex2d(BAR_LEFT, bottom);
+    glVertex2d(BAR_RIGHT, bottom);
+    glVertex2d(BAR_RIGHT, top);
+    glVertex2d(BAR_LEFT, top);
+    glEnd();
+    const char* label = "NaN";
+    const double halfText = (chooseLegendFont().digitPixels - 1) / 2.0 / viewer.window.windowHeight;
+    drawText(BAR_LEFT - double(measureText(label) + TEXT_GAP_PIXELS) / viewer.window.windowWidth,
+             (bottom + top) / 2 - halfText, label);
+}
+
 bool isColorLegendShown()
 {
     return viewer.scene.legendGiven && viewer.options.showLegend;
@@ -123,6 +148,7 @@ void drawColorLegend()
     drawColorBar(bottom, top);
     drawValues(bottom, top);
     drawTitle(top);
+    drawUndefinedSwatch(bottom);
     glPopAttrib();
     endWindowOverlay();
     glMatrixMode(GL_MODELVIEW);
