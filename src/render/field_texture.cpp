@@ -9,24 +9,21 @@
 
 #include <cmath>
 
-// Texels 0 to 255 hold the map at even steps, its low end at the centre of the first and its
-// high end at the centre of the last; the next ones repeat the high end, so that rounding past
-// it blends nothing else in; the rest are the grey of undefined values.
-constexpr int FIELD_TEXELS = 512;
-constexpr int MAP_TEXELS = 256;
-constexpr int GREY_FIRST_TEXEL = 320;
-constexpr float GREY_COORDINATE = float((GREY_FIRST_TEXEL + FIELD_TEXELS) / 2) / FIELD_TEXELS;
+void makeFieldTexels(int map, unsigned char texels[FIELD_TEXELS][3])
+{
+    for (int t = 0; t < FIELD_TEXELS; ++t) {
+        float rgb[3] = {UNDEFINED_VALUE_GREY, UNDEFINED_VALUE_GREY, UNDEFINED_VALUE_GREY};
+        if (t < FIELD_GREY_FIRST_TEXEL)
+            sampleColorMap(map, t < FIELD_MAP_TEXELS ? double(t) / (FIELD_MAP_TEXELS - 1) : 1.0, rgb);
+        for (int c = 0; c < 3; ++c) texels[t][c] = (unsigned char)std::lround(rgb[c] * 255);
+    }
+}
 
 static void uploadFieldTexture(int map)
 {
-    static float texels[FIELD_TEXELS][3];
-    for (int t = 0; t < FIELD_TEXELS; ++t) {
-        if (t >= GREY_FIRST_TEXEL)
-            texels[t][0] = texels[t][1] = texels[t][2] = UNDEFINED_VALUE_GREY;
-        else
-            sampleColorMap(map, t < MAP_TEXELS ? double(t) / (MAP_TEXELS - 1) : 1.0, texels[t]);
-    }
-    glTexImage1D(GL_TEXTURE_1D, 0, GL_RGB8, FIELD_TEXELS, 0, GL_RGB, GL_FLOAT, texels);
+    unsigned char texels[FIELD_TEXELS][3];
+    makeFieldTexels(map, texels);
+    glTexImage1D(GL_TEXTURE_1D, 0, GL_RGB8, FIELD_TEXELS, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
     glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -56,7 +53,7 @@ void endPlacedFacets()
 static float coordinateOfPlace(float place)
 {
     const float clamped = place > 1 ? 1 : place >= 0 ? place : 0;
-    return (0.5f + clamped * (MAP_TEXELS - 1)) / FIELD_TEXELS;
+    return (0.5f + clamped * (FIELD_MAP_TEXELS - 1)) / FIELD_TEXELS;
 }
 
 void findFacetCoordinates(const FrameRecord& frame, int facet, float coordinates[3])
@@ -65,7 +62,7 @@ void findFacetCoordinates(const FrameRecord& frame, int facet, float coordinates
     const float* places = frame.vertexPlaces;
     const float a = places[corners[0]], b = places[corners[1]], c = places[corners[2]];
     if (std::isnan(a) || std::isnan(b) || std::isnan(c)) {
-        coordinates[0] = coordinates[1] = coordinates[2] = GREY_COORDINATE;
+        coordinates[0] = coordinates[1] = coordinates[2] = FIELD_GREY_COORDINATE;
         return;
     }
     coordinates[0] = coordinateOfPlace(a);

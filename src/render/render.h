@@ -176,6 +176,16 @@ bool lightFacetCorners(const FacetLighting& lighting, const float* const p[3], c
 // map's colour times the shade, clamped, as a facet of that colour would. A facet with an
 // undefined corner takes the texture's grey, flat, as the readers colour it.
 constexpr float PLACED_FACET_GREY = 0.5f;
+// The texture: texels 0 to FIELD_MAP_TEXELS - 1 hold the map at even steps, its low end at the
+// centre of the first and its high end at the centre of the last; the next ones repeat the
+// high end, so that rounding past it blends nothing else in; from FIELD_GREY_FIRST_TEXEL on
+// the grey of undefined values, whose middle FIELD_GREY_COORDINATE a grey facet's corners take.
+constexpr int FIELD_TEXELS = 512;
+constexpr int FIELD_MAP_TEXELS = 256;
+constexpr int FIELD_GREY_FIRST_TEXEL = 320;
+constexpr float FIELD_GREY_COORDINATE = float((FIELD_GREY_FIRST_TEXEL + FIELD_TEXELS) / 2) / FIELD_TEXELS;
+// The texels of map `map`, RGB bytes, as the window's texture and the page's hold them.
+void makeFieldTexels(int map, unsigned char texels[FIELD_TEXELS][3]);
 // The texture up and on; off again after.
 void beginPlacedFacets(const FrameRecord& frame);
 void endPlacedFacets();
