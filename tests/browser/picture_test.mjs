@@ -172,15 +172,16 @@ for (const [name, shape, options] of POINT_FIELD_CASES) {
     const picture = await support.scenePicture(tab, SIDE);
     support.keepPictures(name, window, picture);
     let differing = 0, covered = 0;
+    const background = [0, 1, 2].map(c => window.data[c]);
     // left of the legend, whose text the two fonts draw apart
     for (let i = 0; i < SIDE * SIDE; ++i) {
       if (i % SIDE >= 325) continue;
       const p = [0, 1, 2].map(c => window.data[4 * i + c]), q = [0, 1, 2].map(c => picture.data[4 * i + c]);
-      if (p.every((c, k) => c === support.BACKGROUND_9[k])) continue;
+      if (p.every((c, k) => c === background[k])) continue;
       covered++;
       if (p.some((c, k) => Math.abs(c - q[k]) > 3)) differing++;
     }
-    assert.ok(covered > 0.2 * SIDE * SIDE, `${covered} pixels drawn`);
+    assert.ok(covered > 0.2 * SIDE * SIDE && covered < 0.8 * SIDE * SIDE, `${covered} pixels drawn`);
     assert.ok(differing <= 0.01 * covered, `${differing} of ${covered} pixels differ by more than 3 / 255`);
     // the swatch: rows 332 to 344 below the bar's foot at 320
     const grey = [0, 1, 2].map(c => picture.data[4 * (338 * SIDE + 368) + c]);
