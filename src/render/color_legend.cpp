@@ -47,6 +47,18 @@ static void drawText(double x, double y, const char* text)
     for (const char* c = text; *c; ++c) glutBitmapCharacter(chooseLegendFont().font, static_cast<signed char>(*c));
 }
 
+// A black line round the bar's width from `bottom` to `top`.
+static void outlineBox(double bottom, double top)
+{
+    glColor3f(0, 0, 0);
+    glBegin(GL_LINE_LOOP);
+    glVertex2d(BAR_LEFT, bottom);
+    glVertex2d(BAR_RIGHT, bottom);
+    glVertex2d(BAR_RIGHT, top);
+    glVertex2d(BAR_LEFT, top);
+    glEnd();
+}
+
 static void drawColorBar(double bottom, double top)
 {
     glBegin(GL_QUAD_STRIP);
@@ -60,13 +72,7 @@ static void drawColorBar(double bottom, double top)
         glVertex2d(BAR_RIGHT, y);
     }
     glEnd();
-    glColor3f(0, 0, 0);
-    glBegin(GL_LINE_LOOP);
-    glVertex2d(BAR_LEFT, bottom);
-    glVertex2d(BAR_RIGHT, bottom);
-    glVertex2d(BAR_RIGHT, top);
-    glVertex2d(BAR_LEFT, top);
-    glEnd();
+    outlineBox(bottom, top);
 }
 
 // The value at a fifth of the bar's length: even steps, or even ratios on a log scale.
@@ -113,13 +119,7 @@ static void drawUndefinedSwatch(double barBottom)
     const double top = barBottom - SWATCH_GAP, bottom = top - SWATCH_HEIGHT;
     glColor3f(UNDEFINED_VALUE_GREY, UNDEFINED_VALUE_GREY, UNDEFINED_VALUE_GREY);
     glRectd(BAR_LEFT, bottom, BAR_RIGHT, top);
-    glColor3f(0, 0, 0);
-    glBegin(GL_LINE_LOOP);
-    glVertex2d(BAR_LEFT, bottom);
-    glVertex2d(BAR_RIGHT, bottom);
-    glVertex2d(BAR_RIGHT, top);
-    glVertex2d(BAR_LEFT, top);
-    glEnd();
+    outlineBox(bottom, top);
     const char* label = "NaN";
     const double halfText = (chooseLegendFont().digitPixels - 1) / 2.0 / viewer.window.windowHeight;
     drawText(BAR_LEFT - double(measureText(label) + TEXT_GAP_PIXELS) / viewer.window.windowWidth,
