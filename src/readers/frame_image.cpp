@@ -67,6 +67,6 @@ std::vector<unsigned char> encodeFrameImage(const ImportedMesh& mesh, bool palet
         if (opacity) at = putWord(at, &alpha);
     }
     // no edges, then the places
-    std::memcpy(at, mesh.vertexPlaces.data(), 4 * mesh.vertexPlaces.size());
+    if (placed) std::memcpy(at, mesh.vertexPlaces.data(), 4 * mesh.vertexPlaces.size());
     return bytes;
 }
