@@ -131,10 +131,12 @@ std::string edgeOnHeightField()
 }
 
 // The height field as a binary frame coloured by a point field: each vertex's place on the
-// map, some beyond its ends, a few undefined, so that their facets are grey.
+// map, some beyond its ends, a few undefined, so that their facets are grey. Smaller, in two
+// lighting pieces: drawn one by one with outlines, every textured facet costs the driver a
+// draw of its own, which the thread sanitizer's build takes long over.
 std::string placedHeightField()
 {
-    const int across = 300, down = 110, vertices = (across + 1) * (down + 1);
+    const int across = 150, down = 60, vertices = (across + 1) * (down + 1);
     std::vector<uint32_t> words = {intWord(vertices), intWord(2 * across * down), intWord(0)};
     std::vector<uint32_t> places;
     for (int j = 0; j <= down; ++j)
