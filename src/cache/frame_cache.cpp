@@ -72,10 +72,11 @@ void sizeFrameCache()
     viewer.sizes.slotSize = 0;
     viewer.sizes.maxFacets = 0;
     viewer.sizes.maxFileLength = 0;
+    viewer.sizes.placedFrames = false;
     for (int i = 0; i < viewer.options.frameCount; ++i) {
         const FrameRecord& record = frameTable[i];
-        viewer.sizes.slotSize = std::max(viewer.sizes.slotSize,
-                                         frameNeedBytes(record.vertexCount, record.facetCount, record.edgeCount));
+        viewer.sizes.slotSize = std::max(viewer.sizes.slotSize, recordNeedBytes(record));
+        viewer.sizes.placedFrames = viewer.sizes.placedFrames || record.hasPlaces || record.roomForPlaces;
         viewer.sizes.maxFacets = std::max(viewer.sizes.maxFacets, record.facetCount);
         viewer.sizes.maxFileLength = std::max(viewer.sizes.maxFileLength, record.fileLength);
         if (i % 10 == 9) {

@@ -161,6 +161,7 @@ struct ViewerScene {
     std::string legendTitle;
     int legendColorMap = 0;  // a ColorMapId
     bool legendLogScale = false;
+    bool legendUndefined = false;  // "nan" after the map: some values have no colour, and are grey
     double bboxMin[3] = {1e30, 1e30, 1e30};  // one box over every vertex of every full load
     double bboxMax[3] = {-1e30, -1e30, -1e30};
 };
@@ -195,6 +196,7 @@ struct ViewerSizes {
     int64_t slotSize = 0;        // bytes: the largest need of any frame, and so of every slot
     int maxFacets = 0;
     int64_t maxFileLength = 0;
+    bool placedFrames = false;  // some frame has, or may be given, places of a point field
     // bytes of file or slot in each piece a full load hands the worker pool; a frame smaller
     // than one piece is read on the loading thread alone
     int64_t loadPieceBytes = 256 << 10;

@@ -108,6 +108,7 @@ struct PageMovie {
     int frameCount = 0;
     double largestQuantizeError = 0;  // --quantize: the farthest a position moved
     double largestBoxSide = 0;
+    unsigned placeMaps = 0;  // a bit for each colour map that frames with places are drawn through
 };
 // Adds frame `index`, resident, to the movie; `number` is the one the title shows.
 void addPageFrame(PageMovie& movie, int index, int number, bool quantize);

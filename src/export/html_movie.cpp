@@ -206,6 +206,11 @@ void addPageFrame(PageMovie& movie, int index, int number, bool quantize)
         rgba[i] = (unsigned char)std::lround(std::min(1.0f, std::max(0.0f, frame.facetColors[i])) * 255);
     const int colours = keepChunk(movie, rgba.data(), rgba.size(), 4);
     const int edges = keepChunk(movie, frame.edges, size_t(frame.edgeCount) * 2 * sizeof(int), sizeof(int));
+    // a point field's places, which the player looks up in its map's texture as the window does
+    const int places = frame.vertexPlaces
+                           ? keepChunk(movie, frame.vertexPlaces, size_t(frame.vertexCount) * sizeof(float), sizeof(float))
+                           : -1;
+    if (frame.vertexPlaces) movie.placeMaps |= 1u << frame.placeMap;
 
     std::string& json = movie.framesJson;
     char head[320];
@@ -216,6 +221,10 @@ void addPageFrame(PageMovie& movie, int index, int number, bool quantize)
                   json.empty() ? "" : ",", number, frame.vertexCount, frame.facetCount, frame.edgeCount,
                   positions, positionsBase, corners, colours, edges, frame.hasOpacity ? 1 : 0, frame.hasTranslucentColor ? 1 : 0);
     json += head;
+    if (places >= 0) {
+        std::snprintf(head, sizeof head, "\"places\":%d,\"placeMap\":%d,", places, frame.placeMap);
+        json += head;
+    }
     json += "\"edgesPerColor\":";
     double perColour[PALETTE_SIZE];
     for (int c = 0; c < PALETTE_SIZE; ++c) perColour[c] = frame.edgesPerColor[c];

@@ -51,11 +51,37 @@ static void appendLegend(std::string& json)
         for (int c = 0; c < 3; ++c) colours[3 * step + c] = rgb[c];
     }
     appendNamedNumbers(json, "colors", colours, 3 * (LEGEND_BAR_STEPS + 1));
+    if (viewer.scene.legendUndefined) json += ",\"undefined\":1";
     json += '}';
 }
 
-// The viewer's state as the export found it: the header's effects and the fitted view.
-static std::string describeViewerState()
+// The textures frames with places are drawn through, as the window's hold them: the layout,
+// and the RGB bytes of each map the movie uses, by its number.
+static void appendFieldTextures(std::string& json, unsigned placeMaps)
+{
+    if (placeMaps == 0) return;
+    char head[160];
+    std::snprintf(head, sizeof head, ",\"fieldTextures\":{\"texels\":%d,\"mapTexels\":%d,\"greyCoordinate\":%.9g,\"maps\":{",
+                  FIELD_TEXELS, FIELD_MAP_TEXELS, double(FIELD_GREY_COORDINATE));
+    json += head;
+    bool first = true;
+    for (int map = 0; map < COLOR_MAP_COUNT; ++map) {
+        if (!(placeMaps >> map & 1)) continue;
+        unsigned char texels[FIELD_TEXELS][3];
+        makeFieldTexels(map, texels);
+        double bytes[3 * FIELD_TEXELS];
+        for (int k = 0; k < 3 * FIELD_TEXELS; ++k) bytes[k] = texels[k / 3][k % 3];
+        std::snprintf(head, sizeof head, "%s\"%d\":", first ? "" : ",", map);
+        json += head;
+        appendJsonNumbers(json, bytes, 3 * FIELD_TEXELS, "%.0f");
+        first = false;
+    }
+    json += "}}";
+}
+
+// The viewer's state as the export found it: the header's effects and the fitted view, and the
+// textures of the movie's point fields.
+static std::string describeViewerState(const PageMovie& movie)
 {
     char head[512];
     std::snprintf(head, sizeof head,
@@ -78,6 +104,7 @@ static std::string describeViewerState()
     for (int i = 0; i < PALETTE_SIZE * 4; ++i) colours[i] = palette[i / 4][i % 4];
     appendNamedNumbers(json, "palette", colours, PALETTE_SIZE * 4);
     appendLegend(json);
+    appendFieldTextures(json, movie.placeMaps);
     json += '}';
     return json;
 }
@@ -85,7 +112,7 @@ static std::string describeViewerState()
 static std::string describeMovie(const PageMovie& movie)
 {
     return "{\"format\":1,\"quantized\":" + std::string(viewer.options.exportQuantize ? "1" : "0") +
-           ",\"state\":" + describeViewerState() + ",\"chunks\":[" + movie.chunksJson + "],\"frames\":[" +
+           ",\"state\":" + describeViewerState(movie) + ",\"chunks\":[" + movie.chunksJson + "],\"frames\":[" +
            movie.framesJson + "]}";
 }
 

@@ -35,6 +35,12 @@ static double placeValue(double value, const FieldColoring& coloring)
     return high > low ? (value - low) / (high - low) : 0.5;
 }
 
+// Beyond the range is its end; NaN stays.
+static double clampPlace(double place)
+{
+    return place < 0 ? 0 : place > 1 ? 1 : place;
+}
+
 static uint32_t colorOfValue(double value, const FieldColoring& coloring, int map, int64_t& undefined)
 {
     const double place = placeValue(value, coloring);
@@ -52,7 +58,8 @@ static uint32_t colorOfValue(double value, const FieldColoring& coloring, int ma
 static std::string makeLegendTitle(const std::string& field)
 {
     static const char* const KEYWORDS[] = {"OPACITY",    "BBOX",       "LOOP", "CYCLE", "PLAY",      "CLIP",  "SMOOTH",
-                                           "SHOW_EDGES", "FACETS_OFF", "VIEW", "TEXT",  "TRUECOLOR", "LEGEND"};
+                                           "SHOW_EDGES", "FACETS_OFF", "VIEW", "TEXT",  "TRUECOLOR", "LEGEND",
+                                           "VERTEX_PLACES"};
     std::string title = field;
     std::replace(title.begin(), title.end(), '"', '\'');
     std::replace(title.begin(), title.end(), '\n', ' ');
@@ -62,11 +69,12 @@ static std::string makeLegendTitle(const std::string& field)
     return title.substr(0, 200);
 }
 
-std::string makeLegendItem(const FieldColoring& coloring)
+std::string makeLegendItem(const FieldColoring& coloring, bool undefinedHere)
 {
     char ends[80];
     std::snprintf(ends, sizeof ends, " LEGEND %.9g %.9g \"", coloring.low, coloring.high);
-    return ends + makeLegendTitle(coloring.field) + "\" " + coloring.colorMap + (coloring.logScale ? " log" : "");
+    return ends + makeLegendTitle(coloring.field) + "\" " + coloring.colorMap + (coloring.logScale ? " log" : "") +
+           (coloring.undefinedFound || undefinedHere ? " nan" : "");
 }
 
 std::string parseFieldRange(const std::string& text, FieldColoring& coloring)
@@ -99,6 +107,7 @@ void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring)
     MeshField& field = mesh.field;
     mesh.vertexColors.clear();
     mesh.faceColors.clear();
+    mesh.vertexPlaces.clear();
     if (!field.onPoints) {
         // the count tells triangles, as the notes do
         mesh.faceColors.resize(field.faceValues.size());
@@ -112,10 +121,17 @@ void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring)
         triangulateFaces(mesh);
         const std::vector<int>& t = mesh.triangles;
         const std::vector<float>& values = field.pointValues;
+        mesh.vertexPlaces.resize(values.size());
+        for (size_t v = 0; v < values.size(); ++v)
+            mesh.vertexPlaces[v] = float(clampPlace(placeValue(values[v], coloring)));
+        mesh.placeMap = coloring.colorMap;
         mesh.triangleColors.resize(t.size() / 3);
+        const std::vector<float>& places = mesh.vertexPlaces;
         for (size_t k = 0; k < mesh.triangleColors.size(); ++k) {
-            const double mean =
-                (double(values[size_t(t[3 * k])]) + values[size_t(t[3 * k + 1])] + values[size_t(t[3 * k + 2])]) / 3;
+            const size_t a = size_t(t[3 * k]), b = size_t(t[3 * k + 1]), c = size_t(t[3 * k + 2]);
+            // a corner the map cannot place greys the triangle, as the viewer draws it
+            const bool placed = !std::isnan(places[a]) && !std::isnan(places[b]) && !std::isnan(places[c]);
+            const double mean = placed ? (double(values[a]) + values[b] + values[c]) / 3 : NAN;
             mesh.triangleColors[k] = colorOfValue(mean, coloring, map, undefined);
         }
     }
@@ -123,7 +139,7 @@ void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring)
         addNote(mesh, std::to_string(undefined) + (undefined == 1 ? " triangle" : " triangles") +
                           (coloring.logScale ? " with undefined or non-positive values (NaN, or 0 and below) drawn grey"
                                              : " with undefined values (NaN) drawn grey"));
-    mesh.headerItems += makeLegendItem(coloring);
+    mesh.headerItems += makeLegendItem(coloring, undefined > 0);
 }
 
 std::vector<float> findTriangleFieldValues(const ImportedMesh& mesh)
@@ -140,23 +156,28 @@ std::vector<float> findTriangleFieldValues(const ImportedMesh& mesh)
 struct FieldRange {
     double low = INFINITY;
     double high = -INFINITY;
+    bool undefinedFound = false;  // and whether it has values it cannot place
 };
 
 static void widenRange(FieldRange& range, const std::vector<float>& values, bool logScale)
 {
     for (float value : values) {
-        if (std::isnan(value) || (logScale && !(value > 0))) continue;
+        if (std::isnan(value) || (logScale && !(value > 0))) {
+            range.undefinedFound = true;
+            continue;
+        }
         range.low = std::min(range.low, double(value));
         range.high = std::max(range.high, double(value));
     }
 }
 
-bool widenFieldRange(const ImportedMesh& mesh, bool logScale, double& low, double& high)
+bool widenFieldRange(const ImportedMesh& mesh, bool logScale, double& low, double& high, bool& undefinedFound)
 {
     FieldRange range;
     widenRange(range, mesh.field.onPoints ? mesh.field.pointValues : mesh.field.faceValues, logScale);
     low = std::min(low, range.low);
     high = std::max(high, range.high);
+    undefinedFound = undefinedFound || range.undefinedFound;
     return range.low <= range.high;
 }
 
@@ -167,7 +188,7 @@ static FieldRange measureFile(const std::string& input, const FieldColoring& col
         ImportedMesh mesh;
         mesh.field.wanted = coloring.field;
         readSurfaceFile(input, mesh);
-        widenFieldRange(mesh, coloring.logScale, range.low, range.high);
+        widenRange(range, mesh.field.onPoints ? mesh.field.pointValues : mesh.field.faceValues, coloring.logScale);
     } catch (const InputRefused&) {
     } catch (const std::exception&) {  // the conversion tells these, as it tells the refusals
     }
@@ -187,6 +208,7 @@ bool measureFieldRange(const std::vector<std::string>& inputs, FieldColoring& co
             std::lock_guard<std::mutex> guard(lock);
             movie.low = std::min(movie.low, range.low);
             movie.high = std::max(movie.high, range.high);
+            movie.undefinedFound = movie.undefinedFound || range.undefinedFound;
             if (progress && ++finished < inputs.size()) progress(finished, inputs.size());
         }
     };
@@ -196,6 +218,7 @@ bool measureFieldRange(const std::vector<std::string>& inputs, FieldColoring& co
     measureUntilDone();
     for (std::thread& worker : workers) worker.join();
     if (progress) progress(0, inputs.size());
+    coloring.undefinedFound = movie.undefinedFound || !(movie.low <= movie.high);
     if (!(movie.low <= movie.high)) return false;
     coloring.low = movie.low;
     coloring.high = movie.high;

@@ -41,11 +41,13 @@ static unsigned char* putWord(unsigned char* at, const void* word)
 std::vector<unsigned char> encodeFrameImage(const ImportedMesh& mesh, bool paletteColors)
 {
     const auto [colored, trueColor, opacity] = chooseFrameStyle(mesh, paletteColors);
+    const bool placed = !mesh.vertexPlaces.empty();
     const std::string header = std::string("OFF BINARY") + (trueColor ? " TRUECOLOR" : "") +
-                               (opacity ? " OPACITY" : "") + mesh.headerItems + "\n";
+                               (opacity ? " OPACITY" : "") + (placed ? " VERTEX_PLACES " + mesh.placeMap : "") +
+                               mesh.headerItems + "\n";
     const int64_t triangleCount = int64_t(mesh.triangles.size() / 3);
     std::vector<unsigned char> bytes(header.size() + 12 + 4 * mesh.vertices.size() +
-                                     size_t(triangleCount) * (opacity ? 24 : 20));
+                                     size_t(triangleCount) * (opacity ? 24 : 20) + 4 * mesh.vertexPlaces.size());
     std::memcpy(bytes.data(), header.data(), header.size());
     unsigned char* at = bytes.data() + header.size();
     const int counts[3] = {int(mesh.vertices.size() / 3), int(triangleCount), 0};
@@ -64,5 +66,7 @@ std::vector<unsigned char> encodeFrameImage(const ImportedMesh& mesh, bool palet
         const float alpha = float(color & 0xFF) / 255;
         if (opacity) at = putWord(at, &alpha);
     }
+    // no edges, then the places
+    if (placed) std::memcpy(at, mesh.vertexPlaces.data(), 4 * mesh.vertexPlaces.size());
     return bytes;
 }

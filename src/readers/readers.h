@@ -37,6 +37,10 @@ struct ImportedMesh {
     std::vector<std::string> ignored;    // what else the file held that a frame cannot keep
     std::vector<std::string> notes;      // what was read otherwise than the file says, or is missing
     MeshField field;
+    // coloured by a point field: each vertex's place on the map, 0 to 1, NaN where undefined,
+    // which the viewer interpolates across the triangles (VERTEX_PLACES); empty otherwise
+    std::vector<float> vertexPlaces;
+    std::string placeMap;
     std::string headerItems;             // LEGEND and TEXT items for the frame's first line
 };
 
@@ -48,6 +52,7 @@ struct FieldColoring {
     double high = 0;
     std::string colorMap = "viridis";
     bool logScale = false;
+    bool undefinedFound = false;  // the movie's range was measured and some value has no place
 };
 
 // A file that cannot be read: the reason, naming the file. Thrown by refuseInput, caught by
@@ -113,24 +118,27 @@ std::vector<std::string> expandCollections(const std::vector<std::string>& files
 void checkFieldFound(const ImportedMesh& mesh, const char* path);
 // Triangulates the mesh and colours each triangle by the field: a cell's value, or the mean
 // of its corners' point values, through the colour map; NaN (and with --log, values not above
-// 0) grey. Adds the LEGEND item and a note of the grey triangles.
+// 0) grey. A point field also gives each vertex its place on the map. Adds the LEGEND item and
+// a note of the grey triangles.
 void triangulateByField(ImportedMesh& mesh, const FieldColoring& coloring);
 // A cell field's value on each triangle of the triangulated mesh: its face's, as each face of
 // n corners became n - 2 triangles in face order.
 std::vector<float> findTriangleFieldValues(const ImportedMesh& mesh);
-// The LEGEND item of a frame coloured so, with its leading blank.
-std::string makeLegendItem(const FieldColoring& coloring);
+// The LEGEND item of a frame coloured so, with its leading blank; it ends in "nan", for the
+// legend's grey swatch, where the movie or, `undefinedHere`, the frame has undefined values.
+std::string makeLegendItem(const FieldColoring& coloring, bool undefinedHere = false);
 // Reads LOW:HIGH, two numbers with LOW below HIGH, into `coloring`; returns what was wrong,
 // or an empty string.
 std::string parseFieldRange(const std::string& text, FieldColoring& coloring);
-// Widens `low` and `high` to the mesh's field values that the scale can place; false when it
-// has none.
-bool widenFieldRange(const ImportedMesh& mesh, bool logScale, double& low, double& high);
+// Widens `low` and `high` to the mesh's field values that the scale can place, and sets
+// `undefinedFound` when some it cannot; false when it has none to place.
+bool widenFieldRange(const ImportedMesh& mesh, bool logScale, double& low, double& high, bool& undefinedFound);
 // Called as files are measured: `finished` of `total`.
 using RangeProgress = void (*)(size_t finished, size_t total);
 // The lowest and highest value of the field over all files, on `jobs` threads, telling
 // `progress` (when not null) as files finish and with `total` 0 at the end; files that fail
-// are left to the conversion to report. False when no file has a value to colour by.
+// are left to the conversion to report. False when no file has a value to colour by. Notes in
+// `coloring` whether any value is undefined (or there is none).
 bool measureFieldRange(const std::vector<std::string>& inputs, FieldColoring& coloring, int jobs,
                        RangeProgress progress);
 
@@ -144,7 +152,8 @@ struct FrameStyle {
 FrameStyle chooseFrameStyle(const ImportedMesh& mesh, bool paletteColors);
 // The triangles as a whole binary OFF file, words in this machine's order: true colours
 // (TRUECOLOR) or, with `paletteColors` or no colours at all, palette numbers; OPACITY when
-// any alpha is below 1.
+// any alpha is below 1; the vertices' places after the edges (VERTEX_PLACES MAP) when the
+// mesh has them.
 std::vector<unsigned char> encodeFrameImage(const ImportedMesh& mesh, bool paletteColors);
 // The palette entry nearest to a colour, by distance in red, green and blue.
 int findNearestPaletteIndex(uint32_t color);

@@ -1,6 +1,7 @@
 // The colour legend of a field-coloured movie: a bar of the colour map at the window's right
-// side, its title above it and five values beside it, over the scene and under the labels;
-// the texts are outlined, so they read over whatever the scene shows there.
+// side, its title above it and five values beside it, and below it a grey swatch when some
+// values are undefined, over the scene and under the labels; the texts are outlined, so they
+// read over whatever the scene shows there.
 #include "render/render.h"
 
 #include "core/color_maps.h"
@@ -47,6 +48,18 @@ static void drawText(double x, double y, const char* text)
     for (const char* c = text; *c; ++c) glutBitmapCharacter(chooseLegendFont().font, static_cast<signed char>(*c));
 }
 
+// A black line round the bar's width from `bottom` to `top`.
+static void outlineBox(double bottom, double top)
+{
+    glColor3f(0, 0, 0);
+    glBegin(GL_LINE_LOOP);
+    glVertex2d(BAR_LEFT, bottom);
+    glVertex2d(BAR_RIGHT, bottom);
+    glVertex2d(BAR_RIGHT, top);
+    glVertex2d(BAR_LEFT, top);
+    glEnd();
+}
+
 static void drawColorBar(double bottom, double top)
 {
     glBegin(GL_QUAD_STRIP);
@@ -60,13 +73,7 @@ static void drawColorBar(double bottom, double top)
         glVertex2d(BAR_RIGHT, y);
     }
     glEnd();
-    glColor3f(0, 0, 0);
-    glBegin(GL_LINE_LOOP);
-    glVertex2d(BAR_LEFT, bottom);
-    glVertex2d(BAR_RIGHT, bottom);
-    glVertex2d(BAR_RIGHT, top);
-    glVertex2d(BAR_LEFT, top);
-    glEnd();
+    outlineBox(bottom, top);
 }
 
 // The value at a fifth of the bar's length: even steps, or even ratios on a log scale.
@@ -114,16 +121,41 @@ static void drawTitle(double top)
     drawText(x > 0 ? x : 0, top + (chooseLegendFont().digitPixels - 1.0) / viewer.window.windowHeight, title);
 }
 
+// Below the bar, when some values have no colour: a box of their grey, labelled beside it as
+// a value is, in window fractions of the bar's foot.
+static const double SWATCH_GAP = 0.03;
+static const double SWATCH_HEIGHT = 0.03;
+
+static void drawUndefinedSwatch(double barBottom)
+{
+    if (!viewer.scene.legendUndefined) return;
+    const double top = barBottom - SWATCH_GAP, bottom = top - SWATCH_HEIGHT;
+    glColor3f(UNDEFINED_VALUE_GREY, UNDEFINED_VALUE_GREY, UNDEFINED_VALUE_GREY);
+    glRectd(BAR_LEFT, bottom, BAR_RIGHT, top);
+    outlineBox(bottom, top);
+}
+
+static void drawUndefinedLabel(double barBottom)
+{
+    if (!viewer.scene.legendUndefined) return;
+    const double top = barBottom - SWATCH_GAP, bottom = top - SWATCH_HEIGHT;
+    const char* label = "NaN";
+    const double halfText = (chooseLegendFont().digitPixels - 1) / 2.0 / viewer.window.windowHeight;
+    drawText(BAR_LEFT - double(measureText(label) + TEXT_GAP_PIXELS) / viewer.window.windowWidth,
+             (bottom + top) / 2 - halfText, label);
+}
+
 struct BarEnds {
     double bottom, top;  // window fractions from the bottom
 };
 
-// The values beside the ticks and the title, in the current colour.
+// The values beside the ticks, the title and the swatch's label, in the current colour.
 static void drawTexts(const void* ends)
 {
     const BarEnds& bar = *static_cast<const BarEnds*>(ends);
     drawValues(bar.bottom, bar.top);
     drawTitle(bar.top);
+    drawUndefinedLabel(bar.bottom);
 }
 
 bool isColorLegendShown()
@@ -147,6 +179,7 @@ void drawColorLegend()
     const double top = viewer.drag.panelHeight + BAR_TOP;
     drawColorBar(bottom, top);
     drawTicks(bottom, top);
+    drawUndefinedSwatch(bottom);
     const BarEnds bar = {bottom, top};
     drawOutlinedTexts(drawTexts, &bar);
     glPopAttrib();

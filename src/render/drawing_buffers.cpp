@@ -32,11 +32,17 @@ static int64_t batchMarkBytes(int64_t batchFacets)
     return batchFacets;
 }
 
+// two texture coordinates a corner where a frame may carry places, else none
+static int64_t cornerPlaceBytes(int64_t batchFacets)
+{
+    return viewer.sizes.placedFrames ? batchFacets * 6 * int64_t(sizeof(float)) : 0;
+}
+
 int64_t drawingBufferBytes(int64_t maxFacets)
 {
     const int64_t batchFacets = batchFacetsFor(maxFacets);
     return 2 * depthEntryCount(maxFacets) * int64_t(sizeof(DepthEntry)) +
-           FACET_BATCHES * (cornerBatchBytes(batchFacets) + batchMarkBytes(batchFacets));
+           FACET_BATCHES * (cornerBatchBytes(batchFacets) + batchMarkBytes(batchFacets) + cornerPlaceBytes(batchFacets));
 }
 
 static DepthEntry* allocateDepthEntries(int maxFacets, const char* what)
@@ -54,6 +60,9 @@ void allocateDrawingBuffers(int maxFacets)
             allocateZeroed(uint64_t(cornerBatchBytes(drawingBuffers.batchFacets)), "the facet batch buffer"));
         drawingBuffers.facetMarks[b] = static_cast<unsigned char*>(
             allocateZeroed(uint64_t(batchMarkBytes(drawingBuffers.batchFacets)), "the facet batch marks"));
+        if (const int64_t placeBytes = cornerPlaceBytes(drawingBuffers.batchFacets))
+            drawingBuffers.cornerPlaces[b] =
+                static_cast<float*>(allocateZeroed(uint64_t(placeBytes), "the facet batch places"));
     }
 }
 
@@ -75,6 +84,7 @@ void freeDrawingBuffers()
     for (int b = 0; b < FACET_BATCHES; ++b) {
         std::free(drawingBuffers.cornerBatch[b]);
         std::free(drawingBuffers.facetMarks[b]);
+        std::free(drawingBuffers.cornerPlaces[b]);
     }
     drawingBuffers = DrawingBuffers{};
 }

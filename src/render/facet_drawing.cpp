@@ -33,7 +33,8 @@ void computeFacetNormal(const float* p0, const float* p1, const float* p2, float
     normal[2] = hasDirection ? float(cz / length) : 0.0f;
 }
 
-static void drawFacetTriangle(const FrameRecord& frame, int facet, const float* colour)
+// `coordinates` are the corners' texture coordinates of a frame with places, else null.
+static void drawFacetTriangle(const FrameRecord& frame, int facet, const float* colour, const float* coordinates)
 {
     const int* corners = frame.facets + 3 * facet;
     if (viewer.display.smoothShading == SWITCH_ON) {
@@ -41,6 +42,7 @@ static void drawFacetTriangle(const FrameRecord& frame, int facet, const float* 
         glBegin(GL_TRIANGLES);
         for (int k = 0; k < 3; ++k) {
             glNormal3fv(frame.normals + 3 * corners[k]);
+            if (coordinates) glTexCoord1f(coordinates[k]);
             glVertex3fv(frame.vertices + 3 * corners[k]);
         }
         glEnd();
@@ -54,14 +56,16 @@ static void drawFacetTriangle(const FrameRecord& frame, int facet, const float* 
     glNormal3fv(normal);
     glColor4fv(colour);
     glBegin(GL_TRIANGLES);
-    glVertex3fv(p0);
-    glVertex3fv(p1);
-    glVertex3fv(p2);
+    const float* const p[3] = {p0, p1, p2};
+    for (int k = 0; k < 3; ++k) {
+        if (coordinates) glTexCoord1f(coordinates[k]);
+        glVertex3fv(p[k]);
+    }
     glEnd();
 }
 
 // The outline is lifted towards the viewer while drawn, so the depth test lets it pass
-// where its own facet lies.
+// where its own facet lies. Over a frame with places the texture stays on: it scales black.
 static void drawFacetOutline(const FrameRecord& frame, int facet)
 {
     const int* corners = frame.facets + 3 * facet;
@@ -82,13 +86,17 @@ static float batchAlpha(const float* colour)
 
 void drawFacetsOneByOne(const FrameRecord& frame, bool blended)
 {
+    if (frame.vertexPlaces) beginPlacedFacets(frame);
     for (int i = 0; i < frame.facetCount; ++i) {
         const int facet = blended ? drawingBuffers.depthOrder[i].facet : i;
-        const float* fileColour = frame.facetColors + 4 * facet;
-        const float colour[4] = {fileColour[0], fileColour[1], fileColour[2], batchAlpha(fileColour)};
-        if (viewer.display.showFacets) drawFacetTriangle(frame, facet, colour);
+        float placedColour[4], coordinates[3];
+        const float* lightingColour = findLightingColour(frame, facet, placedColour);
+        const float colour[4] = {lightingColour[0], lightingColour[1], lightingColour[2], batchAlpha(lightingColour)};
+        if (frame.vertexPlaces) findFacetCoordinates(frame, facet, coordinates);
+        if (viewer.display.showFacets) drawFacetTriangle(frame, facet, colour, frame.vertexPlaces ? coordinates : nullptr);
         if (viewer.display.showEdges == SWITCH_ON) drawFacetOutline(frame, facet);
     }
+    if (frame.vertexPlaces) endPlacedFacets();
 }
 
 static int facetAt(int position, bool blended)
@@ -129,6 +137,7 @@ struct BatchLighting {
     int first;  // the batch's first position in drawing order
     int count;
     float* corners;
+    float* places;  // the corners' texture coordinates for a frame with places, else null
     unsigned char* marks;  // a FacetMark a facet
     bool pieceLitByOpenGl[BATCH_PIECES];  // the whole piece's corners are for OpenGL's lighting
     int pieceFacetsForOpenGl[BATCH_PIECES];  // so many, then
@@ -150,7 +159,8 @@ static void storeCornersForOpenGl(const BatchLighting& batch, int slot, float* c
     const FrameRecord& frame = *batch.frame;
     const int facet = facetAt(batch.first + slot, batch.blended);
     const int* indices = frame.facets + 3 * facet;
-    const float* colour = frame.facetColors + 4 * facet;
+    float placedColour[4];
+    const float* colour = findLightingColour(frame, facet, placedColour);
     float flatNormal[3];
     if (!batch.smooth)
         computeFacetNormal(frame.vertices + 3 * indices[0], frame.vertices + 3 * indices[1],
@@ -177,7 +187,8 @@ static FacetMark lightBatchFacet(const BatchLighting& batch, int slot, float* co
     const int* indices = frame.facets + 3 * facet;
     const float* const vertexNormals[3] = {frame.normals + 3 * indices[0], frame.normals + 3 * indices[1],
                                            frame.normals + 3 * indices[2]};
-    const float* colour = frame.facetColors + 4 * facet;
+    float placedColour[4];
+    const float* colour = findLightingColour(frame, facet, placedColour);
     const bool lit =
         lightFacetCorners(*batch.lighting, p, batch.smooth ? vertexNormals : nullptr, colour, batchAlpha(colour), corners);
     return lit ? MARK_LIT : MARK_LEFT_TO_OPENGL;
@@ -186,6 +197,20 @@ static FacetMark lightBatchFacet(const BatchLighting& batch, int slot, float* co
 static float* pieceCorners(const BatchLighting& batch, int piece)
 {
     return batch.corners + int64_t(piece) * PIECE_FLOATS;
+}
+
+// A piece's texture coordinates: three for each of its lit facets from here, and after room
+// for as many as it has facets, three for each left to OpenGL's lighting; or, the whole piece
+// left to OpenGL, three for each of those from here.
+static float* piecePlaces(const BatchLighting& batch, int begin)
+{
+    return batch.places + 6 * int64_t(begin);
+}
+
+// The facet at batch position `slot`'s texture coordinates into `to`, for a frame with places.
+static void storeFacetPlaces(const BatchLighting& batch, int slot, float* to)
+{
+    if (batch.places) findFacetCoordinates(*batch.frame, facetAt(batch.first + slot, batch.blended), to);
 }
 
 // The corners for OpenGL's lighting of the piece's facets from batch position `begin` to
@@ -198,7 +223,9 @@ static int storePieceForOpenGl(const BatchLighting& batch, int begin, int marked
         const float* p[3];
         findFacetCorners(batch, slot, p);
         const bool covers = slot < marked ? batch.marks[slot] != MARK_COVERS_NO_PIXEL : !coversNoPixelCentre(*batch.lighting, p);
-        if (covers) storeCornersForOpenGl(batch, slot, corners + 3 * stored++ * OPENGL_CORNER_FLOATS);
+        if (!covers) continue;
+        storeFacetPlaces(batch, slot, piecePlaces(batch, begin) + 3 * stored);
+        storeCornersForOpenGl(batch, slot, corners + 3 * stored++ * OPENGL_CORNER_FLOATS);
     }
     return stored;
 }
@@ -216,10 +243,12 @@ static void lightBatchPiece(int64_t piece, void* context)
     for (; slot < end && !whole; ++slot) {
         const FacetMark mark = lightBatchFacet(batch, slot, corners + 3 * lit * LIT_CORNER_FLOATS);
         batch.marks[slot] = mark;
-        if (mark == MARK_LIT) ++lit;
+        if (mark == MARK_LIT) storeFacetPlaces(batch, slot, piecePlaces(batch, begin) + 3 * lit++);
         if (mark != MARK_LEFT_TO_OPENGL) continue;
         whole = left == room;
-        if (!whole) storeCornersForOpenGl(batch, slot, leftCorners + 3 * left++ * OPENGL_CORNER_FLOATS);
+        if (whole) continue;
+        storeFacetPlaces(batch, slot, piecePlaces(batch, begin) + 3 * (end - begin + left));
+        storeCornersForOpenGl(batch, slot, leftCorners + 3 * left++ * OPENGL_CORNER_FLOATS);
     }
     batch.pieceLitByOpenGl[piece] = whole;
     if (whole) batch.pieceFacetsForOpenGl[piece] = storePieceForOpenGl(batch, begin, slot, end, corners);
@@ -234,15 +263,17 @@ static bool startLightingBatch(BatchLighting& batch, int first, int buffer)
     batch.first = first;
     batch.count = std::min(drawingBuffers.batchFacets, facetCount - first);
     batch.corners = drawingBuffers.cornerBatch[buffer];
+    batch.places = batch.frame->vertexPlaces ? drawingBuffers.cornerPlaces[buffer] : nullptr;
     batch.marks = drawingBuffers.facetMarks[buffer];
     startPieces((batch.count + LIGHTING_PIECE_FACETS - 1) / LIGHTING_PIECE_FACETS, lightBatchPiece, &batch);
     return true;
 }
 
 // `facets` facets whose corners, from `corners` on, carry the file's colours and the normals,
-// drawn in one call with OpenGL's lighting.
-static void drawForOpenGlLighting(const float* corners, int facets)
+// drawn in one call with OpenGL's lighting; their texture coordinates from `places`, if any.
+static void drawForOpenGlLighting(const float* corners, const float* places, int facets)
 {
+    if (places) glTexCoordPointer(1, GL_FLOAT, 0, places);
     glColorPointer(4, GL_FLOAT, OPENGL_CORNER_BYTES, corners);
     glNormalPointer(GL_FLOAT, OPENGL_CORNER_BYTES, corners + OPENGL_CORNER_NORMAL);
     glVertexPointer(3, GL_FLOAT, OPENGL_CORNER_BYTES, corners + OPENGL_CORNER_POSITION);
@@ -260,21 +291,26 @@ static void drawLitPiece(const BatchLighting& batch, int piece, int begin, int e
 {
     const float* litCorners = pieceCorners(batch, piece);
     const float* leftCorners = litCorners + 3 * (end - begin) * LIT_CORNER_FLOATS;
+    const float* litPlaces = batch.places ? piecePlaces(batch, begin) : nullptr;
+    const float* leftPlaces = batch.places ? litPlaces + 3 * (end - begin) : nullptr;
     const unsigned char* marks = batch.marks;
     int slot = begin;
     while (slot < end) {
         int lit = 0, left = 0;
         for (; slot < end && marks[slot] != MARK_LEFT_TO_OPENGL; ++slot) lit += marks[slot] == MARK_LIT;
         if (lit > 0) {
+            if (litPlaces) glTexCoordPointer(1, GL_FLOAT, 0, litPlaces);
             glColorPointer(4, GL_FLOAT, LIT_CORNER_BYTES, litCorners);
             glVertexPointer(3, GL_FLOAT, LIT_CORNER_BYTES, litCorners + LIT_CORNER_POSITION);
             glDrawArrays(GL_TRIANGLES, 0, 3 * lit);
             litCorners += 3 * lit * LIT_CORNER_FLOATS;
+            if (litPlaces) litPlaces += 3 * lit;
         }
         for (; slot < end && marks[slot] != MARK_LIT; ++slot) left += marks[slot] == MARK_LEFT_TO_OPENGL;
         if (left > 0) {
-            drawForOpenGlLighting(leftCorners, left);
+            drawForOpenGlLighting(leftCorners, leftPlaces, left);
             leftCorners += 3 * left * OPENGL_CORNER_FLOATS;
+            if (leftPlaces) leftPlaces += 3 * left;
         }
     }
 }
@@ -285,7 +321,8 @@ static void drawLitBatch(const BatchLighting& batch)
     for (int begin = 0, piece = 0; begin < batch.count; begin += LIGHTING_PIECE_FACETS, ++piece) {
         const int end = std::min(batch.count, begin + LIGHTING_PIECE_FACETS);
         if (batch.pieceLitByOpenGl[piece])
-            drawForOpenGlLighting(pieceCorners(batch, piece), batch.pieceFacetsForOpenGl[piece]);
+            drawForOpenGlLighting(pieceCorners(batch, piece), batch.places ? piecePlaces(batch, begin) : nullptr,
+                                  batch.pieceFacetsForOpenGl[piece]);
         else
             drawLitPiece(batch, piece, begin, end);
     }
@@ -304,7 +341,8 @@ static void setLastFacetNormalAndColour(const FrameRecord& frame, int facet)
                            frame.vertices + 3 * indices[2], normal);
         glNormal3fv(normal);
     }
-    const float* colour = frame.facetColors + 4 * facet;
+    float placedColour[4];
+    const float* colour = findLightingColour(frame, facet, placedColour);
     glColor4f(colour[0], colour[1], colour[2], batchAlpha(colour));
 }
 
@@ -318,9 +356,14 @@ static void drawFacetsInBatches(const FrameRecord& frame, bool blended, const Fa
     glEnableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisable(GL_LIGHTING);
+    if (frame.vertexPlaces) {
+        beginPlacedFacets(frame);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
     const bool smooth = viewer.display.smoothShading == SWITCH_ON;
     BatchLighting batches[FACET_BATCHES];
-    for (BatchLighting& batch : batches) batch = {&frame, &lighting, blended, smooth, 0, 0, nullptr, nullptr, {}, {}};
+    for (BatchLighting& batch : batches)
+        batch = {&frame, &lighting, blended, smooth, 0, 0, nullptr, nullptr, nullptr, {}, {}};
     bool pending = startLightingBatch(batches[0], 0, 0);
     for (int b = 0; pending; b = (b + 1) % FACET_BATCHES) {
         finishPieces();
@@ -328,6 +371,10 @@ static void drawFacetsInBatches(const FrameRecord& frame, bool blended, const Fa
         const int next = (b + 1) % FACET_BATCHES;
         pending = startLightingBatch(batches[next], lit.first + lit.count, next);
         drawLitBatch(lit);
+    }
+    if (frame.vertexPlaces) {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        endPlacedFacets();
     }
     glEnable(GL_LIGHTING);
     glDisableClientState(GL_COLOR_ARRAY);
@@ -344,6 +391,9 @@ void drawFacets(const FrameRecord& frame, bool blended)
         drawFacetsOneByOne(frame, blended);
     else if (!viewer.display.showFacets)
         return;
+    // a frame given places since start-up finds no room for them in the batches
+    else if (frame.vertexPlaces && !drawingBuffers.cornerPlaces[0])
+        drawFacetsOneByOne(frame, blended);
     else if (FacetLighting lighting; readFacetLighting(lighting))
         drawFacetsInBatches(frame, blended, lighting);
     else

@@ -53,6 +53,9 @@ struct DrawingBuffers {
     float* cornerBatch[FACET_BATCHES] = {};
     // one a batch facet: a FacetMark
     unsigned char* facetMarks[FACET_BATCHES] = {};
+    // in a movie with point-field frames, each batch facet's corners' texture coordinates
+    // twice over: a piece's lit ones, then those of its facets left to OpenGL; null otherwise
+    float* cornerPlaces[FACET_BATCHES] = {};
 };
 extern DrawingBuffers drawingBuffers;
 
@@ -173,6 +176,32 @@ bool coversNoPixelCentre(const FacetLighting& lighting, const float* const p[3])
 // OpenGL's own lighting.
 bool lightFacetCorners(const FacetLighting& lighting, const float* const p[3], const float* const* vertexNormals,
                        const float* colour, float alpha, float* corners);
+
+// ---- field_texture.cpp ----
+// A frame with vertexPlaces is drawn through a 1-D texture of its colour map: each corner's
+// place is its texture coordinate, so the value runs across the facet, and the facet is lit
+// as a grey of PLACED_FACET_GREY that the texture stage scales back up, so that it shows the
+// map's colour times the shade, clamped, as a facet of that colour would. A facet with an
+// undefined corner takes the texture's grey, flat, as the readers colour it.
+constexpr float PLACED_FACET_GREY = 0.5f;
+// The texture: texels 0 to FIELD_MAP_TEXELS - 1 hold the map at even steps, its low end at the
+// centre of the first and its high end at the centre of the last; the next ones repeat the
+// high end, so that rounding past it blends nothing else in; from FIELD_GREY_FIRST_TEXEL on
+// the grey of undefined values, whose middle FIELD_GREY_COORDINATE a grey facet's corners take.
+constexpr int FIELD_TEXELS = 512;
+constexpr int FIELD_MAP_TEXELS = 256;
+constexpr int FIELD_GREY_FIRST_TEXEL = 320;
+constexpr float FIELD_GREY_COORDINATE = float((FIELD_GREY_FIRST_TEXEL + FIELD_TEXELS) / 2) / FIELD_TEXELS;
+// The texels of map `map`, RGB bytes, as the window's texture and the page's hold them.
+void makeFieldTexels(int map, unsigned char texels[FIELD_TEXELS][3]);
+// The texture up and on; off again after.
+void beginPlacedFacets(const FrameRecord& frame);
+void endPlacedFacets();
+// The facet's three corners' texture coordinates.
+void findFacetCoordinates(const FrameRecord& frame, int facet, float coordinates[3]);
+// The colour a facet is lit with: the file's or, for a frame with places, the grey with the
+// file's alpha, written into `placedColour`.
+const float* findLightingColour(const FrameRecord& frame, int facet, float placedColour[4]);
 
 // ---- facet_drawing.cpp ----
 // Unit normal of the triangle p0 p1 p2 by its corners' order; (1, 0, 0) when it has no area

@@ -27,7 +27,7 @@ int64_t expectedFileLength(const FrameRecord& record, int64_t lineBytes)
 {
     const int64_t words = 3 * int64_t(record.vertexCount) +
                           int64_t(wordsPerFacet(record)) * record.facetCount +
-                          4 * int64_t(record.edgeCount);
+                          4 * int64_t(record.edgeCount) + (record.hasPlaces ? int64_t(record.vertexCount) : 0);
     return lineBytes + COUNT_BYTES + 4 * words;
 }
 

@@ -116,9 +116,10 @@ static void findFirstOddCornerCount(const FrameRecord& record, const unsigned ch
     }
 }
 
-// The three sections after the counts, each cut into pieces of whole records.
-enum BinarySection { SECTION_VERTICES = 0, SECTION_FACETS = 1, SECTION_EDGES = 2 };
-constexpr int SECTION_COUNT = 3;
+// The sections after the counts, each cut into pieces of whole records; the places are
+// empty but in a frame with VERTEX_PLACES.
+enum BinarySection { SECTION_VERTICES = 0, SECTION_FACETS = 1, SECTION_EDGES = 2, SECTION_PLACES = 3 };
+constexpr int SECTION_COUNT = 4;
 
 struct SectionPieces {
     int64_t records;
@@ -157,8 +158,18 @@ static void cutSections(const BinaryLoad& load, BinarySections& sections)
     const int64_t facetBytes = 4 * int64_t(wordsPerFacet(record));
     sections.section[SECTION_VERTICES] = cutSection(record.vertexCount, 12, vertexOffset);
     sections.section[SECTION_FACETS] = cutSection(record.facetCount, facetBytes, facetOffset);
-    sections.section[SECTION_EDGES] =
-        cutSection(record.edgeCount, 4 * WORDS_PER_EDGE, facetOffset + facetBytes * record.facetCount);
+    const int64_t edgeOffset = facetOffset + facetBytes * record.facetCount;
+    sections.section[SECTION_EDGES] = cutSection(record.edgeCount, 4 * WORDS_PER_EDGE, edgeOffset);
+    sections.section[SECTION_PLACES] = cutSection(record.hasPlaces ? record.vertexCount : 0, 4,
+                                                  edgeOffset + 4 * WORDS_PER_EDGE * int64_t(record.edgeCount));
+}
+
+// The places, like the vertices, are read straight into the slot.
+static unsigned char* slotPlaceOf(const FrameRecord& record, int kind, int64_t first)
+{
+    if (kind == SECTION_VERTICES) return reinterpret_cast<unsigned char*>(record.vertices + 3 * first);
+    if (kind == SECTION_PLACES) return reinterpret_cast<unsigned char*>(record.vertexPlaces + first);
+    return nullptr;
 }
 
 // Converts `count` records of a section read into `words`, the first of them record `first`.
@@ -196,15 +207,16 @@ static void readBinaryPiece(const BinaryLoad& load, const SectionPieces& section
     FrameRecord& record = *load.record;
     const int64_t pieceFirst = piece * section.pieceRecords;
     const int64_t pieceEnd = std::min(pieceFirst + section.pieceRecords, section.records);
-    unsigned char* const ownBuffer = kind == SECTION_VERTICES ? nullptr : load.ownBuffer;
+    const bool intoSlot = kind == SECTION_VERTICES || kind == SECTION_PLACES;
+    unsigned char* const ownBuffer = intoSlot ? nullptr : load.ownBuffer;
     const int64_t stepRecords = ownBuffer ? SECTION_PIECE_BYTES / section.recordBytes : section.pieceRecords;
     found = {-1, {0, 0, 0xFFFFFFFFu}, -1, 3, -1, 0};
     for (int64_t first = pieceFirst; first < pieceEnd; first += stepRecords) {
         const int64_t count = std::min(stepRecords, pieceEnd - first);
         const int64_t offset = section.fileOffset + first * section.recordBytes, bytes = count * section.recordBytes;
-        unsigned char* const to = kind == SECTION_VERTICES ? reinterpret_cast<unsigned char*>(record.vertices + 3 * first)
-                                  : ownBuffer             ? ownBuffer
-                                                          : binaryBuffer + (offset - load.lineBytes);
+        unsigned char* const to = intoSlot    ? slotPlaceOf(record, kind, first)
+                                  : ownBuffer ? ownBuffer
+                                              : binaryBuffer + (offset - load.lineBytes);
         const int64_t got = readFileAt(load.file, offset, to, bytes);
         if (got < bytes) {
             found.shortAt = offset + got;
@@ -253,25 +265,23 @@ static void tellFacetFindings(BinaryLoad& load, const BinarySections& sections)
     if (shortGroup != NONE) refuseShortFile(load, shortAt);
 }
 
-// Reads the three sections on the worker pool, then acts on what the pieces found in the
+// Reads the sections on the worker pool, then acts on what the pieces found in the
 // order a reader from start to end meets it: the box widens once the vertices are in.
 void readBinarySections(BinaryLoad& load)
 {
     BinarySections sections;
     cutSections(load, sections);
-    const int64_t vertexPieces = sections.section[SECTION_VERTICES].pieceCount;
-    const int64_t facetPieces = sections.section[SECTION_FACETS].pieceCount;
     const auto readPiece = [&](int64_t piece) {
-        const int kind = piece < vertexPieces ? SECTION_VERTICES
-                                              : piece < vertexPieces + facetPieces ? SECTION_FACETS : SECTION_EDGES;
-        const int64_t within = kind == SECTION_VERTICES ? piece : kind == SECTION_FACETS ? piece - vertexPieces
-                                                                                         : piece - vertexPieces - facetPieces;
+        int kind = 0;
+        int64_t within = piece;
+        while (within >= sections.section[kind].pieceCount) within -= sections.section[kind++].pieceCount;
         // found apart first, as the pieces' findings share cache lines
         PieceFindings found;
         readBinaryPiece(load, sections.section[kind], kind, within, found);
         sections.findings[kind][within] = found;
     };
-    const int64_t pieces = vertexPieces + facetPieces + sections.section[SECTION_EDGES].pieceCount;
+    int64_t pieces = 0;
+    for (const SectionPieces& section : sections.section) pieces += section.pieceCount;
     // pieces that share the journal's buffer run in turn
     if (load.ownBuffer)
         for (int64_t piece = 0; piece < pieces; ++piece) readPiece(piece);
@@ -282,4 +292,5 @@ void readBinarySections(BinaryLoad& load)
     load.record->hasTranslucentColor = false;
     tellFacetFindings(load, sections);
     if (const PieceFindings* cut = findShortPiece(sections, SECTION_EDGES)) refuseShortFile(load, cut->shortAt);
+    if (const PieceFindings* cut = findShortPiece(sections, SECTION_PLACES)) refuseShortFile(load, cut->shortAt);
 }

@@ -203,10 +203,12 @@ bool measureRangeReadingFrame(int frame, ImportedMesh& mesh)
     }
     measuring.join();
     double low = othersHaveValues ? othersColoring.low : INFINITY, high = othersHaveValues ? othersColoring.high : -INFINITY;
-    const bool frameHasValues = read && widenFieldRange(mesh, coloring.logScale, low, high);
+    bool undefinedFound = !others.empty() && othersColoring.undefinedFound;
+    const bool frameHasValues = read && widenFieldRange(mesh, coloring.logScale, low, high, undefinedFound);
     // a field no file has a value of gets the range 0 to 1, its every facet grey
     coloring.low = frameHasValues || othersHaveValues ? low : 0;
     coloring.high = frameHasValues || othersHaveValues ? high : 1;
+    coloring.undefinedFound = undefinedFound || !(frameHasValues || othersHaveValues);
     return read;
 }
 

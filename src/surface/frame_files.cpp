@@ -19,10 +19,13 @@ void prescanFrame(int frameIndex)
         prescanBinaryOff(path, frameIndex);
     else
         prescanTextOff(path, frameIndex);
-    // the window may colour such a frame otherwise later, with an opacity word a facet: the
-    // file buffer is sized for that
+    // the window may colour such a frame otherwise later, with an opacity word a facet and a
+    // place a vertex: the file buffer and the slot are sized for that
     FrameRecord& record = frameTable[frameIndex];
-    if (readsForeignFrames() && isForeignFrameName(path) && !record.hasOpacity) record.fileLength += 4 * int64_t(record.facetCount);
+    if (!readsForeignFrames() || !isForeignFrameName(path)) return;
+    if (!record.hasOpacity) record.fileLength += 4 * int64_t(record.facetCount);
+    if (!record.hasPlaces) record.fileLength += 4 * int64_t(record.vertexCount);
+    record.roomForPlaces = true;
 }
 
 // ASCII letters alike in either case, whatever the locale: extensions are ASCII.

@@ -14,6 +14,8 @@ constexpr int LINE_BUFFER_BYTES = 2000;  // a line is at most 1999 characters; a
 constexpr int64_t SLOT_BYTES_PER_VERTEX = 24;
 constexpr int64_t SLOT_BYTES_PER_FACET = 28;
 constexpr int64_t SLOT_BYTES_PER_EDGE = 12;
+// and with VERTEX_PLACES, per vertex its place on the colour map
+constexpr int64_t SLOT_BYTES_PER_PLACE = 4;
 
 struct TextLabel {
     double x;     // window fractions, from the left
@@ -28,6 +30,11 @@ struct FrameRecord {
     bool hasOpacity;  // header names OPACITY: facets carry their own alpha
     bool hasTrueColor;         // header names TRUECOLOR: a facet's colour is 0xRRGGBBAA, not a number
     bool hasTranslucentColor;  // set by a full load: TRUECOLOR, no OPACITY, a facet's alpha below 1
+    // header names VERTEX_PLACES MAP (binary frames only): after the edges, each vertex's place
+    // on colour map `placeMap` of a point field, 0 to 1, NaN where the value is undefined
+    bool hasPlaces;
+    int placeMap;
+    bool roomForPlaces;  // set by the prescan: the window may colour the frame by a point field
     int vertexCount;
     int facetCount;
     float* vertices;     // start of the slot: V (x, y, z)
@@ -37,6 +44,7 @@ struct FrameRecord {
     int edgeCount;
     int edgesPerColor[16];
     int* edges;          // E (a, b, colour) as read; then E pairs (a, b) grouped by colour
+    float* vertexPlaces;  // V places with hasPlaces, after the edges; null otherwise
     int lastUse;         // use stamp of the last request
     int64_t fileLength;  // bytes of a binary file; 0 for a text file
     TextLabel* labels[MAX_LABELS];
@@ -51,6 +59,8 @@ void allocateFrameTable(int frameCount);
 void freeFrameTable();
 // Bytes a frame's slot needs: 24V + 28F + 12E, in 64 bits.
 int64_t frameNeedBytes(int64_t vertexCount, int64_t facetCount, int64_t edgeCount);
+// The same for a record, with 4V more where it has places or room for them.
+int64_t recordNeedBytes(const FrameRecord& record);
 // Frees a record's labels and clears its label pointers.
 void releaseLabels(FrameRecord& record);
 

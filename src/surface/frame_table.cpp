@@ -32,6 +32,13 @@ int64_t frameNeedBytes(int64_t vertexCount, int64_t facetCount, int64_t edgeCoun
            SLOT_BYTES_PER_EDGE * edgeCount;
 }
 
+int64_t recordNeedBytes(const FrameRecord& record)
+{
+    const bool places = record.hasPlaces || record.roomForPlaces;
+    return frameNeedBytes(record.vertexCount, record.facetCount, record.edgeCount) +
+           (places ? SLOT_BYTES_PER_PLACE * int64_t(record.vertexCount) : 0);
+}
+
 void releaseLabels(FrameRecord& record)
 {
     for (TextLabel*& label : record.labels) {

@@ -80,7 +80,8 @@ void placeUnsetHeaderClip(double centreX)
     if (!viewer.scene.headerClipGiven) viewer.scene.headerClip[3] = centreX;
 }
 
-// LEGEND LOW HIGH "TITLE" MAP [log]: the colour bar of a field-coloured movie. A malformed
+// LEGEND LOW HIGH "TITLE" MAP [log] [nan]: the colour bar of a field-coloured movie, with a
+// grey swatch for undefined values after "nan". A malformed
 // item is told, not fatal: the movie plays without a legend.
 static bool parseLegendItem(const char* keyword, const char* lineEnd)
 {
@@ -95,13 +96,16 @@ static bool parseLegendItem(const char* keyword, const char* lineEnd)
     const char* mapEnd = mapStart;
     while (mapEnd < lineEnd && !std::isspace((unsigned char)*mapEnd)) ++mapEnd;
     const int map = findColorMap(std::string(mapStart, mapEnd).c_str());
-    const bool logScale = std::strncmp(skipWhiteSpace(mapEnd, lineEnd), "log", 3) == 0;
+    const char* after = skipWhiteSpace(mapEnd, lineEnd);
+    const bool logScale = std::strncmp(after, "log", 3) == 0;
+    if (logScale) after = skipWhiteSpace(after + 3, lineEnd);
     if (map < 0 || (logScale && !(ends[0] > 0))) return false;
     viewer.scene.legendLow = ends[0];
     viewer.scene.legendHigh = ends[1];
     viewer.scene.legendTitle.assign(quote + 1, size_t(std::min<ptrdiff_t>(closing - quote - 1, LABEL_TEXT_CHARS)));
     viewer.scene.legendColorMap = map;
     viewer.scene.legendLogScale = logScale;
+    viewer.scene.legendUndefined = std::strncmp(after, "nan", 3) == 0;
     return true;
 }
 
@@ -151,10 +155,25 @@ static void readTextLabels(const char* line, const char* lineEnd, FrameRecord& r
     }
 }
 
+// VERTEX_PLACES MAP: a map no table has reads as the first.
+static void readVertexPlaces(const char* line, FrameRecord& record)
+{
+    const char* keyword = std::strstr(line, "VERTEX_PLACES");
+    record.hasPlaces = keyword != nullptr;
+    record.placeMap = 0;
+    if (!keyword) return;
+    const char* lineEnd = line + std::strlen(line);
+    const char* mapStart = skipWhiteSpace(keyword + std::strlen("VERTEX_PLACES"), lineEnd);
+    const char* mapEnd = mapStart;
+    while (mapEnd < lineEnd && !std::isspace((unsigned char)*mapEnd)) ++mapEnd;
+    record.placeMap = std::max(0, findColorMap(std::string(mapStart, mapEnd).c_str()));
+}
+
 void readFrameFlags(const char* line, FrameRecord& record)
 {
     record.hasOpacity = std::strstr(line, "OPACITY") != nullptr;
     record.hasTrueColor = std::strstr(line, "TRUECOLOR") != nullptr;
+    readVertexPlaces(line, record);
 }
 
 void parseHeaderLine(const char* line, int frameIndex)

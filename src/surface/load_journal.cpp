@@ -154,6 +154,7 @@ static void adoptLoadedArrays(FrameRecord& record, const FrameRecord& loaded)
     record.facets = loaded.facets;
     record.facetColors = loaded.facetColors;
     record.edges = loaded.edges;
+    record.vertexPlaces = loaded.vertexPlaces;
     std::memcpy(record.edgesPerColor, loaded.edgesPerColor, sizeof record.edgesPerColor);
     record.fileLength = loaded.fileLength;
 }

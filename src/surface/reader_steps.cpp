@@ -68,7 +68,7 @@ void refuseBadCounts(const FrameRecord& record, const char* path, int negativeEx
                    "%s is not an OFF file; negative counts: %d vertices, %d facets, %d edges.\n",
                    path, record.vertexCount, record.facetCount, record.edgeCount);
     // only a 32-bit build can meet this: a 64-bit one addresses any need of int counts
-    const int64_t need = frameNeedBytes(record.vertexCount, record.facetCount, record.edgeCount);
+    const int64_t need = recordNeedBytes(record);
     if (uint64_t(need) > uint64_t(PTRDIFF_MAX))
         fatalError(EXIT_CODE_BAD_INPUT,
                    "\nmeshreel error: %s needs %lld bytes for one frame, more than this system can address\n\n",
@@ -77,7 +77,7 @@ void refuseBadCounts(const FrameRecord& record, const char* path, int negativeEx
 
 void refuseOversizedFrame(const FrameRecord& record, const char* path)
 {
-    const int64_t need = frameNeedBytes(record.vertexCount, record.facetCount, record.edgeCount);
+    const int64_t need = recordNeedBytes(record);
     if (need > viewer.sizes.slotSize)
         fatalError(EXIT_CODE_BAD_INPUT,
                    "\nmeshreel error: %s has changed since start-up: it needs %lld bytes, but a frame slot holds %lld\n\n",
@@ -98,6 +98,7 @@ void layOutSlot(FrameRecord& record)
     record.facets = reinterpret_cast<int*>(record.normals + 3 * vertexCount);
     record.facetColors = reinterpret_cast<float*>(record.facets + 3 * facetCount);
     record.edges = reinterpret_cast<int*>(record.facetColors + 4 * facetCount);
+    record.vertexPlaces = record.hasPlaces ? reinterpret_cast<float*>(record.edges + 3 * int64_t(record.edgeCount)) : nullptr;
 }
 
 // Values that the vectorized passes take at a time: four vertices or four facets' corners, so

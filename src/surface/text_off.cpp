@@ -41,6 +41,7 @@ static SurfaceFile readTextHeader(const char* path, int frameIndex, void (*binar
     }
     parseHeaderLine(line, frameIndex);
     FrameRecord& record = loadingRecord(frameIndex);
+    record.hasPlaces = false;  // places are a section of binary frames only
     readCounts(file.get(), record, path);
     refuseBadCounts(record, path, EXIT_CODE_NOT_OFF);
     return file;

@@ -1,6 +1,7 @@
 // The colour legend of a LEGEND item, in the real program's window: the bar shows the map's
-// colours at its ends and middle, the title and values are drawn beside it, --no-legend and a
-// file without the item draw the same picture, and the export draws what the window shows.
+// colours at its ends and middle, the title and values are drawn beside it, a grey swatch below
+// it when the item says some values are undefined, --no-legend and a file without the item
+// draw the same picture, and the export draws what the window shows.
 #include "viewer_window.h"
 
 #include "core/color_maps.h"
@@ -153,6 +154,24 @@ TEST_F(Legend, WithoutTheItemOrWithNoLegendThePictureIsAsBefore)
     const Image legend = show(square("LEGEND 0 10 \"speed\" viridis TEXT 0.1 0.8 0.05 \"Hq\""));
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 300; ++x) ASSERT_TRUE(near(legend.at(x, y), bare.at(x, y), 0)) << x << ", " << y;
+}
+
+// Below the bar's foot (row 320), rows 332 to 344: a box of the undefined values' grey, and
+// "NaN" left of it; nothing there without "nan" after the map.
+TEST_F(Legend, AGreySwatchBelowTheBarStandsForUndefinedValues)
+{
+    const Image bare = show(square("LEGEND 0 10 \"speed\" viridis"));
+    const Image swatch = show(square("LEGEND 0 10 \"speed\" viridis nan"));
+    const Image logSwatch = show(square("LEGEND 1 10 \"speed\" viridis log nan"));
+    for (const Image* image : {&swatch, &logSwatch}) {
+        EXPECT_EQ(image->share(BAR_COLUMN - 4, 335, BAR_COLUMN + 4, 342, [](Rgb c) { return near(c, GREY, 1); }), 1);
+        EXPECT_GT(image->share(330, 332, 358, 345, isBlack), 0.05);
+    }
+    EXPECT_EQ(bare.share(BAR_COLUMN - 4, 335, BAR_COLUMN + 4, 342, [](Rgb c) { return near(c, GREY, 1); }), 0);
+    EXPECT_EQ(bare.share(330, 332, 358, 345, isBlack), 0);
+    // the rest of the legend as without it
+    for (int y = 0; y < 328; ++y)
+        for (int x = 0; x < 400; ++x) ASSERT_TRUE(near(swatch.at(x, y), bare.at(x, y), 0)) << x << ", " << y;
 }
 
 TEST_F(Legend, AMalformedItemIsToldAndThePictureHasNoLegend)

@@ -166,3 +166,62 @@ test('the example movie\'s page is under 1 MB and says its size', async () => {
   assert.ok(bytes < 1 << 20, `${bytes} bytes`);
   assert.match(run.stderr, new RegExp(`meshreel: the page ${page} is [0-9.]+ MB \\(${bytes} bytes\\)`));
 });
+
+// A legacy VTK file of triangles with a point array `v`.
+function writePointFieldVtk(file, vertices, facets, values) {
+  const lines = ['# vtk DataFile Version 3.0', 'field', 'ASCII', 'DATASET POLYDATA',
+                 `POINTS ${vertices.length} float`, ...vertices.map(v => v.join(' ')),
+                 `POLYGONS ${facets.length} ${4 * facets.length}`, ...facets.map(f => '3 ' + f.slice(0, 3).join(' ')),
+                 `POINT_DATA ${vertices.length}`, 'SCALARS v float', 'LOOKUP_TABLE default',
+                 values.map(x => Number.isNaN(x) ? 'nan' : String(x)).join(' ')];
+  fs.writeFileSync(file, lines.join('\n') + '\n');
+}
+
+// A square of two triangles facing the eye, its corners' values given; and a sphere whose
+// value runs with its height, undefined in a band.
+const SQUARE = [[0, -1, -1], [0, 1, -1], [0, 1, 1], [0, -1, 1]];
+const POINT_FIELD_CASES = [
+  ['a square by a point field', () => [SQUARE, [[0, 1, 2], [0, 2, 3]], [0, 0.5, 1, 0.5]], ['--color-by', 'v']],
+  ['a square with an undefined corner', () => [SQUARE, [[0, 1, 2], [0, 2, 3]], [0, 0.5, 1, NaN]], ['--color-by', 'v']],
+  ['a square on a log scale', () => [SQUARE, [[0, 1, 2], [0, 2, 3]], [1, 10, 100, 0]],
+   ['--color-by', 'v', '--log', '--colormap', 'inferno']],
+  ['a sphere by its height', () => {
+    const { vertices, facets } = support.sphere(12, 24);
+    return [vertices, facets, vertices.map(([, , z]) => Math.abs(z - 0.3) < 0.1 ? NaN : z)];
+  }, ['--color-by', 'v', '--colormap', 'coolwarm']],
+];
+
+// The colour runs across each facet in the page as in the window, pixel by pixel but for the
+// facets' borders, where the two rasterizers may take a pixel each way, and the legend's text;
+// and the legend has its grey swatch where a value is undefined.
+for (const [name, shape, options] of POINT_FIELD_CASES) {
+  test(`a point field is drawn smoothly as the window draws it: ${name}`, async () => {
+    const [vertices, facets, values] = shape();
+    const file = path.join(dir, name.replace(/ /g, '_') + '.vtk');
+    writePointFieldVtk(file, vertices, facets, values);
+    const page = file.replace(/\.vtk$/, '.html');
+    support.exportPage(page, [file], options);
+    const window = support.exportPng(dir, [file], 1, SIDE, options);
+    const tab = await support.openPage(browser.browser, page, SIDE);
+    assert.deepEqual(tab.problems, []);
+    const picture = await support.scenePicture(tab, SIDE);
+    support.keepPictures(name, window, picture);
+    let differing = 0, covered = 0;
+    const background = [0, 1, 2].map(c => window.data[c]);
+    // left of the legend, whose text the two fonts draw apart
+    for (let i = 0; i < SIDE * SIDE; ++i) {
+      if (i % SIDE >= 325) continue;
+      const p = [0, 1, 2].map(c => window.data[4 * i + c]), q = [0, 1, 2].map(c => picture.data[4 * i + c]);
+      if (p.every((c, k) => c === background[k])) continue;
+      covered++;
+      if (p.some((c, k) => Math.abs(c - q[k]) > 3)) differing++;
+    }
+    assert.ok(covered > 0.2 * SIDE * SIDE && covered < 0.8 * SIDE * SIDE, `${covered} pixels drawn`);
+    assert.ok(differing <= 0.01 * covered, `${differing} of ${covered} pixels differ by more than 3 / 255`);
+    // the swatch: rows 332 to 344 below the bar's foot at 320
+    const grey = [0, 1, 2].map(c => picture.data[4 * (338 * SIDE + 368) + c]);
+    const undefinedValue = values.some(v => Number.isNaN(v) || (options.includes('--log') && !(v > 0)));
+    assert.equal(grey.every(c => Math.abs(c - 128) <= 1), undefinedValue, `the swatch's pixel ${grey}`);
+    await tab.close();
+  });
+}

@@ -53,6 +53,10 @@ TEST(FieldColors, PointValuesColourATriangleByTheMeanOfItsCorners)
         EXPECT_EQ(mesh.triangleColors[t], mapColor(COLOR_MAP_VIRIDIS, mean / 90)) << t;
     }
     EXPECT_EQ(mesh.headerItems, " LEGEND 0 90 \"temperature\" viridis");
+    // and each vertex its place on the map, which the viewer interpolates across the triangles
+    ASSERT_EQ(mesh.vertexPlaces.size(), mesh.vertices.size() / 3);
+    for (size_t v = 0; v < mesh.vertexPlaces.size(); ++v) EXPECT_FLOAT_EQ(mesh.vertexPlaces[v], 10.0f * v / 90) << v;
+    EXPECT_EQ(mesh.placeMap, "viridis");
 }
 
 TEST(FieldColors, CellValuesColourTheirFacesTrianglesAndVectorsByTheirLength)
@@ -62,6 +66,7 @@ TEST(FieldColors, CellValuesColourTheirFacesTrianglesAndVectorsByTheirLength)
     const double expected[6] = {0, 0, 0.5, 1, 1, 1};
     for (size_t t = 0; t < 6; ++t) EXPECT_EQ(mesh.triangleColors[t], mapColor(COLOR_MAP_COOLWARM, expected[t])) << t;
     EXPECT_EQ(mesh.headerItems, " LEGEND 10 20 \"velocity\" coolwarm");
+    EXPECT_TRUE(mesh.vertexPlaces.empty());  // a cell's colour is the facet's
 }
 
 TEST(FieldColors, LogScalePlacesValuesByTheirLogarithm)
@@ -84,6 +89,20 @@ TEST(FieldColors, EachTriangleOfACellFieldHasItsFacesValue)
     EXPECT_EQ(findTriangleFieldValues(mesh), (std::vector<float>{1, 1, 2.5, 4, 5.5, 5.5}));
 }
 
+TEST(FieldColors, PointPlacesFollowTheScaleAndStopAtTheRangesEnds)
+{
+    // the temperature of point k is 10 k: on a log scale from 10 to 50, point 0 has no place,
+    // point 3 lies at log(3)/log(5), and points from 5 on at the high end
+    FieldColoring coloring = coloringBy("temperature", 10, 50);
+    coloring.logScale = true;
+    const ImportedMesh mesh = colouredFixture("polygons_appended_zlib.vtp", coloring);
+    ASSERT_GE(mesh.vertexPlaces.size(), 7u);
+    EXPECT_TRUE(std::isnan(mesh.vertexPlaces[0]));
+    EXPECT_FLOAT_EQ(mesh.vertexPlaces[1], 0);
+    EXPECT_FLOAT_EQ(mesh.vertexPlaces[3], float(std::log(3.0) / std::log(5.0)));
+    EXPECT_FLOAT_EQ(mesh.vertexPlaces[6], 1);
+}
+
 TEST(FieldColors, UndefinedValuesAreGreyAndCounted)
 {
     // point 9, the strip's last corner, is NaN: its one triangle is grey
@@ -91,6 +110,9 @@ TEST(FieldColors, UndefinedValuesAreGreyAndCounted)
     const uint32_t grey = packFloatColor(UNDEFINED_VALUE_GREY, UNDEFINED_VALUE_GREY, UNDEFINED_VALUE_GREY, 1);
     EXPECT_EQ(std::count(mesh.triangleColors.begin(), mesh.triangleColors.end(), grey), 1);
     EXPECT_EQ(mesh.triangleColors[5], grey);
+    EXPECT_TRUE(std::isnan(mesh.vertexPlaces[9]));
+    // and the legend has a swatch for them
+    EXPECT_EQ(mesh.headerItems, " LEGEND 0 90 \"temperature\" viridis nan");
     EXPECT_EQ(mesh.notes, std::vector<std::string>({"1 triangle with undefined values (NaN) drawn grey"}));
 }
 
@@ -105,6 +127,12 @@ TEST(FieldColors, TheRangeIsTheWholeMoviesLeavingNaNAndFailuresOut)
     ASSERT_TRUE(measureFieldRange(inputs, coloring, 3, nullptr));
     EXPECT_EQ(coloring.low, 0);
     EXPECT_EQ(coloring.high, 90);
+    // the NaN of one file gives every frame's legend its swatch
+    EXPECT_TRUE(coloring.undefinedFound);
+    EXPECT_EQ(makeLegendItem(coloring), " LEGEND 0 90 \"temperature\" viridis nan");
+    const std::vector<std::string> defined = {FIXTURES + "/tetrahedra_base64.vtu", FIXTURES + "/series_1.vtp"};
+    ASSERT_TRUE(measureFieldRange(defined, coloring, 2, nullptr));
+    EXPECT_FALSE(coloring.undefinedFound);
     // the logarithmic scale starts at the least value above 0
     coloring.logScale = true;
     coloring.rangeGiven = false;
@@ -164,7 +192,8 @@ TEST(FieldColors, TheProgramPrintsTheRangeAndWritesTheLegendOnEveryFrame)
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
               "meshreel-import: colouring by temperature from 0 to 90, the range of all files");
     EXPECT_EQ(firstLineOf(dir.path() + "/out/frame_0002.off"),
-              "OFF BINARY TRUECOLOR LEGEND 0 90 \"temperature\" viridis TEXT 0.03 0.03 0.04 \"t = 0.25\"");
+              "OFF BINARY TRUECOLOR VERTEX_PLACES viridis LEGEND 0 90 \"temperature\" viridis TEXT 0.03 0.03 0.04 "
+              "\"t = 0.25\"");
     const RunResult given = runImporter({"--color-by", "pressure", "--range", "-5:5.5", "--colormap", "cividis",
                                          FIXTURES + "/polygons_v42.vtk", dir.path() + "/given"});
     ASSERT_EQ(given.exitCode, 0) << given.err;
@@ -207,7 +236,7 @@ TEST(FieldColors, KeywordsInTheTitleAreWrittenInSmallLetters)
     const RunResult run = runImporter({"--color-by", "DISPLAY_CLIP \"TEXT\"", input, dir.path() + "/out"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(firstLineOf(dir.path() + "/out/frame_0001.off"),
-              "OFF BINARY TRUECOLOR LEGEND 1 3 \"DISplay_clip 'text'\" viridis");
+              "OFF BINARY TRUECOLOR VERTEX_PLACES viridis LEGEND 1 3 \"DISplay_clip 'text'\" viridis");
 }
 
 TEST(FieldColors, BadColouringOptionsEndWithCode100)

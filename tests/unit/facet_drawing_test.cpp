@@ -1,7 +1,8 @@
 // The batched facet drawing, lit on the processor, against the one-by-one drawing that OpenGL
 // lights: the same frame rendered both ways into the GLUT window's back buffer must match
-// within one step of 255 in every channel of every pixel, in every drawing mode and view, and
-// leave OpenGL's arrays, lighting and current colour and normal as the other does.
+// within one step of 255 in every channel of every pixel, in every drawing mode and view (a
+// frame coloured by a point field, drawn through its map's texture, too), and leave OpenGL's
+// arrays, lighting and current colour and normal as the other does.
 #include "movie_fixture.h"
 
 #include "render/render.h"
@@ -127,6 +128,35 @@ std::string edgeOnHeightField()
             text += facet(v, v + across + 2, v + across + 1, colour, 0.9);
         }
     return text;
+}
+
+// The height field as a binary frame coloured by a point field: each vertex's place on the
+// map, some beyond its ends, a few undefined, so that their facets are grey. Smaller, in two
+// lighting pieces: drawn one by one with outlines, every textured facet costs the driver a
+// draw of its own, which the thread sanitizer's build takes long over.
+std::string placedHeightField()
+{
+    const int across = 150, down = 60, vertices = (across + 1) * (down + 1);
+    std::vector<uint32_t> words = {intWord(vertices), intWord(2 * across * down), intWord(0)};
+    std::vector<uint32_t> places;
+    for (int j = 0; j <= down; ++j)
+        for (int i = 0; i <= across; ++i) {
+            const double x = -1 + 2.0 * i / across, y = -1 + 2.0 * j / down;
+            for (double coordinate : {x, y, 0.3 * std::sin(5 * x) * std::cos(4 * y)})
+                words.push_back(floatWord(float(coordinate)));
+            // neighbours far apart on the map, so that a facet given another's places shows it
+            places.push_back(floatWord((i * 7 + j) % 97 == 0 ? NAN : float((i + 2 * j) % 5) * 0.3f - 0.1f));
+        }
+    for (int j = 0; j < down; ++j)
+        for (int i = 0; i < across; ++i) {
+            const int v = j * (across + 1) + i;
+            words.insert(words.end(), {intWord(3), intWord(v), intWord(v + 1), intWord(v + across + 2),
+                                       0x408060FFu, floatWord(0.7f)});
+            words.insert(words.end(), {intWord(3), intWord(v), intWord(v + across + 2), intWord(v + across + 1),
+                                       0x806040FFu, floatWord(0.9f)});
+        }
+    words.insert(words.end(), places.begin(), places.end());
+    return binaryOff("OFF BINARY TRUECOLOR OPACITY VERTEX_PLACES viridis\n", words);
 }
 
 // Triangles across the whole box, below a pixel, without area (a corner twice, or three
@@ -303,6 +333,7 @@ const FrameShape FRAME_SHAPES[] = {
     {"true-colour grid", trueColorGrid},
     {"odd triangles", oddTriangles},
     {"height field in z", edgeOnHeightField},
+    {"height field by a point field", placedHeightField},
 };
 
 struct View {

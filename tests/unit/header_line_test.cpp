@@ -47,6 +47,28 @@ TEST(HeaderLine, TrueColorIsSetAndClearedAtEveryParseApartFromOpacity)
     EXPECT_FALSE(frameTable[0].hasTrueColor);
 }
 
+TEST(HeaderLine, VertexPlacesNameTheirMapAndAreClearedAtEveryParse)
+{
+    startTwoFrames();
+    const struct {
+        const char* line;
+        bool hasPlaces;
+        int map;
+    } cases[] = {
+        {"OFF BINARY TRUECOLOR VERTEX_PLACES inferno LEGEND 0 1 \"t\" inferno\n", true, COLOR_MAP_INFERNO},
+        {"OFF BINARY VERTEX_PLACES coolwarm", true, COLOR_MAP_COOLWARM},
+        {"OFF BINARY VERTEX_PLACES jet\n", true, COLOR_MAP_VIRIDIS},  // a map no table has reads as the first
+        {"OFF BINARY VERTEX_PLACES\n", true, COLOR_MAP_VIRIDIS},
+        {"OFF BINARY VERTEX PLACES grey\n", false, COLOR_MAP_VIRIDIS},
+    };
+    for (const auto& c : cases) {
+        parseHeaderLine(c.line, 1);
+        EXPECT_EQ(frameTable[1].hasPlaces, c.hasPlaces) << c.line;
+        EXPECT_EQ(frameTable[1].placeMap, c.map) << c.line;
+        EXPECT_FALSE(frameTable[0].hasPlaces);
+    }
+}
+
 TEST(HeaderLine, GuardedSwitchesTurnOnOnlyFromUnset)
 {
     startTwoFrames();
@@ -277,6 +299,27 @@ TEST(HeaderLine, LegendIsReadFromFrameZeroOnly)
     EXPECT_TRUE(viewer.scene.legendGiven);
     EXPECT_TRUE(viewer.scene.legendLogScale);
     EXPECT_EQ(viewer.scene.legendTitle, "");
+}
+
+TEST(HeaderLine, NanAfterTheLegendsMapOrScaleAsksForTheUndefinedSwatch)
+{
+    const struct {
+        const char* line;
+        bool undefined, logScale;
+    } cases[] = {
+        {"OFF LEGEND 0 1 \"t\" viridis nan\n", true, false},
+        {"OFF LEGEND 1 10 \"t\" viridis log nan TEXT 0 0 0.05 \"t = 1\"\n", true, true},
+        {"OFF LEGEND 1 10 \"t\" viridis log\n", false, true},
+        {"OFF LEGEND 0 1 \"nan\" viridis\n", false, false},
+        {"OFF LEGEND 0 1 \"t\" viridis TEXT 0 0 0.05 \"nan\"\n", false, false},
+    };
+    for (const auto& c : cases) {
+        startTwoFrames();
+        parseHeaderLine(c.line, 0);
+        EXPECT_TRUE(viewer.scene.legendGiven) << c.line;
+        EXPECT_EQ(viewer.scene.legendUndefined, c.undefined) << c.line;
+        EXPECT_EQ(viewer.scene.legendLogScale, c.logScale) << c.line;
+    }
 }
 
 TEST(HeaderLine, MalformedLegendIsReportedAndTheRunGoesOnWithout)

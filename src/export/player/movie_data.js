@@ -105,15 +105,19 @@ function makePositionReader(movie, readChunk) {
   return readPositions;
 }
 
-// Frame `index` with its typed arrays: positions, facets, RGBA bytes and edge pairs.
+// Frame `index` with its typed arrays: positions, facets, RGBA bytes, edge pairs and, for a
+// frame coloured by a point field, each vertex's place on its map.
 async function decodeFrame(movie, readChunk, readPositions, index) {
   const frame = movie.frames[index];
-  const [positionBytes, facetBytes, colours, edgeBytes] = await Promise.all(
-    [readPositions(index), ...[frame.facets, frame.colours, frame.edges].map(readChunk)]);
+  const placed = frame.places >= 0;
+  const [positionBytes, facetBytes, colours, edgeBytes, placeBytes] = await Promise.all(
+    [readPositions(index), ...[frame.facets, frame.colours, frame.edges].map(readChunk),
+     placed ? readChunk(frame.places) : null]);
   const positions = movie.quantized ? expandQuantized(positionBytes, frame.positionBox)
     : new Float32Array(positionBytes.buffer, positionBytes.byteOffset, positionBytes.length / 4);
   const facets = new Uint32Array(facetBytes.buffer, facetBytes.byteOffset, facetBytes.length / 4);
   const edges = new Uint32Array(edgeBytes.buffer, edgeBytes.byteOffset, edgeBytes.length / 4);
+  const places = placed ? new Float32Array(placeBytes.buffer, placeBytes.byteOffset, placeBytes.length / 4) : null;
   for (let i = 0; i < facets.length; ++i)
     if (facets[i] >= frame.vertexCount) throw new DamagedPage('a facet of the movie names a vertex it lacks');
   for (let i = 0; i < edges.length; ++i)
@@ -124,6 +128,7 @@ async function decodeFrame(movie, readChunk, readPositions, index) {
     facets: checkCount(facets, 3 * frame.facetCount),
     colours: checkCount(colours, 4 * frame.facetCount),
     edges: checkCount(edges, 2 * frame.edgeCount),
+    places: placed ? checkCount(places, frame.vertexCount) : null,
     facetChunk: frame.facets,
     edgeChunk: frame.edges,
     normals: null,  // made when smooth shading first needs them

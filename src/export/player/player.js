@@ -165,7 +165,20 @@ function drawLegend(context, legend, side) {
   context.font = font;
   const titleLeft = context.measureText(legend.title).width > right;
   texts.push([legend.title, titleLeft ? 0 : right, top - (digits - 1), font, titleLeft ? 'left' : 'right']);
+  if (legend.undefined) texts.push(drawUndefinedSwatch(context, left, right, bottom, digits, side, font));
   fillOutlinedTexts(context, texts);
+}
+
+// Below the bar, when some values are undefined: a box of their grey, 0.03 of the side high
+// and as far below the bar; returns its label NaN, placed as a value is, to be outlined with
+// the legend's other texts.
+function drawUndefinedSwatch(context, left, right, barBottom, digits, side, font) {
+  const top = barBottom + 0.03 * side, bottom = top + 0.03 * side;
+  context.fillStyle = 'rgb(128,128,128)';
+  context.fillRect(left, top, right - left, bottom - top);
+  context.strokeStyle = 'black';
+  context.strokeRect(Math.round(left) + 0.5, Math.round(top) + 0.5, Math.round(right - left), Math.round(bottom - top));
+  return ['NaN', left - 4, (top + bottom) / 2 + (digits - 1) / 2, font, 'right'];
 }
 
 function drawLabels(context, labelsElement, frame, side, legend) {
@@ -274,7 +287,7 @@ function startPlayer() {
       clipEnabled: viewer.clipEnabled !== 0, blended, order, orderStamp: blended ? sorting.stamp : -1, smooth,
       translucent: viewer.translucent !== 0, showFacets: viewer.showFacets === 1, showEdges: viewer.showEdges === 1,
       showBoundingBox: viewer.showBoundingBox === 1, box: viewer.box, edgeWidth: viewer.edgeWidth,
-      edgeDepthOffset: viewer.edgeDepthOffset, palette: viewer.palette,
+      edgeDepthOffset: viewer.edgeDepthOffset, palette: viewer.palette, fieldTextures: viewer.fieldTextures,
       background: viewer.palette[viewer.backgroundColor] || viewer.palette[9],
     };
   }

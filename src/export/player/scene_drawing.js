@@ -22,28 +22,35 @@ vec4 project(vec3 eye) {
 }`;
 
 // One facet corner: its eye position, which side of the clipping plane, its colour and, for
-// smooth shading, its colour lit from the front and from the back.
+// smooth shading, its colour lit from the front and from the back. A frame coloured by a point
+// field (placed) is lit as a grey of PLACED_GREY, which the fragment scales back up over the
+// map's colour at the corner's coordinate in the field texture, as the window's texture does.
+const PLACED_GREY = 0.5;
 const CORNER_CODE = `
 uniform mat4 view;
 uniform mat3 normalMatrix;
 uniform vec4 clipPlane;
 uniform bool halfAlpha;
+uniform bool placed;
 out vec3 eye;
 out float clipSide;
 flat out vec4 facetColour;
 out vec4 frontColour;
 out vec4 backColour;
-void placeCorner(vec3 position, vec4 colour, vec3 normal) {
+out float fieldCoordinate;
+void placeCorner(vec3 position, vec4 colour, vec3 normal, float coordinate) {
   vec4 e = view * vec4(position, 1.0);
   eye = e.xyz;
   clipSide = dot(clipPlane, vec4(position, 1.0));
-  facetColour = vec4(colour.rgb, halfAlpha ? 0.5 : colour.a);
+  vec3 rgb = placed ? vec3(${PLACED_GREY.toFixed(1)}) : colour.rgb;
+  facetColour = vec4(rgb, halfAlpha ? 0.5 : colour.a);
+  fieldCoordinate = coordinate;
   if (SMOOTH_SHADING) {
     vec3 n = normalMatrix * normal;
     float size = length(n);
     n = size > 0.0 ? n / size : vec3(0.0);
-    frontColour = vec4(shade(n, colour.rgb), facetColour.a);
-    backColour = vec4(shade(-n, colour.rgb), facetColour.a);
+    frontColour = vec4(shade(n, rgb), facetColour.a);
+    backColour = vec4(shade(-n, rgb), facetColour.a);
   }
   gl_Position = project(eye);
 }`;
@@ -53,10 +60,11 @@ precision highp float;
 in vec3 position;
 in vec4 colour;
 in vec3 normal;
+in float coordinate;
 ${SHADING_CODE}
 ${CORNER_CODE}
 void main() {
-  placeCorner(position, colour, normal);
+  placeCorner(position, colour, normal, coordinate);
 }`;
 
 // A line's corner: one of the six of the quad from a to b, widened along the minor axis as
@@ -91,6 +99,8 @@ uniform highp usampler2D corners;
 uniform highp sampler2D colours;
 uniform highp usampler2D order;
 uniform highp sampler2D normals;
+uniform highp sampler2D coordinates;  // a vertex's, or below 0 where its place is undefined
+uniform float greyCoordinate;
 uniform float depthOffset;
 flat out int outline;
 ${SHADING_CODE}
@@ -104,7 +114,13 @@ void main() {
   if (k < 3) {
     int v = int(tri[k]);
     vec3 n = SMOOTH_SHADING ? texelFetch(normals, at(v), 0).xyz : vec3(0.0);
-    placeCorner(texelFetch(positions, at(v), 0).xyz, texelFetch(colours, at(facet), 0), n);
+    float coordinate = 0.0;
+    if (placed) {
+      vec3 c = vec3(texelFetch(coordinates, at(int(tri[0])), 0).r, texelFetch(coordinates, at(int(tri[1])), 0).r,
+                    texelFetch(coordinates, at(int(tri[2])), 0).r);
+      coordinate = min(c.x, min(c.y, c.z)) < 0.0 ? greyCoordinate : c[k];
+    }
+    placeCorner(texelFetch(positions, at(v), 0).xyz, texelFetch(colours, at(facet), 0), n, coordinate);
     outline = 0;
     return;
   }
@@ -112,7 +128,7 @@ void main() {
   vec3 a = texelFetch(positions, at(int(tri[sideIndex])), 0).xyz;
   vec3 b = texelFetch(positions, at(int(tri[(sideIndex + 1) % 3])), 0).xyz;
   vec3 p = ENDS[(k - 3) % 6] == 0 ? a : b;
-  placeCorner(p, vec4(0.0), vec3(0.0));
+  placeCorner(p, vec4(0.0), vec3(0.0), 0.0);
   gl_Position = lineCorner(view, a, b, (k - 3) % 6, depthOffset);
   outline = 1;
 }`;
@@ -124,10 +140,13 @@ in float clipSide;
 flat in vec4 facetColour;
 in vec4 frontColour;
 in vec4 backColour;
+in float fieldCoordinate;
 #if INTERLEAVED
 flat in int outline;
 #endif
 uniform bool clipOn;
+uniform bool placed;
+uniform sampler2D fieldMap;
 out vec4 pixel;
 ${SHADING_CODE}
 void main() {
@@ -138,16 +157,20 @@ void main() {
     return;
   }
 #endif
+  vec4 lit;
   if (SMOOTH_SHADING) {
-    pixel = gl_FrontFacing ? frontColour : backColour;
-    return;
+    lit = gl_FrontFacing ? frontColour : backColour;
+  } else {
+    // the facet's own normal, turned to the side the viewer sees as two-sided lighting does
+    vec3 n = cross(dFdx(eye), dFdy(eye));
+    float size = length(n);
+    n = size > 0.0 ? n / size : vec3(0.0);
+    if (n.x < 0.0) n = -n;
+    lit = vec4(shade(n, facetColour.rgb), facetColour.a);
   }
-  // the facet's own normal, turned to the side the viewer sees as two-sided lighting does
-  vec3 n = cross(dFdx(eye), dFdy(eye));
-  float size = length(n);
-  n = size > 0.0 ? n / size : vec3(0.0);
-  if (n.x < 0.0) n = -n;
-  pixel = vec4(shade(n, facetColour.rgb), facetColour.a);
+  if (placed)
+    lit.rgb = clamp(texture(fieldMap, vec2(fieldCoordinate, 0.5)).rgb * lit.rgb / ${PLACED_GREY.toFixed(1)}, 0.0, 1.0);
+  pixel = lit;
 }`;
 
 // Lines as thin quads, so that any width draws: each segment six corners, its ends read from
@@ -206,6 +229,7 @@ function compileProgram(gl, vertexSource, fragmentSource, definitions) {
   gl.bindAttribLocation(program, 0, 'position');
   gl.bindAttribLocation(program, 1, 'colour');
   gl.bindAttribLocation(program, 2, 'normal');
+  gl.bindAttribLocation(program, 3, 'coordinate');
   gl.linkProgram(program);
   if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(program));
   const uniforms = {};
@@ -226,7 +250,7 @@ function uploadTexture(gl, texture, unit, array, components) {
   gl.activeTexture(gl.TEXTURE0 + unit);
   gl.bindTexture(gl.TEXTURE_2D, texture);
   const formats = {
-    Float32Array: { 3: [gl.RGB32F, gl.RGB, gl.FLOAT] },
+    Float32Array: { 1: [gl.R32F, gl.RED, gl.FLOAT], 3: [gl.RGB32F, gl.RGB, gl.FLOAT] },
     Uint32Array: { 1: [gl.R32UI, gl.RED_INTEGER, gl.UNSIGNED_INT], 2: [gl.RG32UI, gl.RG_INTEGER, gl.UNSIGNED_INT],
                    3: [gl.RGB32UI, gl.RGB_INTEGER, gl.UNSIGNED_INT] },
     Uint8Array: { 4: [gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE] },
@@ -257,14 +281,17 @@ function createSceneDrawing(canvas) {
   const interleavedPrograms = [false, true].map(smooth =>
     compileProgram(gl, INTERLEAVED_VERTEX_SHADER, FACET_FRAGMENT_SHADER, definitions(smooth, true)));
   const lineProgram = compileProgram(gl, LINE_VERTEX_SHADER, LINE_FRAGMENT_SHADER);
-  const buffers = { position: gl.createBuffer(), colour: gl.createBuffer(), normal: gl.createBuffer() };
+  const buffers = { position: gl.createBuffer(), colour: gl.createBuffer(), normal: gl.createBuffer(),
+                    coordinate: gl.createBuffer() };
   const textures = {};
-  for (const name of ['positions', 'pairs', 'outlines', 'corners', 'colours', 'order', 'normals'])
+  for (const name of ['positions', 'pairs', 'outlines', 'corners', 'colours', 'order', 'normals', 'coordinates',
+                      'fieldMap'])
     textures[name] = gl.createTexture();
   gl.depthFunc(gl.LEQUAL);
   gl.blendFunc(gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA);
   const uploaded = {};  // what each buffer and texture holds now
-  let corners = { positions: new Float32Array(0), colours: new Uint8Array(0), normals: new Float32Array(0) };
+  let corners = { positions: new Float32Array(0), colours: new Uint8Array(0), normals: new Float32Array(0),
+                  coordinates: new Float32Array(0) };
 
   function upload(buffer, array) {
     gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
@@ -273,7 +300,58 @@ function createSceneDrawing(canvas) {
   function reserve(count) {
     if (corners.positions.length < count * 9)
       corners = { positions: new Float32Array(count * 9), colours: new Uint8Array(count * 12),
-                  normals: new Float32Array(count * 9) };
+                  normals: new Float32Array(count * 9), coordinates: new Float32Array(count * 3) };
+  }
+
+  // A frame coloured by a point field: each vertex's coordinate in the field texture, as the
+  // window gives it, or -1 where its place is undefined; made once a frame.
+  function vertexCoordinates(frame, layout) {
+    if (!frame.coordinates) {
+      const scale = (layout.mapTexels - 1) / layout.texels, offset = 0.5 / layout.texels;
+      frame.coordinates = frame.places.map(p => Number.isNaN(p) ? -1 : offset + Math.min(1, Math.max(0, p)) * scale);
+    }
+    return frame.coordinates;
+  }
+
+  // Every facet's three corners' coordinates in drawing order: the grey's for all three where
+  // any is undefined.
+  function layOutCoordinates(frame, order, layout) {
+    const count = frame.record.facetCount, f = frame.facets, c = vertexCoordinates(frame, layout);
+    const to = corners.coordinates;
+    for (let i = 0; i < count; ++i) {
+      const facet = order ? order[i] : i;
+      const a = c[f[3 * facet]], b = c[f[3 * facet + 1]], d = c[f[3 * facet + 2]];
+      const grey = a < 0 || b < 0 || d < 0;
+      to[3 * i] = grey ? layout.greyCoordinate : a;
+      to[3 * i + 1] = grey ? layout.greyCoordinate : b;
+      to[3 * i + 2] = grey ? layout.greyCoordinate : d;
+    }
+    upload(buffers.coordinate, to.subarray(0, 3 * count));
+  }
+
+  // The field texture of the frame's map on unit 6, one row, filtered linearly as the window's.
+  function provideFieldMap(frame, layout) {
+    const map = frame.record.placeMap;
+    gl.activeTexture(gl.TEXTURE6);
+    gl.bindTexture(gl.TEXTURE_2D, textures.fieldMap);
+    if (uploaded.fieldMap === map) return;
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGB8, layout.texels, 1, 0, gl.RGB, gl.UNSIGNED_BYTE,
+                  new Uint8Array(layout.maps[map]));
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+    gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+    uploaded.fieldMap = map;
+  }
+
+  // A frame with places: the map's texture and the uniforms that draw through it.
+  function usePlaces(program, frame, scene) {
+    const placed = frame.places !== null && scene.fieldTextures !== undefined;
+    gl.uniform1i(program.uniforms.placed, placed ? 1 : 0);
+    if (!placed) return false;
+    provideFieldMap(frame, scene.fieldTextures);
+    gl.uniform1i(program.uniforms.fieldMap, 6);
+    return true;
   }
 
   // Every facet's three corners in drawing order, for the buffers: drawn without indices,
@@ -339,6 +417,16 @@ function createSceneDrawing(canvas) {
     bindAttribute(1, buffers.colour, 4, gl.UNSIGNED_BYTE, true);
     if (scene.smooth) bindAttribute(2, buffers.normal, 3, gl.FLOAT, false);
     else gl.disableVertexAttribArray(2);
+    if (usePlaces(p, frame, scene)) {
+      const coordinateKey = [frame.record.number, frame.facetChunk, scene.orderStamp].join();
+      if (uploaded.coordinates !== coordinateKey) {
+        layOutCoordinates(frame, scene.order, scene.fieldTextures);
+        uploaded.coordinates = coordinateKey;
+      }
+      bindAttribute(3, buffers.coordinate, 1, gl.FLOAT, false);
+    } else {
+      gl.disableVertexAttribArray(3);
+    }
     setSceneUniforms(p, scene);
     gl.uniformMatrix3fv(p.uniforms.normalMatrix, false, scene.normalMatrix);
     gl.uniform1i(p.uniforms.halfAlpha, scene.translucent ? 1 : 0);
@@ -346,6 +434,7 @@ function createSceneDrawing(canvas) {
     gl.disableVertexAttribArray(0);
     gl.disableVertexAttribArray(1);
     gl.disableVertexAttribArray(2);
+    gl.disableVertexAttribArray(3);
   }
 
   function useLines(scene, width, depthOffset, colour, clipped) {
@@ -408,6 +497,11 @@ function createSceneDrawing(canvas) {
     if (scene.smooth) provideTexture('normals', 5, frame.record.number, frame.normals, 3);
     ['positions', 'corners', 'colours', 'order', 'normals'].forEach((name, i) =>
       gl.uniform1i(p.uniforms[name], [0, 2, 3, 4, 5][i]));
+    if (usePlaces(p, frame, scene)) {
+      provideTexture('coordinates', 7, frame.record.number, vertexCoordinates(frame, scene.fieldTextures), 1);
+      gl.uniform1i(p.uniforms.coordinates, 7);
+      gl.uniform1f(p.uniforms.greyCoordinate, scene.fieldTextures.greyCoordinate);
+    }
     setSceneUniforms(p, scene);
     gl.uniformMatrix3fv(p.uniforms.normalMatrix, false, scene.normalMatrix);
     gl.uniform1i(p.uniforms.halfAlpha, scene.translucent ? 1 : 0);
