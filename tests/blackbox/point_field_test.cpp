@@ -74,6 +74,8 @@ protected:
         dir.write(name, squareVtk(pointValues));
         if (!withLegend) options.insert(options.begin(), "--no-legend");
         options.push_back(name);
+        // the window before is found by its title too: it goes first
+        viewer.reset();
         viewer = std::make_unique<ViewerWindow>(MESHREEL_BINARY, options, dir.path());
         EXPECT_TRUE(viewer->waitForWindow());
         Image last;
