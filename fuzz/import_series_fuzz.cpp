@@ -1,6 +1,6 @@
-// Fuzz target: any bytes as a file series (.series, JSON), read by the importer's own small
-// parser. Ending the run with a message is an answer; a crash or a read outside the bytes is a
-// finding.
+// Fuzz target: any bytes as a file series (.series, JSON), read through nlohmann-json's event
+// parser into the importer's time steps. Ending the run with a message is an answer; a crash
+// or a read outside the bytes is a finding.
 #include "fuzz_harness.h"
 #include "test_support.h"
 
