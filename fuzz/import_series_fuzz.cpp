@@ -6,6 +6,8 @@
 
 #include "readers/vtk_format.h"
 
+#include <cstring>
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     startFuzzing();
@@ -15,7 +17,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // the bytes without a zero after them, so a read past their end is seen
-    const std::vector<char> bytes(data, data + size);
+    FileBytes bytes;
+    bytes.bytes.reset(new char[size]);
+    bytes.length = int64_t(size);
+    if (size > 0) std::memcpy(bytes.data(), data, size);
     try {
         for (const TimeStep& step : readSeriesTimeSteps("fuzz/run.series", bytes))
             checkFact(!step.file.empty(), "a time step with a file");
