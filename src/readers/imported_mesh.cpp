@@ -193,6 +193,9 @@ struct SweepOrder {
 static bool intersectsItself(PolygonScratch& plane)
 {
     const int n = int(plane.u.size());
+    // a corner at no finite place has no order to sweep in: such a face is taken as crossing itself
+    for (int k = 0; k < n; ++k)
+        if (!std::isfinite(plane.u[k]) || !std::isfinite(plane.v[k])) return true;
     // an event is 2 side for a side's start, 2 side + 1 for its end; sides of no length touch only
     std::vector<int>& events = plane.sweepEvents;
     events.clear();
@@ -216,7 +219,10 @@ static bool intersectsItself(PolygonScratch& plane)
     for (int event : events) {
         const int side = event / 2;
         if (event % 2 == 0) {
-            const auto at = line.insert(side).first;
+            const auto [at, placed] = line.insert(side);
+            // two sides the sweep cannot tell apart (a coordinate that is NaN) leave no order
+            // to keep: the face is taken as crossing itself
+            if (!placed) return true;
             placeOf[size_t(side)] = at;
             if (at != line.begin() && cross(std::prev(at), at)) return true;
             if (std::next(at) != line.end() && cross(at, std::next(at))) return true;
@@ -237,7 +243,9 @@ static bool isInsideOrOn(const PolygonScratch& plane, int r, int a, int b, int c
 
 static int gridCell(double place, double low, double scale, int side)
 {
-    return std::min(side - 1, std::max(0, int((place - low) * scale)));
+    // a NaN, of a face too large for doubles, fails both tests and falls in the first cell
+    const double cell = (place - low) * scale;
+    return cell >= side - 1 ? side - 1 : cell >= 0 ? int(cell) : 0;
 }
 
 static int blockOfCell(const PolygonScratch& plane, int cell)
@@ -336,9 +344,12 @@ static bool holdsFiledCorner(const PolygonScratch& plane, int a, int b, int c)
 {
     const int side = plane.gridSide;
     const int corners[3] = {a, b, c};
-    const double uMin = std::min({plane.u[a], plane.u[b], plane.u[c]}), uMax = std::max({plane.u[a], plane.u[b], plane.u[c]});
-    const double vMin = std::min({plane.v[a], plane.v[b], plane.v[c]}), vMax = std::max({plane.v[a], plane.v[b], plane.v[c]});
-    const int vFirst = gridCell(vMin, plane.vLow, plane.vScale, side), vLast = gridCell(vMax, plane.vLow, plane.vScale, side);
+    const double uMin = std::min({plane.u[a], plane.u[b], plane.u[c]});
+    const double uMax = std::max({plane.u[a], plane.u[b], plane.u[c]});
+    const double vMin = std::min({plane.v[a], plane.v[b], plane.v[c]});
+    const double vMax = std::max({plane.v[a], plane.v[b], plane.v[c]});
+    const int vFirst = gridCell(vMin, plane.vLow, plane.vScale, side);
+    const int vLast = gridCell(vMax, plane.vLow, plane.vScale, side);
     for (int blockRow = vFirst / BLOCK_CELLS; blockRow <= vLast / BLOCK_CELLS; ++blockRow) {
         const int rowFirst = std::max(vFirst, blockRow * BLOCK_CELLS);
         const int rowLast = std::min(vLast, blockRow * BLOCK_CELLS + BLOCK_CELLS - 1);

@@ -75,9 +75,19 @@ struct SeriesEvents {
 
     bool null() { return meet(SERIES_OTHER), true; }
     bool boolean(bool) { return meet(SERIES_OTHER), true; }
-    bool number_integer(Json::number_integer_t value) { return meet(SERIES_NUMBER, std::to_string(value), double(value)), true; }
-    bool number_unsigned(Json::number_unsigned_t value) { return meet(SERIES_NUMBER, std::to_string(value), double(value)), true; }
-    bool number_float(Json::number_float_t value, const Json::string_t& text) { return meet(SERIES_NUMBER, text, value), true; }
+    // a whole number's text is its digits: only a float keeps what was written ("2.50", "1e3")
+    bool number_integer(Json::number_integer_t value)
+    {
+        return meet(SERIES_NUMBER, std::to_string(value), double(value)), true;
+    }
+    bool number_unsigned(Json::number_unsigned_t value)
+    {
+        return meet(SERIES_NUMBER, std::to_string(value), double(value)), true;
+    }
+    bool number_float(Json::number_float_t value, const Json::string_t& text)
+    {
+        return meet(SERIES_NUMBER, text, value), true;
+    }
     bool string(Json::string_t& text) { return meet(SERIES_STRING, text), true; }
     bool binary(Json::binary_t&) { return meet(SERIES_OTHER), true; }
     bool start_object(std::size_t) { return meet(SERIES_OBJECT), ++depth, true; }

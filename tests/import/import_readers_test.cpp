@@ -442,6 +442,9 @@ std::vector<PolygonCase> polygonCases()
          {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5}, {}},
         {"BowTieCrossesItself", "bowtie.off", "OFF\n4 1 0\n0 0 0\n1 1 0\n1 0 0\n0 1 0\n4 0 1 2 3\n", 2,
          {0, 1, 2, 0, 2, 3}, {"1 self-intersecting polygon fanned from its first corner"}},
+        // a corner beyond float's range: no order to sweep the sides in, and no inside
+        {"ACornerAtInfinityIsFanned", "far.off", "OFF\n5 1 0\n0 0 0\n2 1 0\n4 0 0\n4 3 0\n1e39 3 0\n5 0 1 2 3 4\n", 3,
+         {0, 1, 2, 0, 2, 3, 0, 3, 4}, {"1 self-intersecting polygon fanned from its first corner"}},
         {"PentagramGoesRoundTwice", "star.off",
          "OFF\n5 2 0\n0 1 0\n0.59 -0.81 0\n-0.95 0.31 0\n0.95 0.31 0\n-0.59 -0.81 0\n5 0 1 2 3 4\n5 0 1 2 3 4\n", 6,
          {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 1, 2, 0, 2, 3, 0, 3, 4},
