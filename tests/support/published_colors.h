@@ -4,6 +4,8 @@
 
 #include "core/color_maps.h"
 
+#include <stdexcept>
+
 // The colour `map` shows at `position`: its table's entry there, as published.
 struct PublishedColor {
     int map;
@@ -43,5 +45,5 @@ inline const PublishedColor& publishedColor(int map, double position)
 {
     for (const PublishedColor& color : PUBLISHED_COLORS)
         if (color.map == map && color.position == position) return color;
-    throw "no published colour at that place";
+    throw std::invalid_argument("no published colour at that place");
 }
