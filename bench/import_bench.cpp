@@ -392,6 +392,10 @@ void registerImportBenchmarks()
     benchmark::RegisterBenchmark("ImportQuads/1M", triangulatePolygons)->Args({0, 1000000})->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ImportCombs/32teeth", triangulatePolygons)->Args({32, 10000})
         ->Unit(benchmark::kMillisecond);
+    // one comb of about 16k and 64k corners, whose ears are looked for among its reflex corners
+    // by the grid's cells under each ear
+    benchmark::RegisterBenchmark("ImportComb/16k", triangulatePolygons)->Args({8191, 1})->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ImportComb/64k", triangulatePolygons)->Args({32766, 1})->Unit(benchmark::kMillisecond);
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     benchmark::RegisterBenchmark("Import200Files/oneCore", convertSmallFiles)->Arg(1)->Unit(benchmark::kMillisecond)
         ->UseRealTime();

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libgtest-dev libbenchmark-dev
-  libopenmesh-dev libtinyobjloader-dev libcli11-dev libpugixml-dev libdeflate-dev
+  libopenmesh-dev libtinyobjloader-dev libcli11-dev libpugixml-dev libdeflate-dev nlohmann-json3-dev
   liblz4-dev liblzma-dev
   clang
   xvfb xdotool x11-apps x11-utils

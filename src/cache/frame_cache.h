@@ -82,3 +82,17 @@ void readAheadNextFrame();
 void waitForReadAhead();
 // Forgets the frame read ahead and waits until the worker leaves the spare slot alone.
 void dropReadAhead();
+
+// A test hook, so that a test meets the worker at a known point of its job whatever the
+// machine's speed: `holdReadAheadWorkerAt` has the worker stop at that point of its next job
+// (under way all the same: not idle) until `releaseReadAheadWorker`; `waitUntilReadAheadWorkerHeld`
+// returns once it stands there. Unused, it costs the worker one comparison a job.
+enum ReadAheadPoint {
+    READ_AHEAD_NOWHERE,
+    READ_AHEAD_JOB_TAKEN,   // the job copied out, nothing of the file read or stamped yet
+    READ_AHEAD_VERTICES_READ,  // the file stamped and read, its vertices in, its facets not
+    READ_AHEAD_FRAME_READ,  // the frame read into the spare slot and journal, not handed back yet
+};
+void holdReadAheadWorkerAt(ReadAheadPoint point);
+void waitUntilReadAheadWorkerHeld();
+void releaseReadAheadWorker();

@@ -37,11 +37,32 @@ struct ReadAhead {
     bool swapBytes = false;
     bool zeroFirst = false;
     LoadJournal* journal = nullptr;
+    // the test hook: where the worker is to stop, and where it stands stopped
+    ReadAheadPoint holdAt = READ_AHEAD_NOWHERE;
+    ReadAheadPoint heldAt = READ_AHEAD_NOWHERE;
 };
 
 ReadAhead readAhead;
 bool exitHandlerSet = false;
 int (*nextFrameChooser)() = nullptr;
+
+// Stops the worker, which holds the lock, at `point` if a test asked for it there, until the
+// test releases it or the worker is stopped.
+void stopIfHeldAt(ReadAheadPoint point, std::unique_lock<std::mutex>& held)
+{
+    if (readAhead.holdAt != point) return;
+    readAhead.heldAt = point;
+    readAhead.changed.notify_all();
+    readAhead.changed.wait(held, [] { return readAhead.holdAt != readAhead.heldAt || readAhead.stopping; });
+    readAhead.heldAt = READ_AHEAD_NOWHERE;
+}
+
+// Handed down to the load when a test holds the worker there.
+void stopWithVerticesRead()
+{
+    std::unique_lock<std::mutex> held(readAhead.lock);
+    stopIfHeldAt(READ_AHEAD_VERTICES_READ, held);
+}
 
 void runWorker()
 {
@@ -54,11 +75,14 @@ void runWorker()
         float* slot = readAhead.slot;
         const bool swapBytes = readAhead.swapBytes, zeroFirst = readAhead.zeroFirst;
         LoadJournal* journal = readAhead.journal;
+        void (*verticesRead)() = readAhead.holdAt == READ_AHEAD_VERTICES_READ ? stopWithVerticesRead : nullptr;
+        stopIfHeldAt(READ_AHEAD_JOB_TAKEN, held);
         held.unlock();
         // zeroed here rather than on the main thread: a load adds into the normals
         if (zeroFirst) std::memset(slot, 0, size_t(viewer.sizes.slotSize));
-        loadFrameIntoJournal(frame, slot, swapBytes, *journal);
+        loadFrameIntoJournal(frame, slot, swapBytes, *journal, verticesRead);
         held.lock();
+        stopIfHeldAt(READ_AHEAD_FRAME_READ, held);
         readAhead.busy = false;
         readAhead.changed.notify_all();
     }
@@ -185,4 +209,25 @@ void dropReadAhead()
     std::unique_lock<std::mutex> held(readAhead.lock);
     readAhead.frame = -1;
     waitUntilIdle(held);
+}
+
+void holdReadAheadWorkerAt(ReadAheadPoint point)
+{
+    std::lock_guard<std::mutex> held(readAhead.lock);
+    readAhead.holdAt = point;
+}
+
+void waitUntilReadAheadWorkerHeld()
+{
+    std::unique_lock<std::mutex> held(readAhead.lock);
+    readAhead.changed.wait(held, [] { return readAhead.heldAt != READ_AHEAD_NOWHERE; });
+}
+
+void releaseReadAheadWorker()
+{
+    {
+        std::lock_guard<std::mutex> held(readAhead.lock);
+        readAhead.holdAt = READ_AHEAD_NOWHERE;
+    }
+    readAhead.changed.notify_all();
 }

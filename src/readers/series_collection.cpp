@@ -1,163 +1,132 @@
 // File series (.series, JSON), as ParaView and OpenFOAM write them beside a run's files:
-// {"file-series-version": "1.0", "files": [{"name": "f0.vtp", "time": 0}, ...]}. Read by a
-// small parser of its own for this one shape; any other JSON around the list is skipped.
+// {"file-series-version": "1.0", "files": [{"name": "f0.vtp", "time": 0}, ...]}. nlohmann-json's
+// event parser reads the JSON; of it only this one shape is taken, anything else passed over.
 #include "readers/vtk_format.h"
 
 #include "core/fatal.h"
 
-#include <cctype>
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
-struct JsonText {
+using Json = nlohmann::json;
+
+[[noreturn]] void refuseSeries(const std::string& path, const char* what)
+{
+    fatalError(EXIT_CODE_BAD_INPUT, "meshreel-import error: %s: not a readable file series: %s\n", path.c_str(), what);
+}
+
+enum SeriesValue { SERIES_OTHER, SERIES_STRING, SERIES_NUMBER, SERIES_OBJECT, SERIES_LIST };
+
+// The parser's events, followed by how deep they are: the top object's keys at depth 1, the
+// "files" list's entries at `filesDepth` once it is open, the entries' keys one deeper.
+struct SeriesEvents {
     const std::string& path;
-    const char* at;
-    const char* end;
-};
-
-[[noreturn]] void refuseSeries(const JsonText& text, const char* what)
-{
-    fatalError(EXIT_CODE_BAD_INPUT, "meshreel-import error: %s: not a readable file series: %s\n", text.path.c_str(),
-               what);
-}
-
-char peek(JsonText& text)
-{
-    while (text.at < text.end && *text.at && std::strchr(" \t\r\n", *text.at)) ++text.at;
-    return text.at < text.end ? *text.at : '\0';
-}
-
-void expect(JsonText& text, char c)
-{
-    if (peek(text) != c) refuseSeries(text, c == ':' ? "a key without its value" : "its brackets do not match");
-    ++text.at;
-}
-
-void appendUtf8(std::string& out, unsigned code)
-{
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | code >> 6), out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xE0 | code >> 12), out += char(0x80 | (code >> 6 & 0x3F)), out += char(0x80 | (code & 0x3F));
-    }
-}
-
-std::string readString(JsonText& text)
-{
-    expect(text, '"');
-    std::string out;
-    while (text.at < text.end && *text.at != '"') {
-        char c = *text.at++;
-        if (c != '\\') {
-            out += c;
-            continue;
-        }
-        if (text.at == text.end) break;
-        c = *text.at++;
-        static const char ESCAPED[] = "\"\\/bfnrt";
-        static const char MEANT[] = "\"\\/\b\f\n\r\t";
-        if (const char* known = c ? std::strchr(ESCAPED, c) : nullptr) {
-            out += MEANT[known - ESCAPED];
-        } else if (c == 'u' && text.end - text.at >= 4) {
-            appendUtf8(out, unsigned(std::strtoul(std::string(text.at, 4).c_str(), nullptr, 16)));
-            text.at += 4;
-        } else {
-            refuseSeries(text, "a string with an unknown escape");
-        }
-    }
-    if (text.at == text.end) refuseSeries(text, "a string without its closing quote");
-    ++text.at;
-    return out;
-}
-
-// A number's text as written, so the frame's label shows the time as the series gives it.
-std::string readNumber(JsonText& text)
-{
-    peek(text);
-    const char* start = text.at;
-    while (text.at < text.end && *text.at && std::strchr("+-0123456789.eE", *text.at)) ++text.at;
-    if (text.at == start) refuseSeries(text, "a value that is no number where a time belongs");
-    return std::string(start, text.at);
-}
-
-void skipValue(JsonText& text, int depth = 0);
-
-// Calls `take(key)` at each key of an object, which must read or skip the value.
-template <typename Take>
-void readObject(JsonText& text, Take take)
-{
-    expect(text, '{');
-    if (peek(text) == '}') return void(++text.at);
-    for (;;) {
-        const std::string key = readString(text);
-        expect(text, ':');
-        take(key);
-        if (peek(text) == '}') return void(++text.at);
-        expect(text, ',');
-    }
-}
-
-void skipValue(JsonText& text, int depth)
-{
-    if (depth > 64) refuseSeries(text, "nested too deep");
-    const char c = peek(text);
-    if (c == '"') {
-        readString(text);
-    } else if (c == '{') {
-        readObject(text, [&](const std::string&) { skipValue(text, depth + 1); });
-    } else if (c == '[') {
-        ++text.at;
-        if (peek(text) == ']') return void(++text.at);
-        for (skipValue(text, depth + 1); peek(text) == ','; skipValue(text, depth + 1)) ++text.at;
-        expect(text, ']');
-    } else if (c == 't' || c == 'f' || c == 'n') {
-        while (text.at < text.end && std::isalpha((unsigned char)*text.at)) ++text.at;
-    } else {
-        readNumber(text);
-    }
-}
-
-TimeStep readEntry(JsonText& text, const std::string& folder)
-{
+    const std::string& folder;
+    std::vector<TimeStep>& steps;
+    int depth = 0;
+    int filesDepth = 0;  // 0 while no "files" list is open
+    bool listed = false;
+    std::string pendingKey;  // the key whose value comes next, at the top or in an entry; else empty
     TimeStep step{"", 0, ""};
-    bool timed = false;
-    readObject(text, [&](const std::string& key) {
-        if (key == "name") {
-            step.file = readString(text);
-        } else if (key == "time") {
-            step.time = readNumber(text);
-            step.value = std::strtod(step.time.c_str(), nullptr);
+    bool named = false, timed = false;
+
+    SeriesEvents(const std::string& path, const std::string& folder, std::vector<TimeStep>& steps)
+        : path(path), folder(folder), steps(steps)
+    {
+    }
+    bool inEntry() const { return filesDepth && depth == filesDepth + 1; }
+
+    // A value, met before its object or list opens.
+    void meet(SeriesValue kind, const std::string& text = {}, double number = 0)
+    {
+        if (depth == 1 && pendingKey == "files") {
+            if (kind != SERIES_LIST) refuseSeries(path, "a \"files\" value that is no list");
+            filesDepth = 2;
+            listed = true;
+        } else if (filesDepth && depth == filesDepth) {
+            if (kind != SERIES_OBJECT) refuseSeries(path, "an entry that is no object");
+            step = TimeStep{"", 0, ""};
+            named = timed = false;
+        } else if (inEntry() && pendingKey == "name") {
+            if (kind != SERIES_STRING) refuseSeries(path, "a file name that is no string");
+            step.file = text;
+            named = true;
+        } else if (inEntry() && pendingKey == "time") {
+            if (kind != SERIES_NUMBER) refuseSeries(path, "a value that is no number where a time belongs");
+            // the number's text as written, so the frame's label shows the time as the series gives it
+            step.time = text;
+            step.value = number;
             timed = true;
-        } else {
-            skipValue(text);
         }
-    });
-    if (step.file.empty() || !timed) refuseSeries(text, "an entry without its name or time");
-    if (step.file[0] != '/') step.file = folder + step.file;
-    return step;
-}
+        pendingKey.clear();
+    }
+
+    void finishEntry()
+    {
+        if (!named || step.file.empty() || !timed) refuseSeries(path, "an entry without its name or time");
+        if (step.file[0] != '/') step.file = folder + step.file;
+        steps.push_back(step);
+    }
+
+    bool null() { return meet(SERIES_OTHER), true; }
+    bool boolean(bool) { return meet(SERIES_OTHER), true; }
+    // a whole number's text is its digits: only a float keeps what was written ("2.50", "1e3")
+    bool number_integer(Json::number_integer_t value)
+    {
+        return meet(SERIES_NUMBER, std::to_string(value), double(value)), true;
+    }
+    bool number_unsigned(Json::number_unsigned_t value)
+    {
+        return meet(SERIES_NUMBER, std::to_string(value), double(value)), true;
+    }
+    bool number_float(Json::number_float_t value, const Json::string_t& text)
+    {
+        return meet(SERIES_NUMBER, text, value), true;
+    }
+    bool string(Json::string_t& text) { return meet(SERIES_STRING, text), true; }
+    bool binary(Json::binary_t&) { return meet(SERIES_OTHER), true; }
+    bool start_object(std::size_t) { return meet(SERIES_OBJECT), ++depth, true; }
+    bool start_array(std::size_t) { return meet(SERIES_LIST), ++depth, true; }
+    bool key(Json::string_t& name)
+    {
+        if (depth == 1 || inEntry()) pendingKey = name;
+        return true;
+    }
+    bool end_object()
+    {
+        if (inEntry()) finishEntry();
+        return --depth, true;
+    }
+    bool end_array()
+    {
+        if (depth == filesDepth) filesDepth = 0;
+        return --depth, true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error)
+    {
+        if (inEntry() && pendingKey == "time") refuseSeries(path, "a value that is no number where a time belongs");
+        // "[json.exception.parse_error.101] parse error at line 1, column 9: syntax error ..."
+        const char* what = error.what();
+        const char* place = std::strstr(what, " at line ");
+        const std::string told = "malformed JSON" + std::string(place ? place : ": " + std::string(what));
+        refuseSeries(path, told.c_str());
+    }
+};
 
 }  // namespace
 
 std::vector<TimeStep> readSeriesTimeSteps(const std::string& path, const std::vector<char>& bytes)
 {
-    JsonText text{path, bytes.data(), bytes.data() + bytes.size()};
     const std::string folder = path.substr(0, path.rfind('/') + 1);
     std::vector<TimeStep> steps;
-    bool listed = false;
-    readObject(text, [&](const std::string& key) {
-        if (key != "files") return skipValue(text);
-        listed = true;
-        expect(text, '[');
-        if (peek(text) == ']') return void(++text.at);
-        for (steps.push_back(readEntry(text, folder)); peek(text) == ','; steps.push_back(readEntry(text, folder)))
-            ++text.at;
-        expect(text, ']');
-    });
-    if (!listed) refuseSeries(text, "no \"files\" list");
+    SeriesEvents events(path, folder, steps);
+    Json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &events);
+    if (!events.listed) refuseSeries(path, "no \"files\" list");
     return steps;
 }

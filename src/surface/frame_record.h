@@ -159,8 +159,11 @@ struct LoadJournal;
 LoadJournal* createLoadJournal();
 void freeLoadJournal(LoadJournal* journal);
 // Loads frame i into `slot`, which must be all zero, on the calling thread; touches nothing
-// shared but what it only reads (the file list, the sizes, the palette).
-void loadFrameIntoJournal(int frameIndex, float* slot, bool swapBytes, LoadJournal& journal);
+// shared but what it only reads (the file list, the sizes, the palette). `verticesRead`, when
+// not null, is called once the vertices are in, before the facets: a test hook the cache
+// hands down, so that a test meets the load there.
+void loadFrameIntoJournal(int frameIndex, float* slot, bool swapBytes, LoadJournal& journal,
+                          void (*verticesRead)());
 // False when the journal cannot stand for a load now: the file changed since, or the load did
 // more than a journal keeps.
 bool journalStillHolds(int frameIndex, const LoadJournal& journal);

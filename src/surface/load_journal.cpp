@@ -59,6 +59,7 @@ bool keepBoxWidening(const float* vertices, int64_t count)
         entry->vertices = vertices;
         entry->vertexCount = count;
     }
+    if (journalOfThisThread->verticesRead) journalOfThisThread->verticesRead();
     return true;
 }
 
@@ -113,9 +114,11 @@ static void startJournal(LoadJournal& journal, float* slot, bool swapBytes)
     journal.failed = false;
 }
 
-void loadFrameIntoJournal(int frameIndex, float* slot, bool swapBytes, LoadJournal& journal)
+void loadFrameIntoJournal(int frameIndex, float* slot, bool swapBytes, LoadJournal& journal,
+                          void (*verticesRead)())
 {
     startJournal(journal, slot, swapBytes);
+    journal.verticesRead = verticesRead;
     // stamped before the read: a write during the read changes the stamp the take-over sees
     journal.stamped = stampPath(viewer.options.fileNames[frameIndex].c_str(), journal.stamp);
     journalOfThisThread = &journal;

@@ -35,6 +35,7 @@ struct LoadJournal {
     int entryCount;
     char text[JOURNAL_TEXT_BYTES];
     int64_t textUsed;
+    void (*verticesRead)();  // the test hook loadFrameIntoJournal was given, or null
     bool overflowed;  // more than the journal holds: the load must be done again on the main thread
     bool failed;      // the load ended in a fatal error, the last thing it did
     int exitCode;

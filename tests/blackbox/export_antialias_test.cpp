@@ -12,8 +12,6 @@
 
 namespace {
 
-const std::string BANNER = "meshreel version 1.2.1\n";
-
 // One red triangle in the plane x = 0, tilted so that its borders run at slants, under `header`.
 std::string slantedTriangle(const std::string& header)
 {

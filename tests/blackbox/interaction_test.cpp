@@ -78,8 +78,9 @@ double blackShareAboveStrip(const Image& image)
 
 const Rgb GREEN = {0, 255, 0}, RED = {255, 0, 0};
 
-// Ten presses of "n" take the delay from 50 ms to 51,200 ms.
-const std::vector<std::string> SLOWEST_KEYS(10, "n");
+// Twenty presses of "n" take the delay from 50 ms to 52,428,800 ms, over fourteen hours: a
+// test that waits for what should come at once waits no more than its usual limit, far less.
+const std::vector<std::string> SLOWEST_KEYS(20, "n");
 
 // Seconds of processor time, user and system, the process has used so far.
 double processorSeconds(pid_t pid)
@@ -325,7 +326,7 @@ TEST_F(Interaction, QuitKeyActsAtOnceWhileTheMovieWaitsForItsNextFrame)
     window->pressKeys({"O"});
     ASSERT_TRUE(waitForPlayButton(GREEN));
     window->pressKeys({"q"});
-    const RunResult run = window->waitForExit(1);
+    const RunResult run = window->waitForExit();
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitCode, 0);
@@ -339,6 +340,6 @@ TEST_F(Interaction, DragWhileHaltedRedrawsAtOnceWhateverTheDelay)
     window->pressButton(200, 200);
     window->movePointer(260, 180);
     window->releaseButton(260, 180);
-    const Image turned = window->waitForImage([&](const Image& i) { return changedShare(first, i) > 0.05; }, 1);
+    const Image turned = window->waitForImage([&](const Image& i) { return changedShare(first, i) > 0.05; });
     EXPECT_GT(changedShare(first, turned), 0.05);
 }

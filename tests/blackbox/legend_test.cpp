@@ -4,12 +4,15 @@
 // draw the same picture, and the export draws what the window shows.
 #include "viewer_window.h"
 
-#include "core/color_maps.h"
+#include "published_colors.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -32,21 +35,32 @@ std::string square(const std::string& header)
     return "OFF " + header + "\n4 2 0\n0 -1 -1\n0 1 -1\n0 1 1\n0 -1 1\n3 0 1 2 4\n3 0 2 3 4\n";
 }
 
-Rgb mapColor(int map, double position)
+// The bar's colour at `position` in column `column` of a bar from row `bottom` (the low end)
+// up to row `top`, its black frame on those rows: read off the two rows whose centres lie
+// about the place, linearly, as the bar's colour changes little over two rows; at the ends,
+// beside the frame, the two rows inside carried on half a row.
+Rgb colorOnBar(const Image& image, int column, double position, int bottom, int top)
 {
-    float rgb[3];
-    sampleColorMap(map, position, rgb);
-    return {int(rgb[0] * 255 + 0.5f), int(rgb[1] * 255 + 0.5f), int(rgb[2] * 255 + 0.5f)};
+    const double centre = bottom - position * (bottom - top) - 0.5;
+    const int upper = std::max(top + 1, std::min(bottom - 2, int(std::floor(centre))));
+    const double weight = centre - upper;
+    const Rgb a = image.at(column, upper), b = image.at(column, upper + 1);
+    const auto mix = [weight](int x, int y) { return int(std::lround(x * (1 - weight) + y * weight)); };
+    return {mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue)};
+}
+
+void expectPublishedColor(const Image& image, int column, int bottom, int top, const PublishedColor& place)
+{
+    const Rgb shown = colorOnBar(image, column, place.position, bottom, top);
+    const Rgb expected = {int(place.rgb[0] * 255 + 0.5), int(place.rgb[1] * 255 + 0.5), int(place.rgb[2] * 255 + 0.5)};
+    EXPECT_TRUE(near(shown, expected, 3)) << "at " << place.position << ": " << shown.red << " " << shown.green << " "
+                                          << shown.blue << ", not " << expected.red << " " << expected.green << " "
+                                          << expected.blue;
 }
 
 // In the 400-pixel window, above the 20-pixel strip: the bar spans columns 360 to 376 and
 // rows 80 (its top, the high end) to 320 (its bottom, the low end).
 const int BAR_COLUMN = 368, BAR_TOP_ROW = 80, BAR_BOTTOM_ROW = 320;
-
-double positionOfRow(int row)
-{
-    return (BAR_BOTTOM_ROW - (row + 0.5)) / (BAR_BOTTOM_ROW - BAR_TOP_ROW);
-}
 
 class Legend : public testing::Test {
 protected:
@@ -73,14 +87,19 @@ protected:
 
 TEST_F(Legend, BarShowsTheMapsColoursAtItsEndsAndMiddle)
 {
+    // grey is black to white, linear: its colour at a place is the place itself
+    const PublishedColor greys[] = {{COLOR_MAP_GREY, 0, {0, 0, 0}},
+                                    {COLOR_MAP_GREY, 0.5, {0.5, 0.5, 0.5}},
+                                    {COLOR_MAP_GREY, 1, {1, 1, 1}}};
     for (int map : {COLOR_MAP_VIRIDIS, COLOR_MAP_COOLWARM, COLOR_MAP_GREY}) {
         SCOPED_TRACE(colorMaps[map].name);
         const Image image = show(square(std::string("LEGEND 0 10 \"speed\" ") + colorMaps[map].name));
-        for (int row : {BAR_BOTTOM_ROW - 2, (BAR_TOP_ROW + BAR_BOTTOM_ROW) / 2, BAR_TOP_ROW + 1}) {
-            const Rgb shown = image.at(BAR_COLUMN, row), expected = mapColor(map, positionOfRow(row));
-            EXPECT_TRUE(near(shown, expected, 3))
-                << "row " << row << ": " << shown.red << " " << shown.green << " " << shown.blue << ", not "
-                << expected.red << " " << expected.green << " " << expected.blue;
+        std::vector<PublishedColor> places(std::begin(greys), std::end(greys));
+        if (map != COLOR_MAP_GREY)
+            places.assign(std::begin(PUBLISHED_COLORS), std::end(PUBLISHED_COLORS));
+        for (const PublishedColor& place : places) {
+            if (place.map != map) continue;
+            expectPublishedColor(image, BAR_COLUMN, BAR_BOTTOM_ROW, BAR_TOP_ROW, place);
         }
     }
 }
@@ -99,11 +118,9 @@ TEST_F(Legend, TheBarScalesWithTheExportsSize)
         const Image image = readPng(dir.path() + "/" + out + "/f0001.png");
         // the bar's rows scale with the side: 0.2 to 0.8 of it from the bottom
         const double bottom = side * 0.8, top = side * 0.2;
-        for (double place : {0.02, 0.5, 0.98}) {
-            const int row = int(bottom - place * (bottom - top));
-            const Rgb shown = image.at(int(side * 0.92), row);
-            const Rgb expected = mapColor(COLOR_MAP_INFERNO, (bottom - (row + 0.5)) / (bottom - top));
-            EXPECT_TRUE(near(shown, expected, 3)) << "row " << row;
+        for (const PublishedColor& place : PUBLISHED_COLORS) {
+            if (place.map != COLOR_MAP_INFERNO) continue;
+            expectPublishedColor(image, int(side * 0.92), int(bottom), int(top), place);
         }
     }
 }

@@ -15,8 +15,6 @@
 
 namespace {
 
-const std::string BANNER = "meshreel version 1.2.1\n";
-
 // A strip of two facets whose far corner moves with `lift`, under `header`.
 std::string strip(const std::string& header, double lift, bool turnFacets = false)
 {

@@ -1,9 +1,9 @@
 // --color-by over real files: facet colours from the colour map by point means and cell
 // values, one range measured over the whole movie, NaN grey and counted, the LEGEND item, the
 // fields listed when the one asked for is missing, and the option errors.
-#include "core/color_maps.h"
 #include "import/import.h"
 #include "import_fixtures.h"
+#include "published_colors.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +15,17 @@ namespace {
 
 const std::string FIXTURES = MESHREEL_VTK_FIXTURES;
 
-uint32_t mapColor(int map, double position)
+// The colour of a facet at that place on the map, as the map's authors published it.
+uint32_t publishedFacetColor(int map, double position)
 {
-    float rgb[3];
-    sampleColorMap(map, position, rgb);
-    return packFloatColor(rgb[0], rgb[1], rgb[2], 1);
+    const double* rgb = publishedColor(map, position).rgb;
+    return packFloatColor(float(rgb[0]), float(rgb[1]), float(rgb[2]), 1);
+}
+
+// Grey runs from black to white: its colour at a place is the place itself.
+uint32_t greyFacetColor(double position)
+{
+    return packFloatColor(float(position), float(position), float(position), 1);
 }
 
 ImportedMesh colouredFixture(const std::string& name, const FieldColoring& coloring)
@@ -47,12 +53,15 @@ TEST(FieldColors, PointValuesColourATriangleByTheMeanOfItsCorners)
 {
     const ImportedMesh mesh = colouredFixture("polygons_appended_zlib.vtp", coloringBy("temperature", 0, 90));
     ASSERT_EQ(mesh.triangleColors.size(), 6u);
-    for (size_t t = 0; t < 6; ++t) {
-        // the temperature of point k is 10 k
-        const double mean = 10.0 * (mesh.triangles[3 * t] + mesh.triangles[3 * t + 1] + mesh.triangles[3 * t + 2]) / 3;
-        EXPECT_EQ(mesh.triangleColors[t], mapColor(COLOR_MAP_VIRIDIS, mean / 90)) << t;
-    }
     EXPECT_EQ(mesh.headerItems, " LEGEND 0 90 \"temperature\" viridis");
+    for (size_t t = 0; t < 6; ++t) {
+        // the temperature of point k is 10 k; a range of 255 about the mean puts the mean on
+        // the map's entry 128, 128 / 255 of the way, and each corner entries away from it
+        const double mean = 10.0 * (mesh.triangles[3 * t] + mesh.triangles[3 * t + 1] + mesh.triangles[3 * t + 2]) / 3;
+        const ImportedMesh centred =
+            colouredFixture("polygons_appended_zlib.vtp", coloringBy("temperature", mean - 128, mean + 127));
+        EXPECT_EQ(centred.triangleColors[t], publishedFacetColor(COLOR_MAP_VIRIDIS, 128 / 255.0)) << t;
+    }
     // and each vertex its place on the map, which the viewer interpolates across the triangles
     ASSERT_EQ(mesh.vertexPlaces.size(), mesh.vertices.size() / 3);
     for (size_t v = 0; v < mesh.vertexPlaces.size(); ++v) EXPECT_FLOAT_EQ(mesh.vertexPlaces[v], 10.0f * v / 90) << v;
@@ -64,7 +73,7 @@ TEST(FieldColors, CellValuesColourTheirFacesTrianglesAndVectorsByTheirLength)
     // the cells' speeds 10, 15, 20 and, for the strip's two triangles, 25; beyond the range is its end
     const ImportedMesh mesh = colouredFixture("polygons_binary.vtk", coloringBy("velocity", 10, 20, "coolwarm"));
     const double expected[6] = {0, 0, 0.5, 1, 1, 1};
-    for (size_t t = 0; t < 6; ++t) EXPECT_EQ(mesh.triangleColors[t], mapColor(COLOR_MAP_COOLWARM, expected[t])) << t;
+    for (size_t t = 0; t < 6; ++t) EXPECT_EQ(mesh.triangleColors[t], publishedFacetColor(COLOR_MAP_COOLWARM, expected[t])) << t;
     EXPECT_EQ(mesh.headerItems, " LEGEND 10 20 \"velocity\" coolwarm");
     EXPECT_TRUE(mesh.vertexPlaces.empty());  // a cell's colour is the facet's
 }
@@ -77,7 +86,7 @@ TEST(FieldColors, LogScalePlacesValuesByTheirLogarithm)
     const ImportedMesh mesh = colouredFixture("polygons_ascii.vtp", coloring);
     const double values[6] = {1, 1, 2.5, 4, 5.5, 5.5};
     for (size_t t = 0; t < 6; ++t)
-        EXPECT_EQ(mesh.triangleColors[t], mapColor(COLOR_MAP_GREY, std::log10(values[t]) / 2)) << t;
+        EXPECT_EQ(mesh.triangleColors[t], greyFacetColor(std::log10(values[t]) / 2)) << t;
     EXPECT_EQ(mesh.headerItems, " LEGEND 1 100 \"pressure\" grey log");
 }
 

@@ -471,9 +471,66 @@ Point newellNormal(const ImportedMesh& mesh, const std::vector<int>& corners)
     return normal;
 }
 
+// An OFF file of one face through the points (x, y) in the plane z = 0, in their order.
+std::string polygonOff(const std::vector<std::array<double, 2>>& points)
+{
+    std::string text = "OFF\n" + std::to_string(points.size()) + " 1 0\n";
+    char line[64];
+    for (const auto& p : points) {
+        std::snprintf(line, sizeof line, "%.9g %.9g 0\n", p[0], p[1]);
+        text += line;
+    }
+    text += std::to_string(points.size());
+    for (size_t k = 0; k < points.size(); ++k) text += " " + std::to_string(k);
+    return text + "\n";
+}
+
+// A back from (0, 0) to (teeth, 0) and `teeth` spikes up to y = 2, their gaps down to 0.5:
+// 2 teeth + 2 corners.
+std::string combOff(int teeth)
+{
+    std::vector<std::array<double, 2>> points = {{0, 0}, {double(teeth), 0}, {double(teeth), 2}};
+    for (int k = teeth - 1; k >= 1; --k) points.insert(points.end(), {{k + 0.5, 2}, {double(k), 0.5}});
+    points.push_back({0, 2});
+    return polygonOff(points);
+}
+
+// `points` points at radius 1 between corners at radius 0.5: 2 points corners.
+std::string starOff(int points)
+{
+    std::vector<std::array<double, 2>> corners;
+    for (int k = 0; k < 2 * points; ++k) {
+        const double angle = M_PI * k / points, radius = k % 2 ? 0.5 : 1;
+        corners.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+    }
+    return polygonOff(corners);
+}
+
+// An arm 0.5 wide winding `turns` times outwards, a turn apart, `steps` corners a turn on each
+// of its walls: out along the outer wall, back along the inner one.
+std::string spiralOff(int turns, int steps)
+{
+    std::vector<std::array<double, 2>> corners;
+    const int last = turns * steps;
+    for (int side = 0; side < 2; ++side)
+        for (int k = 0; k <= last; ++k) {
+            const int i = side ? last - k : k;
+            const double angle = 2 * M_PI * i / steps, radius = 1 + double(i) / steps + (side ? 0 : 0.5);
+            corners.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+        }
+    return polygonOff(corners);
+}
+
 std::vector<PolygonCase> polygonCases()
 {
     return {
+        {"CombWithFiftyTeeth", "comb50.off", combOff(50), 100, {}, {}},
+        {"StarOfTwelvePoints", "star12.off", starOff(12), 22, {}, {}},
+        {"SpiralOfThreeTurns", "spiral.off", spiralOff(3, 24), 144, {}, {}},
+        // the sizes the ears' grid and the sweep are for
+        {"CombOf65536Corners", "comb64k.off", combOff(32767), 65534, {}, {}},
+        {"StarOf65536Corners", "star64k.off", starOff(32768), 65534, {}, {}},
+        {"SpiralOf65536Corners", "spiral64k.off", spiralOff(7, 4681), 65534, {}, {}},
         // the fan from corner 0 would cover the notch between corners 1 and 3
         {"ArrowWithItsNotchNextToTheFirstCorner", "arrow.off",
          "OFF\n5 1 0\n0 0 0\n2 1 0\n4 0 0\n4 3 0\n0 3 0\n5 0 1 2 3 4\n", 3, {}, {}},
@@ -490,11 +547,70 @@ std::vector<PolygonCase> polygonCases()
          {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5}, {}},
         {"BowTieCrossesItself", "bowtie.off", "OFF\n4 1 0\n0 0 0\n1 1 0\n1 0 0\n0 1 0\n4 0 1 2 3\n", 2,
          {0, 1, 2, 0, 2, 3}, {"1 self-intersecting polygon fanned from its first corner"}},
+        // a corner beyond float's range: no order to sweep the sides in, and no inside
+        {"ACornerAtInfinityIsFanned", "far.off", "OFF\n5 1 0\n0 0 0\n2 1 0\n4 0 0\n4 3 0\n1e39 3 0\n5 0 1 2 3 4\n", 3,
+         {0, 1, 2, 0, 2, 3, 0, 3, 4}, {"1 self-intersecting polygon fanned from its first corner"}},
         {"PentagramGoesRoundTwice", "star.off",
          "OFF\n5 2 0\n0 1 0\n0.59 -0.81 0\n-0.95 0.31 0\n0.95 0.31 0\n-0.59 -0.81 0\n5 0 1 2 3 4\n5 0 1 2 3 4\n", 6,
          {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 1, 2, 0, 2, 3, 0, 3, 4},
          {"2 self-intersecting polygons fanned from their first corners"}},
     };
+}
+
+using PlanePoint = std::array<double, 2>;
+
+// The polygon's corners seen along the largest axis of its normal.
+std::vector<PlanePoint> flattened(const ImportedMesh& mesh, const std::vector<int>& corners, const Point& normal)
+{
+    int axis = 0;
+    for (int k = 1; k < 3; ++k)
+        if (std::fabs(normal[k]) > std::fabs(normal[axis])) axis = k;
+    std::vector<PlanePoint> points;
+    for (int corner : corners) {
+        const Point p = pointOf(mesh, corner);
+        points.push_back({p[(axis + 1) % 3], p[(axis + 2) % 3]});
+    }
+    return points;
+}
+
+double side(const PlanePoint& a, const PlanePoint& b, const PlanePoint& c)
+{
+    return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+}
+
+// Whether p lies inside the polygon: a ray to the right crosses its sides an odd number of times.
+bool isInside(const std::vector<PlanePoint>& polygon, const PlanePoint& p)
+{
+    bool inside = false;
+    for (size_t k = 0, j = polygon.size() - 1; k < polygon.size(); j = k++) {
+        const PlanePoint &a = polygon[k], &b = polygon[j];
+        if ((a[1] > p[1]) != (b[1] > p[1]) && p[0] < a[0] + (p[1] - a[1]) * (b[0] - a[0]) / (b[1] - a[1]))
+            inside = !inside;
+    }
+    return inside;
+}
+
+bool crossProperly(const PlanePoint& a, const PlanePoint& b, const PlanePoint& c, const PlanePoint& d)
+{
+    const double abc = side(a, b, c), abd = side(a, b, d), cda = side(c, d, a), cdb = side(c, d, b);
+    return ((abc > 0 && abd < 0) || (abc < 0 && abd > 0)) && ((cda > 0 && cdb < 0) || (cda < 0 && cdb > 0));
+}
+
+// Each triangle's centre lies inside the polygon and none of its sides crosses the polygon's.
+void expectTrianglesInside(const ImportedMesh& mesh, const std::vector<int>& corners, const Point& normal)
+{
+    const std::vector<PlanePoint> polygon = flattened(mesh, corners, normal);
+    const std::vector<PlanePoint> all = flattened(mesh, mesh.triangles, normal);
+    for (size_t t = 0; t < all.size(); t += 3) {
+        const PlanePoint centre = {(all[t][0] + all[t + 1][0] + all[t + 2][0]) / 3,
+                                   (all[t][1] + all[t + 1][1] + all[t + 2][1]) / 3};
+        EXPECT_TRUE(isInside(polygon, centre)) << "triangle " << t / 3;
+        for (int e = 0; e < 3; ++e)
+            for (size_t k = 0; k < polygon.size(); ++k)
+                EXPECT_FALSE(crossProperly(all[t + size_t(e)], all[t + size_t(e + 1) % 3], polygon[k],
+                                           polygon[(k + 1) % polygon.size()]))
+                    << "triangle " << t / 3 << ", side " << k;
+    }
 }
 
 class ImportPolygon : public testing::TestWithParam<PolygonCase> {};
@@ -523,6 +639,8 @@ TEST_P(ImportPolygon, CoversThePolygonsAreaTurnedAsItIs)
         area += lengthOf(n);
     }
     EXPECT_NEAR(area / 2, lengthOf(normal) / 2, 1e-5 * lengthOf(normal));
+    // triangle against side, for the polygons small enough
+    if (corners.size() < 1000) expectTrianglesInside(mesh, corners, normal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Polygons, ImportPolygon, testing::ValuesIn(polygonCases()),

@@ -302,6 +302,73 @@ TEST(VtkImport, BrokenCollectionsEndTheRun)
     EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>({"bad.pvd", "bad.series", "empty.pvd"}));
 }
 
+// The first line of a frame the importer wrote.
+std::string headerOf(const std::string& frame)
+{
+    std::ifstream file(frame, std::ios::binary);
+    std::string header;
+    std::getline(file, header);
+    return header;
+}
+
+TEST(VtkImport, ASeriesKeepsItsNamesAndTimesAsWritten)
+{
+    // names escaped in JSON, an emoji among them as its surrogate pair; times in exponent form
+    // and otherwise, ordered by their values and labelled as written
+    TempDir dir;
+    const std::string frame = readFixture("series_0.vtp");
+    const std::string emoji = "\xF0\x9F\x98\x80.vtp", accented = "caf\xC3\xA9.vtp";
+    for (const std::string& name : {emoji, accented, std::string("plain.vtp")}) dir.write(name, frame);
+    const std::string series = dir.write(
+        "run.series", "{\"file-series-version\": \"1.0\", \"meta\": {\"files\": 3}, \"files\": [\n"
+                      "  {\"name\": \"\\ud83d\\ude00.vtp\", \"time\": 2.5E+2},\n"
+                      "  {\"name\": \"caf\\u00e9.vtp\", \"time\": 1e-3, \"extra\": [1, {\"name\": 2}]},\n"
+                      "  {\"time\": 12, \"name\": \"plain.vtp\"}]}\n");
+    const RunResult run = runProgram({MESHREEL_IMPORT_BINARY, series, dir.path() + "/out"}, "", 60);
+    ASSERT_EQ(run.exitCode, 0) << programOutput(run);
+    const struct {
+        std::string file, label;
+    } frames[] = {{accented, "1e-3"}, {"plain.vtp", "12"}, {emoji, "2.5E+2"}};
+    for (int k = 0; k < 3; ++k) {
+        const std::string out = dir.path() + "/out/frame_000" + std::to_string(k + 1) + ".off";
+        EXPECT_NE(run.out.find(dir.path() + "/" + frames[k].file + " -> " + out), std::string::npos) << run.out;
+        EXPECT_EQ(headerOf(out), "OFF BINARY TEXT 0.03 0.03 0.04 \"t = " + frames[k].label + "\"");
+    }
+}
+
+TEST(VtkImport, AMalformedSeriesEndsTheRunWithWhatIsWrong)
+{
+    TempDir dir;
+    dir.write("a.vtp", readFixture("series_0.vtp"));
+    const struct {
+        const char* json;
+        std::string reason;
+    } cases[] = {
+        {"{\"files\": [{\"name\": \"a.vtp\", \"time\": 0}",
+         "malformed JSON at line 1, column 40: syntax error while parsing array - unexpected end of input; "
+         "expected ']'"},
+        {"{\"files\": [{\"name\": \"a.vtp\" \"time\": 0}]}",
+         "malformed JSON at line 1, column 34: syntax error while parsing object - unexpected string literal; "
+         "expected '}'"},
+        {"{\"files\": [{\"name\": \"\\ud83d.vtp\", \"time\": 0}]}",
+         "malformed JSON at line 1, column 28: syntax error while parsing value - invalid string: surrogate "
+         "U+D800..U+DBFF must be followed by U+DC00..U+DFFF; last read: '\"\\ud83d.'"},
+        {"{\"files\": [{\"name\": \"a.vtp\", \"time\": \"0.5\"}]}", "a value that is no number where a time belongs"},
+        {"{\"files\": [{\"name\": \"a.vtp\"}]}", "an entry without its name or time"},
+        {"{\"files\": [{\"name\": 7, \"time\": 0}]}", "a file name that is no string"},
+        {"{\"files\": [\"a.vtp\"]}", "an entry that is no object"},
+        {"{\"files\": {\"name\": \"a.vtp\", \"time\": 0}}", "a \"files\" value that is no list"},
+        {"[{\"files\": []}]", "no \"files\" list"},
+    };
+    for (const auto& c : cases) {
+        const std::string series = dir.write("bad.series", c.json);
+        const RunResult run = runProgram({MESHREEL_IMPORT_BINARY, series, dir.path() + "/out"}, "", 60);
+        EXPECT_EQ(run.exitCode, 1) << c.json;
+        EXPECT_EQ(run.err, "meshreel-import error: " + series + ": not a readable file series: " + c.reason + "\n");
+    }
+    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>({"a.vtp", "bad.series"}));
+}
+
 // A fixture's bytes with the first `from` replaced by `to`, or cut at the first `cutAt`
 // (after `keep` more bytes).
 std::string replaced(const std::string& name, const std::string& from, const std::string& to)

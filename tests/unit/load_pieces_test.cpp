@@ -406,7 +406,7 @@ TEST(LoadPieces, AFrameReadAheadOnAThreadOfItsOwnIsTheSameAsOneLoadedOnThePool)
             std::vector<unsigned char> slot(size_t(viewer.sizes.slotSize) + 16, 0);
             float* const slotStart = reinterpret_cast<float*>(slot.data() + (16 - reinterpret_cast<uintptr_t>(slot.data()) % 16) % 16);
             LoadJournal* journal = createLoadJournal();
-            std::thread([&] { loadFrameIntoJournal(0, slotStart, frameTable[0].swapBytes, *journal); }).join();
+            std::thread([&] { loadFrameIntoJournal(0, slotStart, frameTable[0].swapBytes, *journal, nullptr); }).join();
             freeLoadJournal(journal);
             const unsigned char* bytes = reinterpret_cast<const unsigned char*>(slotStart);
             EXPECT_TRUE(std::equal(bytes, bytes + viewer.sizes.slotSize, pooled.slot.begin()))

@@ -3,14 +3,11 @@
 // notes, the growing box, stamps and evictions, step by step); a bad file ahead is reported
 // only when its frame is shown; a scrub drops the frame read ahead; a file changed after it
 // was read ahead (longer, rewritten at its length, replaced, deleted, or written while the
-// worker reads it) is read again.
+// worker has it) is read again.
 #include "movie_fixture.h"
 #include "ui/ui.h"
 
 #include <GL/glut.h>
-
-#include <dirent.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -329,50 +326,37 @@ TEST_F(ReadAhead, FileDeletedAfterItWasReadAheadEndsWithTheSystemReportWhenShown
     EXPECT_EQ(fatal.message, paths[1] + ": No such file or directory\n");
 }
 
-// Whether this process has `path` open: the worker holds a frame's file open while it reads it.
-bool fileIsOpen(const std::string& path)
+TEST_F(ReadAhead, FileWrittenWhileTheWorkerHasItsJobIsReadAgain)
 {
-    DIR* fds = opendir("/proc/self/fd");
-    if (!fds) return false;
-    bool open = false;
-    while (const dirent* entry = readdir(fds)) {
-        char target[4096];
-        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-        const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-        if (length > 0 && std::string(target, size_t(length)) == path) open = true;
+    // the file is rewritten, at the same length, with the worker held at a point of its job:
+    // before it has stamped or read the file, in its load (the file read, the vertices in, the
+    // facets not), and when it has read the frame but not yet handed it back. Whenever the
+    // write lands, the frame shown is the file as it is now.
+    const struct {
+        const char* name;
+        ReadAheadPoint point;
+    } cases[] = {{"before the read", READ_AHEAD_JOB_TAKEN},
+                 {"during the read", READ_AHEAD_VERTICES_READ},
+                 {"after the read", READ_AHEAD_FRAME_READ}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadAheadPoint point = c.point;
+        TempDir dir;
+        startReadAheadWorker();
+        const std::vector<std::string> paths = writeLoopOfThree(dir);
+        openMovieWithSlots(paths, 1);
+        holdReadAheadWorkerAt(point);
+        makeFrameResident(0);
+        ASSERT_EQ(frameReadAhead(), 1);
+        waitUntilReadAheadWorkerHeld();
+        dir.write("f1.off", "OFF\n3 1 0\n0 0 9\n1 0 0\n0 1 0\n3 0 1 2 4\n");
+        EXPECT_FALSE(readAheadWorkerIdle());
+        releaseReadAheadWorker();
+        viewer.movie.currentFrame = 1;
+        makeFrameResident(1);
+        EXPECT_EQ(frameTable[1].vertices[2], 9);
+        closeMovie();
     }
-    closedir(fds);
-    return open;
-}
-
-TEST_F(ReadAhead, FileWrittenDuringTheWorkersReadIsReadAgain)
-{
-    // a frame long enough that its read ahead lasts: the file is rewritten, at the same length,
-    // as soon as the worker has opened it. Whenever the write lands, the frame shown is the
-    // file as it is now.
-    TempDir dir;
-    startReadAheadWorker();
-    std::vector<std::string> paths = writeLoopOfThree(dir);
-    const int vertexCount = 400000;
-    std::string body;
-    for (int k = 3; k < vertexCount; ++k) body += "0 0 0\n";
-    body += "3 0 1 2 4\n";
-    const auto frame = [&](char z) {
-        return "OFF\n" + std::to_string(vertexCount) + " 1 0\n0 0 " + z + "\n1 0 0\n0 1 0\n" + body;
-    };
-    dir.write("f1.off", frame('1'));
-    std::filesystem::last_write_time(paths[1], std::filesystem::last_write_time(paths[1]) - std::chrono::minutes(1));
-    const std::string realPath = std::filesystem::canonical(paths[1]);
-    openMovieWithSlots(paths, 1);
-    makeFrameResident(0);
-    ASSERT_EQ(frameReadAhead(), 1);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fileIsOpen(realPath) && std::chrono::steady_clock::now() < until) {
-    }
-    dir.write("f1.off", frame('9'));
-    viewer.movie.currentFrame = 1;
-    makeFrameResident(1);
-    EXPECT_EQ(frameTable[1].vertices[2], 9);
 }
 
 // openMovie writes the sizes the worker reads from: it must find the worker idle, and a call
@@ -384,15 +368,14 @@ TEST_F(ReadAheadDeathTest, OpenMovieWhileAFrameIsReadAheadIsStopped)
     testing::FLAGS_gtest_death_test_style = "threadsafe";
     TempDir dir;
     std::vector<std::string> paths = writeLoopOfThree(dir);
-    // long enough to be still under way when openMovie is called
-    std::string frame = "OFF\n400000 1 0\n";
-    for (int k = 0; k < 400000; ++k) frame += "0 0 1\n";
-    dir.write("f1.off", frame + "3 0 1 2 4\n");
     EXPECT_DEATH(
         {
             startReadAheadWorker();
             openMovieWithSlots(paths, 1);
+            // the worker stays in its read of frame 1 until the program has stopped
+            holdReadAheadWorkerAt(READ_AHEAD_JOB_TAKEN);
             makeFrameResident(0);
+            waitUntilReadAheadWorkerHeld();
             openMovie();
         },
         "meshreel: thread rule broken: openMovie runs while a frame is read ahead");
