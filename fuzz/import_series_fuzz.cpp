@@ -6,7 +6,7 @@
 
 #include "readers/vtk_format.h"
 
-#include <cstring>
+#include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -17,10 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // the bytes without a zero after them, so a read past their end is seen
-    FileBytes bytes;
-    bytes.bytes.reset(new char[size]);
-    bytes.length = int64_t(size);
-    if (size > 0) std::memcpy(bytes.data(), data, size);
+    const std::vector<char> bytes(data, data + size);
     try {
         for (const TimeStep& step : readSeriesTimeSteps("fuzz/run.series", bytes))
             checkFact(!step.file.empty(), "a time step with a file");

@@ -250,9 +250,9 @@ void takeNewColoring(bool newRange)
 
 bool chooseNextField()
 {
-    stopPreparingImages();  // the threads read the colouring
     const std::vector<std::string> names = listFields();
     if (names.empty()) return false;
+    stopPreparingImages();  // the threads read the colouring
     std::string& field = fieldChoice.coloring.field;
     const auto at = std::find(names.begin(), names.end(), field);
     field = field.empty() ? names.front() : at == names.end() || at + 1 == names.end() ? std::string() : *(at + 1);
@@ -260,24 +260,26 @@ bool chooseNextField()
     return true;
 }
 
+// A change of how the chosen field is mapped; nothing without a field.
+static bool changeMapping(void (*change)(FieldColoring&), bool newRange)
+{
+    if (fieldChoice.coloring.field.empty()) return false;
+    stopPreparingImages();  // the threads read the colouring
+    change(fieldChoice.coloring);
+    takeNewColoring(newRange);
+    return true;
+}
+
 bool chooseNextColorMap()
 {
-    stopPreparingImages();  // the threads read the colouring
-    FieldColoring& coloring = fieldChoice.coloring;
-    if (coloring.field.empty()) return false;
-    coloring.colorMap = colorMaps[(findColorMap(coloring.colorMap.c_str()) + 1) % COLOR_MAP_COUNT].name;
-    takeNewColoring(false);
-    return true;
+    return changeMapping([](FieldColoring& coloring) {
+        coloring.colorMap = colorMaps[(findColorMap(coloring.colorMap.c_str()) + 1) % COLOR_MAP_COUNT].name;
+    }, false);
 }
 
 bool toggleLogScale()
 {
-    stopPreparingImages();  // the threads read the colouring
-    FieldColoring& coloring = fieldChoice.coloring;
-    if (coloring.field.empty()) return false;
-    coloring.logScale = !coloring.logScale;
-    takeNewColoring(true);
-    return true;
+    return changeMapping([](FieldColoring& coloring) { coloring.logScale = !coloring.logScale; }, true);
 }
 
 bool readsForeignFrames()
