@@ -129,6 +129,7 @@ const COMMANDS = {
   e: v => { v.showEdges = toggleSwitch(v.showEdges); },
   f: v => { v.showFacets = toggleSwitch(v.showFacets); },
   R: v => { v.clipEnabled = 0; fitView(v); setDragModes(v, DRAG_ROTATE); },
+  p: v => { v.probeMode = !v.probeMode; v.probe = null; },
 };
 
 // One step of a running movie, as the window's idle callback takes it.
@@ -199,6 +200,8 @@ function pressOrReleaseStrip(viewer, fraction, down) {
 function handleButton(viewer, down, x, y, side) {
   viewer.buttonState = down ? 0 : 1;
   if (!down) viewer.dragMode = viewer.defaultDragMode;
+  // a press in the scene and its release with no motion between is a click
+  viewer.pressStill = down && y <= side;
   if (y > side) {
     const changed = pressOrReleaseStrip(viewer, x / side, down);
     if (down && viewer.dragMode === DRAG_SLIDER) viewer.pressX = x;
@@ -220,6 +223,7 @@ function handleMotion(viewer, x, y, side) {
     return false;
   }
   const dx = x - viewer.pressX, dy = y - viewer.pressY;
+  if (dx !== 0 || dy !== 0) viewer.pressStill = false;
   const pixel = 2.8 / side;
   const m = viewer.viewMatrix, clip = viewer.clipPlane;
   switch (viewer.dragMode) {

@@ -17,6 +17,7 @@ function startState(movie) {
     ...s, palette, frameCount: movie.frames.length, currentFrame: 0, dragMode: DRAG_ROTATE,
     defaultDragMode: DRAG_ROTATE, buttonState: 1, panelArmed: false, pressX: 0, pressY: 0,
     thumbLeft: SLIDER_LEFT, thumbRight: SLIDER_RIGHT, box: [1e30, 1e30, 1e30, -1e30, -1e30, -1e30],
+    pressStill: false, probeMode: false, probe: null,
   };
 }
 
@@ -97,14 +98,14 @@ function sortBackToFront(frame, m, scratch) {
   return from;
 }
 
-// A number as C's "%.4g" writes it: four significant digits, no trailing zeros, an exponent
-// of two digits or more below 1e-4 and from 1e4 on.
-function formatLegendValue(value) {
+// A number as C's "%.<precision>g" writes it: no trailing zeros, an exponent of two digits or
+// more below 1e-4 and from 10^precision on.
+function formatGeneral(value, precision) {
   if (value === 0 || !Number.isFinite(value)) return String(value);
-  const exponent = Math.floor(Math.log10(Math.abs(Number(value.toPrecision(4)))));
+  const exponent = Math.floor(Math.log10(Math.abs(Number(value.toPrecision(precision)))));
   const trim = digits => digits.includes('.') ? digits.replace(/0+$/, '').replace(/\.$/, '') : digits;
-  if (exponent >= -4 && exponent < 4) return trim(value.toPrecision(4));
-  const [mantissa, power] = value.toExponential(3).split('e');
+  if (exponent >= -4 && exponent < precision) return trim(value.toPrecision(precision));
+  const [mantissa, power] = value.toExponential(precision - 1).split('e');
   const sign = power[0] === '-' ? '-' : '+';
   return trim(mantissa) + 'e' + sign + power.replace(/^[+-]/, '').padStart(2, '0');
 }
@@ -159,7 +160,7 @@ function drawLegend(context, legend, side) {
   for (let k = 0; k < 5; ++k) {
     const value = legend.log ? low * Math.pow(high / low, k / 4) : low + k / 4 * (high - low);
     const y = bottom - k / 4 * (bottom - top);
-    texts.push([formatLegendValue(value), left - 4, y + (digits - 1) / 2, font, 'right']);
+    texts.push([formatGeneral(value, 4), left - 4, y + (digits - 1) / 2, font, 'right']);
     context.fillRect(left, Math.round(y) - 0.5, 3, 1);  // a tick into the bar
   }
   context.font = font;
@@ -309,8 +310,11 @@ function startPlayer() {
       return false;
     }
     widenBox(frame);
+    // a probe's finding goes when another frame is shown
+    if (viewer.probe && viewer.probe.frame !== viewer.currentFrame) viewer.probe = null;
     drawing.drawScene(frame, sceneOf(frame));
     drawLabels(labelContext, overlay, frame, overlay.width, viewer.legend);
+    drawProbeLabel(labelContext, viewer, overlay.width);
     drawStrip(strip, viewer);
     document.title = 'meshreel, frame ' + String(frame.record.number).padStart(4, '0');
     wanted = false;
@@ -354,7 +358,13 @@ function startPlayer() {
   root.addEventListener('pointerup', event => {
     if (event.button !== 0) return;
     const [x, y] = position(event);
+    const click = viewer.pressStill && y <= side;
     if (handleButton(viewer, false, x, y, side)) wanted = true;
+    const frame = store.frames[viewer.currentFrame];
+    if (click && viewer.probeMode && frame) {
+      probeAtPixel(viewer, frame, x, y, side);
+      wanted = true;
+    }
   });
   document.addEventListener('keydown', event => {
     if (event.ctrlKey || event.altKey || event.metaKey) return;
@@ -369,6 +379,7 @@ function startPlayer() {
   window.meshreel.state = () => JSON.parse(JSON.stringify({ ...viewer, palette: undefined }));
   window.meshreel.frameNumber = () => movie.frames[viewer.currentFrame].number;
   window.meshreel.decodedFrames = () => store.frames.filter(Boolean).length;
+  window.meshreel.probe = () => viewer.probe && viewer.probe.text;
   layOut();
   window.meshreel.ready = store.request(0).then(() => {
     requestAnimationFrame(tick);
