@@ -39,9 +39,11 @@ struct ListedFields {
 };
 ListedFields listedFields;
 bool preparingStarted = false;  // for the frame list of this movie
+// The first frame of another format, whose arrays the window offers; -1 for none. Found once
+// per movie, before any thread that reads it starts, as each frame made asks for it.
+int firstForeignFrame = -1;
 
-// The first frame of another format, whose arrays the window offers; -1 for none.
-int firstForeignFrame()
+int findFirstForeignFrame()
 {
     for (int i = 0; i < viewer.options.frameCount; ++i)
         if (isForeignSurfaceName(viewer.options.fileNames[i])) return i;
@@ -79,7 +81,7 @@ bool makeForeignImage(int frameIndex, std::vector<unsigned char>& image, std::st
         ImportedMesh mesh;
         readFrameMesh(path, fieldChoice.coloring, timeLabelOf(frameIndex), mesh, fieldChoice.chosenInWindow);
         image = encodeFrameImage(mesh, false);
-        if (frameIndex == firstForeignFrame()) noteFieldNames(mesh.field.names);
+        if (frameIndex == firstForeignFrame) noteFieldNames(mesh.field.names);
         return true;
     } catch (const InputRefused& refused) {
         reason = refused.message;
@@ -136,7 +138,7 @@ std::vector<std::string> listFields()
         std::lock_guard<std::mutex> guard(listedFields.lock);
         if (listedFields.listed) return listedFields.names;
     }
-    const int frame = firstForeignFrame();
+    const int frame = firstForeignFrame;
     std::vector<std::string> names;
     try {
         if (frame >= 0) names = listFieldNames(viewer.options.fileNames[frame]);
@@ -327,7 +329,8 @@ void startForeignFrames()
     probedValues = ProbedValues();
     forgetFieldNames();
     preparingStarted = true;
-    if (firstForeignFrame() >= 0) startPreparingImages(0, true, true);
+    firstForeignFrame = findFirstForeignFrame();
+    if (firstForeignFrame >= 0) startPreparingImages(0, true, true);
 }
 
 void finishForeignFrames()
